@@ -1,0 +1,69 @@
+#include "isp/isp_link.h"
+
+#include "serial/serial_line.h"
+
+int IspReceived = 0;
+
+void IspTransfer(int value)
+{
+    IspReceived = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        SetDtr((value >> bit) & 1);
+        Delay(0.11);
+        IspReceived *= 2;
+        SetTxd(1);  // clock rises: the chip takes the bit from DTR
+        Delay(0.11);
+        if (GetCts() == 1) IspReceived += 1;
+        SetTxd(0);  // clock falls: the chip puts its next bit on CTS
+        Delay(0.11);
+    }
+    Delay(0.11);
+    SetDtr(1);
+}
+
+namespace {
+
+void Send(int a, int b, int c, int d)
+{
+    IspTransfer(a);
+    IspTransfer(b);
+    IspTransfer(c);
+    IspTransfer(d);
+}
+
+}  // namespace
+
+void IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
+                   ProgressSink& progress, bool purge)
+{
+    const int pages = highest / 32 + 1;
+    // Bytes past the image's end are sent erased.
+    auto at = [&](std::size_t address) -> int { return address < size ? image[address] : 0xFF; };
+    progress.SetMax(pages);
+    for (int p = 0; p < pages; ++p) {
+        for (int w = 0; w < 16; ++w) {
+            const std::size_t base = 32 * static_cast<std::size_t>(p) + 2 * w;
+            Send(isp::kLoadLow, 0x00, w, at(base));
+            Send(isp::kLoadHigh, 0x00, w, at(base + 1));
+        }
+        Send(isp::kWritePage, (p / 16) & 0xFF, ((p % 16) * 16) & 0xFF, 0x00);
+        Delay(10);
+        Sleep(10);
+        progress.SetPosition(p + 1);
+        if (purge) ClearBuffer();
+    }
+}
+
+bool IspWriteFuses(int high, int low, bool pause)
+{
+    IspTransfer(0xAC);
+    IspTransfer(isp::kWriteFuseHigh);
+    IspTransfer(high & 0xFF);
+    const bool echoed = IspReceived == isp::kWriteFuseHigh;
+    IspTransfer(high & 0xFF);
+    Delay(10);
+    if (pause) Sleep(10);
+    Send(0xAC, isp::kWriteFuseLow, low & 0xFF, low & 0xFF);
+    Delay(10);
+    return echoed;
+}

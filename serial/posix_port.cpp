@@ -1,0 +1,150 @@
+#include "serial/posix_port.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct Speed {
+    long baud;
+    speed_t speed;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},
+    {150, B150},       {200, B200},       {300, B300},       {600, B600},
+    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000},
+};
+
+class PosixPort : public PortBackend {
+public:
+    explicit PosixPort(int fd) : fd_(fd) {}
+    ~PosixPort() override { close(fd_); }
+
+    bool Configure(long baud) override
+    {
+        unsigned speed = 0;
+        if (!PosixSpeedFor(baud, speed)) return false;
+        termios t{};
+        if (tcgetattr(fd_, &t) != 0) return false;
+        cfmakeraw(&t);
+        t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+        t.c_cflag |= CS8 | CLOCAL | CREAD;
+        t.c_iflag &= ~(IXON | IXOFF | IXANY);
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return false;
+        return tcsetattr(fd_, TCSANOW, &t) == 0;
+    }
+
+    void SetTimeouts(int readMs, int writeMs) override
+    {
+        readMs_ = readMs;
+        writeMs_ = writeMs;
+    }
+
+    bool Write(std::uint8_t value) override
+    {
+        pollfd p{fd_, POLLOUT, 0};
+        const int r = poll(&p, 1, writeMs_);
+        if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+        if (r == 0) return true;  // write time-out: the byte is lost, as with any port
+        return write(fd_, &value, 1) == 1;
+    }
+
+    int Read() override
+    {
+        pollfd p{fd_, POLLIN, 0};
+        const int r = poll(&p, 1, readMs_);
+        if (r < 0) return -2;
+        if (r == 0) return -1;
+        if (p.revents & (POLLERR | POLLNVAL)) return -2;
+        std::uint8_t b = 0;
+        const ssize_t n = read(fd_, &b, 1);
+        if (n == 1) return b;
+        if (n == 0 && (p.revents & POLLHUP)) return -2;
+        if (n < 0 && errno != EAGAIN) return -2;
+        return -1;
+    }
+
+    bool Purge() override
+    {
+        const bool tx = tcflush(fd_, TCOFLUSH) == 0;
+        const bool rx = tcflush(fd_, TCIFLUSH) == 0;
+        return tx && rx;
+    }
+
+    int InQueue() override
+    {
+        int n = 0;
+        return ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+    }
+
+    bool SetDtr(bool on) override { return Modem(TIOCM_DTR, on); }
+    bool SetRts(bool on) override { return Modem(TIOCM_RTS, on); }
+    bool SetBreak(bool on) override { return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0; }
+
+    int GetCts() override
+    {
+        int bits = 0;
+        if (ioctl(fd_, TIOCMGET, &bits) != 0) return -1;
+        return (bits & TIOCM_CTS) ? 1 : 0;
+    }
+
+private:
+    bool Modem(int bit, bool on) { return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0; }
+
+    int fd_;
+    int readMs_ = 11;
+    int writeMs_ = 20;
+};
+
+}  // namespace
+
+bool PosixSpeedFor(long baud, unsigned& speed)
+{
+    for (const Speed& s : kSpeeds) {
+        if (s.baud == baud) {
+            speed = s.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, std::string& error)
+{
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = device + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) {
+        close(fd);
+        error = device + ": not a serial device";
+        return nullptr;
+    }
+    // Exclusive: no second program on the same port.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = device + ": in use by another program";
+        close(fd);
+        return nullptr;
+    }
+    ioctl(fd, TIOCEXCL);
+    // DTR and RTS start off, as with line control disabled; a pseudo-terminal
+    // has no modem lines and refuses this, which is fine here.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIC, &lines);
+    return std::make_unique<PosixPort>(fd);
+}

@@ -1,0 +1,11 @@
+// The real port: a POSIX terminal device, opened exclusively, raw 8N1.
+#pragma once
+
+#include "serial/port_backend.h"
+
+// Null with error set ("/dev/ttyS3: No such file or directory") when the
+// path cannot be opened, is not a terminal, or is in use.
+std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, std::string& error);
+
+// The termios speed for a baud rate; false when the system has none.
+bool PosixSpeedFor(long baud, unsigned& speed);

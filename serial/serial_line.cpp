@@ -1,0 +1,187 @@
+#include "serial/serial_line.h"
+
+#include "serial/posix_port.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// ComHandle: null at start and after CloseCom; "invalid" after a failed
+// open. Both leave every operation without effect.
+std::unique_ptr<PortBackend> port;
+bool fault = false;
+std::string lastError;
+
+PortOpener opener;          // empty: the POSIX tty
+PortOpener virtualOpener;   // registered by the virtual board
+Clock* activeClock = nullptr;    // null: the real clock
+
+double msPerTick = 0.000838;
+std::int64_t startCount = 0;
+
+void Note(bool ok)
+{
+    if (!ok) fault = true;
+}
+
+// The baud rate of a mode text "COMn:rate,N,8,1"; 0 when it does not parse
+// as that form.
+long ModeBaud(const std::string& mode)
+{
+    const auto colon = mode.find(':');
+    if (colon == std::string::npos) return 0;
+    const auto comma = mode.find(',', colon);
+    if (comma == std::string::npos || mode.substr(comma) != ",N,8,1") return 0;
+    const std::string rate = mode.substr(colon + 1, comma - colon - 1);
+    if (rate.empty() || rate.size() > 9) return 0;
+    long baud = 0;
+    for (char c : rate) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+        baud = baud * 10 + (c - '0');
+    }
+    return baud;
+}
+
+}  // namespace
+
+std::string ComDeviceFor(const std::string& portName)
+{
+    if (portName.size() != 4) return {};
+    const std::string com = portName.substr(0, 3);
+    if (!(std::toupper(static_cast<unsigned char>(com[0])) == 'C' &&
+          std::toupper(static_cast<unsigned char>(com[1])) == 'O' &&
+          std::toupper(static_cast<unsigned char>(com[2])) == 'M'))
+        return {};
+    const char digit = portName[3];
+    if (digit < '1' || digit > '9') return {};
+    const std::string var = std::string("KORVANO_COM") + digit;
+    if (const char* value = std::getenv(var.c_str()); value && *value) return value;
+    return std::string("/dev/ttyS") + static_cast<char>(digit - 1);
+}
+
+int OpenCom(const std::string& mode)
+{
+    port.reset();
+    lastError.clear();
+    const std::string name = mode.substr(0, 4);
+    const std::string device = ComDeviceFor(name);
+    if (device.empty()) {
+        lastError = name + ": no such port";
+    } else if (device == "virtual") {
+        if (virtualOpener)
+            port = virtualOpener(device, lastError);
+        else
+            lastError = name + ": the virtual board is not available";
+    } else {
+        port = opener ? opener(device, lastError) : OpenPosixPort(device, lastError);
+    }
+    int result = 0;
+    if (port) {
+        const long baud = ModeBaud(mode);
+        result = baud > 0 && port->Configure(baud) ? 1 : 0;
+        if (!result) lastError = name + ": baud rate refused";
+    }
+    SetTimeouts(10);
+    return result;
+}
+
+void SetTimeouts(int ms)
+{
+    if (port) port->SetTimeouts(ms + 1, ms + 10);
+}
+
+void CloseCom() { port.reset(); }
+
+void SendByte(int value)
+{
+    if (port) Note(port->Write(static_cast<std::uint8_t>(value)));
+}
+
+int ReadByte()
+{
+    if (!port) return -1;
+    const int b = port->Read();
+    if (b == -2) {
+        fault = true;
+        return -1;
+    }
+    return b;
+}
+
+void ClearBuffer()
+{
+    if (port) Note(port->Purge());
+}
+
+int InBufferCount()
+{
+    if (!port) return 0;
+    const int n = port->InQueue();
+    if (n < 0) {
+        fault = true;
+        return 0;
+    }
+    return n;
+}
+
+void SetDtr(int on)
+{
+    if (port) Note(port->SetDtr(on != 0));
+}
+
+void SetRts(int on)
+{
+    if (port) Note(port->SetRts(on != 0));
+}
+
+void SetTxd(int on)
+{
+    if (port) Note(port->SetBreak(on != 0));
+}
+
+int GetCts()
+{
+    if (!port) return 0;
+    const int cts = port->GetCts();
+    if (cts < 0) {
+        fault = true;
+        return 0;
+    }
+    return cts;
+}
+
+void TimeInit()
+{
+    Clock& c = CurrentClock();
+    msPerTick = 1000.0 / static_cast<double>(c.Frequency());
+    startCount = c.Ticks();
+}
+
+double TimeRead()
+{
+    return static_cast<double>(CurrentClock().Ticks() - startCount) * msPerTick;
+}
+
+void Delay(double ms)
+{
+    const double t0 = TimeRead();
+    for (;;) {
+        const double t = TimeRead();
+        if (t >= t0 + ms) return;
+        CurrentClock().Spin(t0 + ms - t);
+    }
+}
+
+void Sleep(int ms) { CurrentClock().Sleep(ms); }
+
+bool ComFault() { return fault; }
+void ClearComFault() { fault = false; }
+bool ComOpen() { return port != nullptr; }
+const std::string& ComLastError() { return lastError; }
+
+void SetPortOpener(PortOpener o) { opener = std::move(o); }
+void SetVirtualPortOpener(PortOpener o) { virtualOpener = std::move(o); }
+void SetClock(Clock* c) { activeClock = c; }
+Clock& CurrentClock() { return activeClock ? *activeClock : RealClock(); }

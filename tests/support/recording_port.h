@@ -1,0 +1,64 @@
+// A port that records every operation, with the time that passed between
+// operations, as one compact trace string:
+//   "R1 +100 D1 +0.11 T1 +0.11 C0 T0 W41 r69 r- P Q3 ..."
+// R/D/T = RTS/DTR/break set (1) or cleared (0); C = CTS read (value);
+// W = byte written (hex); r = byte read (hex, '-' for a time-out);
+// P = purge; Q = queue count asked; +ms = time passed since the last event.
+#pragma once
+
+#include "serial/port_backend.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct RecordingLog {
+    std::string trace;
+    double last = 0;             // time of the last event, ms
+    std::deque<int> rx;          // bytes the "board" has ready for reading
+    std::function<int()> cts;    // CTS level; null: always off
+    bool dtr = false, rts = false, brk = false;
+    long baud = 0;
+    int readMs = 0, writeMs = 0;
+    bool failing = false;        // every operation fails (device gone)
+    int opens = 0;
+};
+
+class RecordingPort : public PortBackend {
+public:
+    RecordingPort(std::shared_ptr<RecordingLog> log, VirtualClock& clock);
+    bool Configure(long baud) override;
+    void SetTimeouts(int readMs, int writeMs) override;
+    bool Write(std::uint8_t value) override;
+    int Read() override;
+    bool Purge() override;
+    int InQueue() override;
+    bool SetDtr(bool on) override;
+    bool SetRts(bool on) override;
+    bool SetBreak(bool on) override;
+    int GetCts() override;
+
+private:
+    void Event(const std::string& what);
+    std::shared_ptr<RecordingLog> log_;
+    VirtualClock& clock_;
+};
+
+// Installs a virtual clock and the recording port behind every port name
+// (the virtual board's name included) for the lifetime of the object.
+class FakePort {
+public:
+    FakePort();
+    ~FakePort();
+    FakePort(const FakePort&) = delete;
+    FakePort& operator=(const FakePort&) = delete;
+
+    // The trace since the last call, and forget it.
+    std::string Take();
+    VirtualClock clock;
+    std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+};
+
+// "0.11", "100", "2.75": milliseconds as the trace writes them.
+std::string FormatMs(double ms);
