@@ -8,7 +8,7 @@ void VirtualClock::Advance(double ms)
 {
     if (!(ms > 0)) return;
     // Whole nanoseconds, at least one so that a spin always moves on.
-    const double ns = std::ceil(ms * 1e6 - 1e-3);
+    const double ns = std::ceil(ms * 1e6 - 1e-6);
     now_ += ns < 1 ? 1 : static_cast<std::int64_t>(ns);
 }
 

@@ -3,6 +3,7 @@
 #include "serial/posix_port.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -166,11 +167,16 @@ double TimeRead()
 
 void Delay(double ms)
 {
-    const double t0 = TimeRead();
+    // The loop of "until TimeRead >= start + ms", counted in whole ticks so
+    // that float noise never adds a tick on a virtual clock.
+    Clock& c = CurrentClock();
+    const std::int64_t start = c.Ticks();
+    const double need = std::ceil(ms / msPerTick - 1e-6);
+    const std::int64_t ticks = need > 0 ? static_cast<std::int64_t>(need) : 0;
     for (;;) {
-        const double t = TimeRead();
-        if (t >= t0 + ms) return;
-        CurrentClock().Spin(t0 + ms - t);
+        const std::int64_t passed = c.Ticks() - start;
+        if (passed >= ticks) return;
+        c.Spin(static_cast<double>(ticks - passed) * msPerTick);
     }
 }
 

@@ -1,0 +1,151 @@
+#include "isp/isp_link.h"
+#include "serial/serial_line.h"
+#include "tests/support/recording_port.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+namespace {
+
+struct Bar : ProgressSink {
+    int max = -1, position = -1;
+    std::vector<int> steps;
+    void SetMax(int m) override { max = m; }
+    void SetPosition(int p) override
+    {
+        position = p;
+        steps.push_back(p);
+    }
+};
+
+class IspLink : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1); port.Take(); }
+    FakePort port;
+};
+
+// The bytes clocked out on DTR, read back from a trace: the DTR level at
+// each rising clock edge, eight edges a byte.
+std::vector<int> BytesOnWire(const std::string& trace)
+{
+    std::vector<int> bytes;
+    int dtr = 0, bits = 0, value = 0;
+    static const std::regex token(R"(\S+)");
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), token); it != std::sregex_iterator();
+         ++it) {
+        const std::string t = it->str();
+        if (t == "D1") dtr = 1;
+        if (t == "D0") dtr = 0;
+        if (t == "T1") {
+            value = value * 2 + dtr;
+            if (++bits == 8) {
+                bytes.push_back(value);
+                bits = value = 0;
+            }
+        }
+    }
+    return bytes;
+}
+
+TEST_F(IspLink, TransferClocksMsbFirstWithThreeWaitsPerBit)
+{
+    IspTransfer(0xAC);
+    EXPECT_EQ(port.Take(),
+              "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 "
+              "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 "
+              "D1 +0.11 T1 +0.11 C0 T0 +0.11 D1 +0.11 T1 +0.11 C0 T0 +0.11 "
+              "D0 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +0.11 C0 T0 +0.22 D1");
+    EXPECT_TRUE(port.log->dtr);
+    EXPECT_FALSE(port.log->brk);
+    EXPECT_NEAR(TimeRead(), 25 * 0.11, 1e-6);
+}
+
+TEST_F(IspLink, ReceivedByteFollowsCts)
+{
+    port.log->cts = [] { return 1; };
+    IspTransfer(0x00);
+    EXPECT_EQ(IspReceived, 255);
+    port.log->cts = [] { return 0; };
+    IspTransfer(0xFF);
+    EXPECT_EQ(IspReceived, 0);
+    // CTS sampled while the clock is high, MSB first: 1,0,1,0,0,1,1,0.
+    int n = 0;
+    port.log->cts = [&n] { return (0xA6 >> (7 - n++)) & 1; };
+    IspTransfer(0x00);
+    EXPECT_EQ(IspReceived, 0xA6);
+}
+
+TEST_F(IspLink, FlashPagesFollowHighestAddress)
+{
+    struct Case {
+        std::uint16_t highest;
+        int pages;
+        std::vector<int> lastWrite;
+    };
+    const Case cases[] = {
+        {0, 1, {0x4C, 0x00, 0x00, 0x00}},    {31, 1, {0x4C, 0x00, 0x00, 0x00}},
+        {32, 2, {0x4C, 0x00, 0x10, 0x00}},   {33, 2, {0x4C, 0x00, 0x10, 0x00}},
+        {1023, 32, {0x4C, 0x01, 0xF0, 0x00}}, {17 * 32, 18, {0x4C, 0x01, 0x10, 0x00}},
+    };
+    std::uint8_t image[1024];
+    for (int i = 0; i < 1024; ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highest);
+        Bar bar;
+        IspWriteFlash(image, sizeof image, c.highest, bar, false);
+        const std::vector<int> bytes = BytesOnWire(port.Take());
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(c.pages * 33 * 4));
+        EXPECT_EQ(std::vector<int>(bytes.end() - 4, bytes.end()), c.lastWrite);
+        EXPECT_EQ(bar.max, c.pages);
+        EXPECT_EQ(bar.position, c.pages);
+        // Word 5 of the last page: low byte load, then high byte load.
+        const int p = c.pages - 1, base = (p * 33 + 10) * 4;
+        EXPECT_EQ(std::vector<int>(bytes.begin() + base, bytes.begin() + base + 8),
+                  (std::vector<int>{0x40, 0x00, 5, image[32 * p + 10], 0x48, 0x00, 5, image[32 * p + 11]}));
+    }
+}
+
+TEST_F(IspLink, PageEndsWithBusyWaitSleepProgressAndPurge)
+{
+    std::uint8_t image[32] = {};
+    Bar bar;
+    IspWriteFlash(image, sizeof image, 0, bar, true);
+    const std::string trace = port.Take();
+    EXPECT_TRUE(trace.ends_with("T0 +0.22 D1 +20 P")) << trace.substr(trace.size() - 40);
+    IspWriteFlash(image, sizeof image, 0, bar, false);
+    EXPECT_TRUE(port.Take().ends_with("T0 +0.22 D1"));
+}
+
+TEST_F(IspLink, BytesPastTheImageAreSentErased)
+{
+    std::uint8_t image[40];
+    for (auto& b : image) b = 0x12;
+    Bar bar;
+    IspWriteFlash(image, sizeof image, 63, bar, false);  // page 1 runs past byte 39
+    const std::vector<int> bytes = BytesOnWire(port.Take());
+    const int page1 = 33 * 4;
+    EXPECT_EQ(bytes[page1 + 3], 0x12);             // byte 32
+    EXPECT_EQ(bytes[page1 + 4 * 4 * 2 + 3], 0xFF);  // byte 40
+}
+
+TEST_F(IspLink, FusesSendValueTwiceAndReportTheEcho)
+{
+    struct Case {
+        int high, low;
+        bool pause;
+        std::string waits;  // time between the two instructions
+    };
+    for (const Case& c : {Case{0xEB, 0x79, true, "+20"}, Case{0xEB, 0x6A, false, "+10"}}) {
+        SCOPED_TRACE(c.low);
+        const double t0 = TimeRead();
+        EXPECT_FALSE(IspWriteFuses(c.high, c.low, c.pause));
+        EXPECT_NEAR(TimeRead() - t0, 8 * 2.75 + (c.pause ? 30 : 20), 1e-9);
+        const std::string trace = port.Take();
+        EXPECT_EQ(BytesOnWire(trace), (std::vector<int>{0xAC, 0xA8, c.high, c.high, 0xAC, 0xA0, c.low, c.low}));
+        EXPECT_NE(trace.find("D1 " + c.waits + " D1"), std::string::npos) << trace;
+    }
+}
+
+}  // namespace

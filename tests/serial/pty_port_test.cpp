@@ -1,0 +1,140 @@
+// The POSIX backend against a pseudo-terminal. A pty has no modem lines:
+// TIOCMGET/TIOCMBIS/TIOCMBIC fail there (ENOTTY), so DTR, RTS and CTS are
+// not checked here; the break, raw mode, rates, reads, purges and counts are.
+#include "serial/posix_port.h"
+#include "serial/serial_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class PtyPort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            GTEST_SKIP() << "no pseudo-terminals here";
+        slave = ptsname(master);
+        ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u);  // never a real port
+        setenv("KORVANO_COM2", slave.c_str(), 1);
+        SetPortOpener(nullptr);
+        SetClock(nullptr);
+        TimeInit();
+    }
+    void TearDown() override
+    {
+        CloseCom();
+        setenv("KORVANO_COM2", "virtual", 1);
+        if (master >= 0) close(master);
+    }
+    // Waits until the pty has passed n bytes on (FIONREAD may lag a write).
+    bool WaitForInput(int n)
+    {
+        for (int i = 0; i < 200 && InBufferCount() < n; ++i) usleep(1000);
+        return InBufferCount() >= n;
+    }
+    int master = -1;
+    std::string slave;
+};
+
+TEST_F(PtyPort, OpensRawAtTheModeRate)
+{
+    ASSERT_EQ(OpenCom("COM2:9600,N,8,1"), 1);
+    termios t{};
+    const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    // The port is exclusive; a second open may be refused outright.
+    if (fd >= 0) {
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), B9600);
+        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_FALSE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+        EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+        EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL));
+        close(fd);
+    }
+}
+
+TEST_F(PtyPort, BytesBothWaysWithQueueCountAndPurge)
+{
+    ASSERT_EQ(OpenCom("COM2:38400,N,8,1"), 1);
+    SendByte(0x0A);  // raw: no CR added
+    pollfd p{master, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    unsigned char got[4] = {};
+    EXPECT_EQ(read(master, got, sizeof got), 1);
+    EXPECT_EQ(got[0], 0x0A);
+
+    const unsigned char out[3] = {0x69, 0x0D, 0x00};
+    ASSERT_EQ(write(master, out, 3), 3);
+    ASSERT_TRUE(WaitForInput(3));
+    EXPECT_EQ(InBufferCount(), 3);
+    EXPECT_EQ(ReadByte(), 0x69);
+    EXPECT_EQ(ReadByte(), 0x0D);
+    ClearBuffer();
+    EXPECT_EQ(InBufferCount(), 0);
+    EXPECT_FALSE(ComFault());
+}
+
+TEST_F(PtyPort, ReadWaitsForTheTimeout)
+{
+    ASSERT_EQ(OpenCom("COM2:38400,N,8,1"), 1);
+    SetTimeouts(30);
+    const double t0 = TimeRead();
+    EXPECT_EQ(ReadByte(), -1);
+    const double waited = TimeRead() - t0;
+    EXPECT_GE(waited, 30);  // the upper bound is the scheduler's, not asserted
+}
+
+TEST_F(PtyPort, RefusedRateKeepsThePortOpen)
+{
+    ASSERT_EQ(OpenCom("COM2:9600,N,8,1"), 1);
+    EXPECT_EQ(OpenCom("COM2:96,N,8,1"), 0);
+    EXPECT_TRUE(ComOpen());
+    SendByte(0x55);
+    pollfd p{master, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 1000), 1);
+}
+
+TEST_F(PtyPort, BreakCanBeSetAndCleared)
+{
+    ASSERT_EQ(OpenCom("COM2:9600,N,8,1"), 1);
+    SetTxd(1);
+    SetTxd(0);
+    EXPECT_FALSE(ComFault());
+}
+
+TEST(PosixPort, RefusesWhatIsNotATerminal)
+{
+    char dir[] = "/tmp/korvano-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/plain";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs("keep", f);
+    std::fclose(f);
+    for (const std::string& path : {file, std::string(dir), std::string(dir) + "/missing"}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_EQ(OpenPosixPort(path, error), nullptr);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    f = std::fopen(file.c_str(), "r");
+    char buf[8] = {};
+    std::fgets(buf, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "keep");  // nothing was written to it
+    std::remove(file.c_str());
+    rmdir(dir);
+}
+
+}  // namespace

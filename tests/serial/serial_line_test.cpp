@@ -1,0 +1,135 @@
+#include "serial/serial_line.h"
+#include "tests/support/recording_port.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(SerialLine, OpenConfiguresRateTimeoutsAndLeavesLinesOff)
+{
+    FakePort port;
+    ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+    EXPECT_EQ(port.log->baud, 38400);
+    EXPECT_EQ(port.log->readMs, 11);   // constant 10 + 1 ms per byte
+    EXPECT_EQ(port.log->writeMs, 20);  // constant 10 + 10 ms per byte
+    EXPECT_FALSE(port.log->dtr || port.log->rts || port.log->brk);
+    SetTimeouts(300);
+    EXPECT_EQ(port.log->readMs, 301);
+    EXPECT_EQ(port.log->writeMs, 310);
+}
+
+TEST(SerialLine, ModeTextsThatOpenOrNot)
+{
+    struct Case {
+        const char* mode;
+        int result;
+        bool open;   // a port stays open (settings refused, not the device)
+        long baud;
+    };
+    const Case cases[] = {
+        {"COM3:9600,N,8,1", 1, true, 9600},
+        {"COM12:9600,N,8,1", 1, true, 9600},  // device "COM1", its first four characters
+        {"COM1:9600x,N,8,1", 0, true, 0},
+        {"COM1:,N,8,1", 0, true, 0},
+        {"COM0:9600,N,8,1", 0, false, 0},
+        {"XYZ1:9600,N,8,1", 0, false, 0},
+        {"COM", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FakePort port;
+        const int result = OpenCom(c.mode);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(ComOpen(), c.open);
+        EXPECT_EQ(port.log->baud, c.baud);
+    }
+}
+
+TEST(SerialLine, NoPortMakesEveryOperationDoNothing)
+{
+    FakePort port;
+    EXPECT_EQ(OpenCom("COM0:9600,N,8,1"), 0);
+    SendByte(0x41);
+    SetDtr(1);
+    SetRts(1);
+    SetTxd(1);
+    ClearBuffer();
+    EXPECT_EQ(ReadByte(), -1);
+    EXPECT_EQ(InBufferCount(), 0);
+    EXPECT_EQ(GetCts(), 0);
+    EXPECT_EQ(port.Take(), "");
+    EXPECT_FALSE(ComFault());
+}
+
+TEST(SerialLine, ReopenClosesTheOldPortEvenWhenTheNewOneFails)
+{
+    FakePort port;
+    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+    EXPECT_EQ(OpenCom("COM0:9600,N,8,1"), 0);
+    EXPECT_FALSE(ComOpen());
+    SetRts(1);
+    EXPECT_EQ(port.Take(), "");
+}
+
+TEST(SerialLine, ReadTimesOutAfterTheConstantPlusOneMillisecond)
+{
+    FakePort port;
+    ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+    SetTimeouts(300);
+    const double t0 = TimeRead();
+    EXPECT_EQ(ReadByte(), -1);
+    EXPECT_DOUBLE_EQ(TimeRead() - t0, 301);
+    port.log->rx = {0x69};
+    EXPECT_EQ(InBufferCount(), 1);
+    EXPECT_EQ(ReadByte(), 0x69);
+}
+
+TEST(SerialLine, AFailingDeviceIsRememberedNotReportedAsData)
+{
+    FakePort port;
+    ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+    EXPECT_FALSE(ComFault());
+    port.log->failing = true;  // unplugged
+    SetRts(1);
+    EXPECT_TRUE(ComFault());
+    ClearComFault();
+    EXPECT_EQ(ReadByte(), -1);
+    EXPECT_EQ(InBufferCount(), 0);
+    EXPECT_EQ(GetCts(), 0);
+    EXPECT_TRUE(ComFault());
+    ClearComFault();
+}
+
+TEST(SerialLine, DelayNeverReturnsEarlyAndSleepPassesWholeMilliseconds)
+{
+    FakePort port;
+    for (double ms : {0.0, 0.11, 1.0, 10.0, 250.5}) {
+        SCOPED_TRACE(ms);
+        const double t0 = TimeRead();
+        Delay(ms);
+        EXPECT_GE(TimeRead() - t0, ms - 1e-9);  // float noise of the subtraction only
+        EXPECT_NEAR(TimeRead() - t0, ms, 1e-6);
+    }
+    const double t0 = TimeRead();
+    Sleep(500);
+    EXPECT_DOUBLE_EQ(TimeRead() - t0, 500);
+}
+
+TEST(SerialLine, PortNamesMapToDevices)
+{
+    const char* mapped = std::getenv("KORVANO_COM1");
+    const std::string keep = mapped ? mapped : "";
+    unsetenv("KORVANO_COM4");
+    unsetenv("KORVANO_COM1");
+    EXPECT_EQ(ComDeviceFor("COM4"), "/dev/ttyS3");
+    EXPECT_EQ(ComDeviceFor("com1"), "/dev/ttyS0");  // names only, nothing is opened
+    if (mapped) setenv("KORVANO_COM1", keep.c_str(), 1);
+    setenv("KORVANO_COM4", "/dev/ttyUSB0", 1);
+    EXPECT_EQ(ComDeviceFor("COM4"), "/dev/ttyUSB0");
+    unsetenv("KORVANO_COM4");
+    for (const char* bad : {"COM0", "COM", "COMX", "LPT1", "COM12"}) EXPECT_EQ(ComDeviceFor(bad), "") << bad;
+}
+
+}  // namespace
