@@ -154,8 +154,8 @@ bool ReadRecords(std::FILE* file, std::vector<Record>& records, HexLoadResult& r
         line.clear();
         ++lineNumber;
     }
-    result.problem = "the file ends without a record of count 00";
-    return true;
+    // Callers rely on the end record: a file without one is refused too.
+    return refuse("the file ends without a record of count 00");
 }
 
 }  // namespace

@@ -43,10 +43,9 @@ struct HexLoadResult {
 //  - not opened: nothing changes; error holds the OS's reason.
 //  - ok: image refilled with 0xFF, records stored and listed.
 //  - refused (problemLine > 0: a line too short for its fields, a field
-//    character that is not a hex digit, data above address 5000; or a read
-//    error, or a file too long): nothing changes.
-//  - no record of count 0 before the end of the file: what was read is
-//    stored and listed, but ok is false and problem says so.
+//    character that is not a hex digit, data above address 5000, no record
+//    of count 0 before the end of the file; or a read error, or a file too
+//    long): nothing changes.
 HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing);
 
 // Two hex digits to a byte. Upper- and lower-case digits give their values;

@@ -88,12 +88,12 @@ std::vector<LoadCase> Cases()
         {.name = "byte_at_5000", .content = Record(5000, 0, {0xAB}) + "\n" + kEnd + "\n",
          .records = 2, .bytes = {{5000, 0xAB}}, .highest = 5000,
          .listing = {"", "1388  AB", "0000 "}},
-        // Unfinished: what was read is stored, but the load is not ok.
+        // Unfinished: refused like a damaged file, nothing changes.
         {.name = "no_end_record", .content = Record(0x10, 0, {0x55}) + "\r\n", .ok = false,
-         .records = 1, .problem = "ends without a record of count 00", .bytes = {{0x10, 0x55}},
-         .highest = 0x10, .listing = {"", "0010  55"}},
-        {.name = "empty_file", .content = "", .ok = false,
-         .problem = "ends without a record of count 00", .listing = {""}},
+         .records = 1, .problemLine = 1, .problem = "ends without a record of count 00",
+         .stored = false},
+        {.name = "empty_file", .content = "", .ok = false, .problemLine = 1,
+         .problem = "ends without a record of count 00", .stored = false},
         // Refused: nothing changes.
         {.name = "data_above_5000",
          .content = Record(0, 0, {1}) + "\n" + Record(4999, 0, {1, 2, 3}) + "\n" + kEnd + "\n",
