@@ -1,0 +1,145 @@
+#include "testbench/core/terminal.h"
+
+#include "frame/port_setting.h"
+#include "serial/serial_line.h"
+
+void MemoLines::Clear()
+{
+    lines.assign(1, std::string());
+    current = 0;
+}
+
+void MemoLines::NewLine()
+{
+    lines.emplace_back();
+    current = static_cast<int>(lines.size()) - 1;
+}
+
+void ReceiveMemos::Clear()
+{
+    binIn.Clear();
+    textIn.Clear();
+}
+
+namespace {
+
+void Touch(int& from, int line)
+{
+    if (from < 0 || line < from) from = line;
+}
+
+}  // namespace
+
+void ShowReceivedByte(ReceiveMemos& memos, int b, PollResult& result)
+{
+    MemoLines& bin = memos.binIn;
+    Touch(result.binFrom, bin.current);
+    std::string& binLine = bin.lines[bin.current];
+    binLine += std::to_string(b);
+    binLine += ' ';
+    if (static_cast<int>(binLine.size()) > kBinLineLimit) bin.NewLine();
+
+    MemoLines& text = memos.textIn;
+    if (b != 10) {
+        Touch(result.textFrom, text.current);
+        text.lines[text.current] += static_cast<char>(b);
+    }
+    if (b == 13) text.NewLine();
+    // After a 13 the new line is empty, so a byte adds at most one line.
+    if (static_cast<int>(text.lines[text.current].size()) > kTextLineLimit) text.NewLine();
+}
+
+PollResult ReceivePoll(ReceiveMemos& memos)
+{
+    PollResult result;
+    while (InBufferCount() > 0) {
+        const int b = ReadByte();
+        if (b < 0) break;
+        ShowReceivedByte(memos, b, result);
+        ++result.shown;
+        if (InBufferCount() > kReceiveBacklog) {
+            ClearBuffer();
+            result.purged = true;
+        }
+    }
+    result.ctsIn = GetCts() == 1 ? 1 : 0;
+    result.ctsPorts = GetCts() == 1 ? 1 : 0;
+    return result;
+}
+
+int ByteEntryKey(int& value, char16_t key)
+{
+    if (key >= u'0' && key <= u'9') {
+        // Above 255 the value only has to stay above 255.
+        if (value <= 255) value = value * 10 + (key - u'0');
+        return -1;
+    }
+    if (key == 13) {
+        const int byte = value > 255 ? 255 : value;
+        value = 0;
+        return byte;
+    }
+    return -1;
+}
+
+void ByteEntryPress(int& value, char16_t key)
+{
+    const int byte = ByteEntryKey(value, key);
+    if (byte >= 0) SendByte(byte);
+}
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; 0 where the code is unassigned.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+}  // namespace
+
+int TextKeyByte(char16_t key)
+{
+    if (key < 0x80 || (key >= 0xA0 && key <= 0xFF)) return key;
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] != 0 && kCp1252High[i] == key) return 0x80 + i;
+    if (key >= 0xDC00 && key <= 0xDFFF) return -1;  // second half of a pair
+    return '?';
+}
+
+void TextEntryPress(char16_t key)
+{
+    const int byte = TextKeyByte(key);
+    if (byte >= 0) SendByte(byte);
+}
+
+char16_t DisplayChar(std::uint8_t b)
+{
+    if (b < 32) return static_cast<char16_t>(0x2400 + b);
+    if (b == 127) return 0x2421;
+    if (b >= 0x80 && b < 0xA0) {
+        const char16_t c = kCp1252High[b - 0x80];
+        return c != 0 ? c : 0xFFFD;
+    }
+    return b;
+}
+
+std::u16string DisplayLine(const std::string& raw)
+{
+    std::u16string shown;
+    shown.reserve(raw.size());
+    for (char c : raw) shown += DisplayChar(static_cast<std::uint8_t>(c));
+    return shown;
+}
+
+int ReopenAtRate(int port, const std::string& rate, bool dtr, bool rts, bool txd)
+{
+    const int result = OpenCom(ModeText(port, rate));
+    if (dtr) SetDtr(1);
+    if (rts) SetRts(1);
+    if (txd) SetTxd(1);
+    SetTimeouts(kTerminalTimeout);
+    return result;
+}

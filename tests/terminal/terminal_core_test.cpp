@@ -1,0 +1,327 @@
+// The terminal's core on the recording port: key entry, the receive line
+// rules, the reopen at a chosen rate.
+#include "testbench/core/terminal.h"
+
+#include "frame/port_setting.h"
+#include "serial/posix_port.h"
+#include "serial/serial_line.h"
+#include "tests/support/recording_port.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Decimal numbers from..to, each with its blank: "65 66 67 ".
+std::string Numbers(int from, int to)
+{
+    std::string s;
+    for (int b = from; b <= to; ++b) s += std::to_string(b) + " ";
+    return s;
+}
+
+std::string Repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> steps;  // a digit or key name, or "Clear"
+    const char* sent;
+};
+
+char16_t KeyOf(const std::string& step)
+{
+    if (step == "Enter") return 13;
+    if (step == "Backspace") return 8;
+    return static_cast<char16_t>(step[0]);
+}
+
+TEST(TerminalKeys, ByteEntrySendsTheTypedValue)
+{
+    const std::vector<std::string> nines(12, "9");
+    std::vector<std::string> ninesEnter = nines;
+    ninesEnter.push_back("Enter");
+    const KeyCase cases[] = {
+        {"65", {"6", "5", "Enter"}, "W41"},
+        {"300 saturates", {"3", "0", "0", "Enter"}, "WFF"},
+        {"twelve nines", ninesEnter, "WFF"},
+        {"Enter alone", {"Enter"}, "W00"},
+        {"Backspace is not parsed", {"1", "2", "Backspace", "3", "Enter"}, "W7B"},
+        {"Clear keeps the value", {"4", "Clear", "2", "Enter"}, "W2A"},
+        {"letters and blanks ignored", {"x", "2", " ", "5", "5", "Enter", "7", "Enter"}, "WFF W07"},
+        {"no Enter, nothing sent", {"1", "2"}, ""},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort fake;
+        OpenCom("COM1:38400,N,8,1");
+        ReceiveMemos memos;
+        int value = 0;
+        for (const std::string& step : c.steps) {
+            if (step == "Clear")
+                memos.Clear();
+            else
+                ByteEntryPress(value, KeyOf(step));
+        }
+        EXPECT_EQ(fake.Take(), c.sent);
+        if (c.steps.back() == "Enter") {
+            EXPECT_EQ(value, 0);
+        }
+    }
+}
+
+TEST(TerminalKeys, DigitsNeverWrapBelow256)
+{
+    int value = 0;
+    for (int i = 0; i < 100; ++i) {
+        ByteEntryKey(value, u'9');
+        if (i >= 2) {
+            ASSERT_GT(value, 255) << i;
+        }
+    }
+    EXPECT_EQ(ByteEntryKey(value, 13), 255);
+}
+
+TEST(TerminalKeys, TextEntrySendsEachCharacter)
+{
+    struct Case {
+        const char* name;
+        std::u16string keys;
+        const char* sent;
+    } cases[] = {
+        {"Hi Enter", u"Hi\r", "W48 W69 W0D"},
+        {"Backspace and Tab", u"\b\t", "W08 W09"},
+        {"Latin-1 and euro", u"\u00e4\u00ff\u20ac", "WE4 WFF W80"},
+        {"no byte for it", u"\u4e2d", "W3F"},
+        {"surrogate pair: one ?", u"\U0001F600", "W3F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort fake;
+        OpenCom("COM1:38400,N,8,1");
+        for (char16_t k : c.keys) TextEntryPress(k);
+        EXPECT_EQ(fake.Take(), c.sent);
+    }
+}
+
+struct ReceiveCase {
+    const char* name;
+    std::vector<int> bytes;  // waiting at the tick
+    std::vector<std::string> bin;
+    int binLine;
+    std::vector<std::string> text;  // raw stored bytes
+    int textLine;
+    const char* trace;  // "" = not compared
+};
+
+TEST(TerminalReceive, LineRules)
+{
+    std::vector<int> letters;
+    for (int b = 'A'; b <= 'Z'; ++b) letters.push_back(b);
+    letters.push_back('a');
+    const ReceiveCase cases[] = {
+        {"O K CR LF",
+         {79, 75, 13, 10},
+         {"79 75 13 10 "},
+         0,
+         {"OK\r", ""},
+         1,
+         "Q4 r4F Q3 Q3 r4B Q2 Q2 r0D Q1 Q1 r0A Q0 Q0 C0 C0"},
+        {"eleven 200s, then a twelfth",
+         std::vector<int>(12, 200),
+         {Repeat("200 ", 11), "200 "},
+         1,
+         {std::string(12, '\xC8')},
+         0,
+         ""},
+        {"26 letters, then a 27th",
+         letters,
+         {Numbers(65, 78), Numbers(79, 90) + "97 "},
+         1,
+         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "a"},
+         1,
+         ""},
+        {"one-digit numbers: 21 to a line",
+         std::vector<int>(22, 0),
+         {Repeat("0 ", 21), "0 "},
+         1,
+         {std::string(22, '\0')},
+         0,
+         ""},
+        {"CR ends a full text line only once",
+         {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
+          'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 13},
+         {Numbers(65, 78), Numbers(79, 89) + "13 "},
+         1,
+         {"ABCDEFGHIJKLMNOPQRSTUVWXY\r", ""},
+         1,
+         ""},
+        {"nothing waiting", {}, {""}, 0, {""}, 0, "Q0 C0 C0"},
+    };
+    for (const ReceiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort fake;
+        OpenCom("COM1:38400,N,8,1");
+        fake.log->rx.assign(c.bytes.begin(), c.bytes.end());
+        fake.Take();
+        ReceiveMemos memos;
+        const PollResult r = ReceivePoll(memos);
+        EXPECT_EQ(memos.binIn.lines, c.bin);
+        EXPECT_EQ(memos.binIn.current, c.binLine);
+        EXPECT_EQ(memos.textIn.lines, c.text);
+        EXPECT_EQ(memos.textIn.current, c.textLine);
+        EXPECT_EQ(r.shown, static_cast<int>(c.bytes.size()));
+        EXPECT_FALSE(r.purged);
+        if (*c.trace) {
+            EXPECT_EQ(fake.Take(), c.trace);
+        }
+    }
+}
+
+TEST(TerminalReceive, BacklogAbove500IsPurgedAfterOneByte)
+{
+    FakePort fake;
+    OpenCom("COM1:38400,N,8,1");
+    fake.log->rx.assign(600, 7);
+    fake.log->cts = [] { return true; };
+    fake.Take();
+    ReceiveMemos memos;
+    const PollResult r = ReceivePoll(memos);
+    EXPECT_EQ(fake.Take(), "Q600 r07 Q599 P Q0 C1 C1");
+    EXPECT_EQ(r.shown, 1);
+    EXPECT_TRUE(r.purged);
+    EXPECT_EQ(r.ctsIn, 1);
+    EXPECT_EQ(r.ctsPorts, 1);
+    EXPECT_EQ(memos.binIn.lines, std::vector<std::string>{"7 "});
+    EXPECT_EQ(memos.textIn.lines, std::vector<std::string>{"\x07"});
+}
+
+// The window updates only the lines a tick reports.
+TEST(TerminalReceive, ReportsTheLinesThatChanged)
+{
+    FakePort fake;
+    OpenCom("COM1:38400,N,8,1");
+    ReceiveMemos memos;
+    fake.log->rx.assign(15, 'x');  // bin: 11 on line 0, 4 on line 1; text: line 0
+    ReceivePoll(memos);
+    fake.log->rx.assign(12, 'y');  // bin from line 1; text from line 0 into line 1
+    const PollResult r = ReceivePoll(memos);
+    EXPECT_EQ(r.binFrom, 1);
+    EXPECT_EQ(r.textFrom, 0);
+    EXPECT_EQ(memos.textIn.lines.size(), 2u);
+    const PollResult none = ReceivePoll(memos);
+    EXPECT_EQ(none.binFrom, -1);
+    EXPECT_EQ(none.textFrom, -1);
+    const int binLine = memos.binIn.current;
+    fake.log->rx.assign(1, 10);  // LF: bin changes, text does not
+    const PollResult lf = ReceivePoll(memos);
+    EXPECT_EQ(lf.binFrom, binLine);
+    EXPECT_EQ(lf.textFrom, -1);
+}
+
+TEST(TerminalReceive, NoPortNoBytes)
+{
+    FakePort fake;
+    CloseCom();
+    ReceiveMemos memos;
+    const PollResult r = ReceivePoll(memos);
+    EXPECT_EQ(r.shown, 0);
+    EXPECT_TRUE(memos.binIn.Empty());
+    EXPECT_EQ(r.ctsIn, 0);
+}
+
+TEST(TerminalDisplay, EveryByteIsOneVisibleCharacter)
+{
+    struct Case {
+        int byte;
+        char16_t shown;
+    } cases[] = {
+        {0, 0x2400}, {10, 0x240A}, {13, 0x240D}, {31, 0x241F}, {32, u' '},
+        {'A', u'A'}, {127, 0x2421}, {0x80, 0x20AC}, {0x81, 0xFFFD}, {0x9F, 0x0178},
+        {0xA0, 0xA0}, {0xE4, 0xE4}, {0xFF, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.byte);
+        EXPECT_EQ(DisplayChar(static_cast<std::uint8_t>(c.byte)), c.shown);
+    }
+    EXPECT_EQ(DisplayLine("OK\r"), u"OK\u240D");
+    // What the text entry sends for a shown character comes back as it.
+    for (int b = 32; b < 256; ++b) {
+        if (b == 127 || DisplayChar(static_cast<std::uint8_t>(b)) == 0xFFFD) continue;
+        EXPECT_EQ(TextKeyByte(DisplayChar(static_cast<std::uint8_t>(b))), b) << b;
+    }
+}
+
+struct ReopenCase {
+    const char* name;
+    int port;
+    const char* rate;
+    bool dtr, rts, txd;
+    int result;
+    long baud;  // the fake's rate afterwards
+    bool open;
+    const char* trace;
+};
+
+TEST(TerminalReopen, BaudSelChangeReopensTheSamePort)
+{
+    const ReopenCase cases[] = {
+        {"9600 with the boxes as created", 1, "9600", false, true, false, 1, 9600, true, "R1"},
+        {"115200, all boxes ticked", 1, "115200", true, true, true, 1, 115200, true, "D1 R1 T1"},
+        {"no box ticked", 1, "300", false, false, false, 1, 300, true, ""},
+        {"partly typed text: refused, old rate kept", 1, "96x", false, true, false, 0, 38400, true,
+         "R1"},
+        {"empty text: refused", 1, "", false, true, false, 0, 38400, true, "R1"},
+        {"no port selected", 0, "9600", false, true, false, 0, 38400, false, ""},
+    };
+    for (const ReopenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort fake;
+        PortNumber = 1;
+        ASSERT_EQ(OpenSelectedPort(kKorvatestPort), 1);
+        fake.Take();
+        PortNumber = c.port;
+        EXPECT_EQ(ReopenAtRate(PortNumber, c.rate, c.dtr, c.rts, c.txd), c.result);
+        EXPECT_EQ(fake.Take(), c.trace);
+        EXPECT_EQ(fake.log->baud, c.baud);
+        EXPECT_EQ(ComOpen(), c.open);
+        if (c.open) {
+            EXPECT_EQ(fake.log->dtr, c.dtr);
+            EXPECT_EQ(fake.log->rts, c.rts);
+            EXPECT_EQ(fake.log->brk, c.txd);
+            EXPECT_EQ(fake.log->readMs, 3);   // a read waits at most 3 ms
+            EXPECT_EQ(fake.log->writeMs, 12);
+        }
+        EXPECT_EQ(PortNumber, c.port);
+        EXPECT_EQ(CheckedPort(), 1);  // the COM menu mark stays
+    }
+    PortNumber = 1;
+}
+
+TEST(TerminalReopen, EveryListedRateIsAPosixRate)
+{
+    for (const char* rate : kBaudRates) {
+        unsigned speed = 0;
+        EXPECT_TRUE(PosixSpeedFor(std::stol(rate), speed)) << rate;
+    }
+    unsigned speed = 0;
+    EXPECT_FALSE(PosixSpeedFor(96, speed));
+}
+
+TEST(TerminalReopen, ReadWaitsThreeMilliseconds)
+{
+    FakePort fake;
+    PortNumber = 1;
+    ReopenAtRate(1, "9600", false, true, false);
+    fake.Take();
+    EXPECT_EQ(ReadByte(), -1);
+    EXPECT_EQ(fake.Take(), "+3 r-");
+}
+
+}  // namespace
