@@ -90,7 +90,7 @@ std::vector<LoadCase> Cases()
          .listing = {"", "1388  AB", "0000 "}},
         // Unfinished: refused like a damaged file, nothing changes.
         {.name = "no_end_record", .content = Record(0x10, 0, {0x55}) + "\r\n", .ok = false,
-         .records = 1, .problemLine = 1, .problem = "ends without a record of count 00",
+         .records = 1, .problemLine = 2, .problem = "ends without a record of count 00",
          .stored = false},
         {.name = "empty_file", .content = "", .ok = false, .problemLine = 1,
          .problem = "ends without a record of count 00", .stored = false},
