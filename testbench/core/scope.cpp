@@ -1,0 +1,55 @@
+#include "testbench/core/scope.h"
+
+#include "serial/serial_line.h"
+#include "testbench/core/board_commands.h"
+
+ScopeTrace OneChannelTrace(const std::vector<int>& samples)
+{
+    ScopeTrace trace;
+    trace.reserve(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        trace.push_back({i == 0 ? 1 : 6 * static_cast<int>(i), 255 - samples[i]});
+    return trace;
+}
+
+ScopeShot TwoChannelTraces(const std::vector<int>& bytes)
+{
+    ScopeShot shot;
+    shot.traces.resize(2);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const int k = static_cast<int>(n / 2);  // sample index in its channel
+        const int channel = static_cast<int>(n % 2);
+        const int x = k == 0 ? 1 : 12 * k + 6 * channel;
+        shot.traces[channel].push_back({x, 255 - (bytes[n] & 0xFF)});
+    }
+    return shot;
+}
+
+namespace {
+
+std::vector<int> ReadShot(int command, double wait, int count)
+{
+    ClearBuffer();
+    SendByte(command);
+    Delay(wait);
+    AnswerReader reader;
+    std::vector<int> bytes(count);
+    for (int& b : bytes) b = reader.Read();
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<int> ReadOneChannelShot()
+{
+    return ReadShot(board::kScopeOneChannel, 200, kOneChannelSamples);
+}
+
+std::vector<int> ReadTwoChannelShot()
+{
+    return ReadShot(board::kScopeTwoChannels, 20, kTwoChannelBytes);
+}
+
+ScopeShot TakeOneChannelShot() { return {{OneChannelTrace(ReadOneChannelShot())}}; }
+
+ScopeShot TakeTwoChannelShot() { return TwoChannelTraces(ReadTwoChannelShot()); }
