@@ -1,0 +1,73 @@
+// The "Upload" tab's action, free of the window: a user program from a HEX
+// file into the chip through the serial bootloader.
+//
+//   load + list -> RelocateResetJump (word 0 -> bootloader, reset jump moved
+//   to word 0x17E) -> EnterBootloader (greeting 0x69) -> BootWritePage for
+//   pages 0..f and page 23 -> run command 0xCB
+//
+// The port is used as it is open; rate and time-outs are not touched.
+#pragma once
+
+#include "isp/flash_image.h"
+#include "isp/sequence_ui.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace boot {
+constexpr int kGreeting = 0x69;     // the bootloader's "i"
+constexpr int kPageCommand = 0xC9;  // then address high, low, 32 bytes
+constexpr int kRunCommand = 0xCB;
+constexpr int kLastPage = 23;       // page 24 up holds the bootloader
+constexpr int kPageBytes = 32;
+constexpr int kSlotByte = 0x2FC;    // word 0x17E: the program's reset jump
+constexpr std::uint16_t kBootJump = 0xC17F;  // RJMP from word 0 to 0x180
+}  // namespace boot
+
+// Status texts of Edit6 and the message of a program beyond page 23.
+constexpr const char* kUploadStart = " ";
+constexpr const char* kUploadOk = "   ok";
+constexpr const char* kUploadFault = "  Fehler";
+constexpr const char* kUploadTooLong = "Programm zu lang";
+// What the file dialog is preset to.
+constexpr const char* kUploadFilter = "*.hex";
+
+// Word 0 of FlashImage becomes the jump to the bootloader; the program's
+// own first word w is re-encoded at word 0x17E as (w + 0x0E82) mod 0x10000,
+// the RJMP from there to the same target.
+void RelocateResetJump();
+std::uint16_t ResetSlot();  // the word at 0x17E, as stored
+
+// Powers the board up with the break held; true when the greeting came.
+bool EnterBootloader();
+// The frame for page p (0..23) from FlashImage, with its waits and reads.
+void BootWritePage(int p);
+
+// f: the last page of the main loop, HighestAddress / 32 rounded up,
+// capped at 23; tooLong when it had to be capped.
+struct PagePlan {
+    int last = 0;
+    bool tooLong = false;
+};
+PagePlan PlanPages(std::uint16_t highest);
+
+// The window's parts of UploadClick that come between the core's steps.
+struct UploadHooks {
+    // Untick CheckBoxDTR, then CheckBoxTXD (their handlers run).
+    std::function<void()> untickLineBoxes;
+    // The file dialog preset to kUploadFilter: the name chosen, or none
+    // when it was cancelled.
+    std::function<std::optional<std::string>()> chooseFile;
+};
+
+// UploadClick after Timer1 is stopped: lines off, boxes unticked, status,
+// file choice, load and listing, relocation, entry, frames, run command,
+// DTR off. A cancelled dialog or a file that is not loaded sends nothing
+// and leaves the image as it was (a file that was not loaded is named in
+// a message box); the board then ends powered like after an upload.
+// A port that failed during the run ends with kUploadFault.
+void UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks);
+// The same with the file given (none: a cancelled dialog).
+void UploadSequence(SequenceUi& ui, ListingBox* listing, const std::optional<std::string>& file);

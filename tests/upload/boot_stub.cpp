@@ -1,0 +1,85 @@
+#include "tests/upload/boot_stub.h"
+
+#include "serial/serial_line.h"
+
+namespace {
+
+class StubPort : public RecordingPort {
+public:
+    StubPort(std::shared_ptr<RecordingLog> log, VirtualClock& clock, BootStub& stub)
+        : RecordingPort(log, clock), log_(std::move(log)), stub_(stub)
+    {
+    }
+
+    bool SetBreak(bool on) override
+    {
+        const bool ok = RecordingPort::SetBreak(on);
+        if (ok && !on && stub_.greets && (log_->rts || log_->dtr)) log_->rx.push_back(0x69);
+        return ok;
+    }
+
+    bool Write(std::uint8_t value) override
+    {
+        if (stub_.failAfterWrites > 0 && stub_.writes >= stub_.failAfterWrites)
+            log_->failing = true;
+        const bool ok = RecordingPort::Write(value);
+        if (!ok) return false;
+        ++stub_.writes;
+        if (inFrame_ == 0) {
+            if (value == 0xC9) {
+                stub_.frames.push_back({value});
+                inFrame_ = 1;
+            } else if (value == 0xCB) {
+                ++stub_.runCommands;
+            }
+            return true;
+        }
+        auto& frame = stub_.frames.back();
+        frame.push_back(value);
+        const int index = static_cast<int>(frame.size()) - 1;  // 1, 2: address
+        if (index >= 4 && index % 2 == 0 && stub_.answers) {
+            log_->rx.push_back(frame[index - 1]);
+            log_->rx.push_back(value);
+        }
+        if (index == 34) {
+            if (stub_.answers) log_->rx.push_back(0x2E);
+            inFrame_ = 0;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<RecordingLog> log_;
+    BootStub& stub_;
+    int inFrame_ = 0;
+};
+
+}  // namespace
+
+void BootStub::Attach(FakePort& port)
+{
+    auto open = [this, &port](const std::string&, std::string& error) -> std::unique_ptr<PortBackend> {
+        if (port.log->failing) {
+            error = "stub: gone";
+            return nullptr;
+        }
+        ++port.log->opens;
+        port.log->dtr = port.log->rts = port.log->brk = false;
+        return std::make_unique<StubPort>(port.log, port.clock, *this);
+    };
+    SetPortOpener(open);
+    SetVirtualPortOpener(open);
+}
+
+std::vector<int> BootStub::Pages() const
+{
+    std::vector<int> pages;
+    for (const auto& f : frames) pages.push_back((f[1] * 256 + f[2]) / 32);
+    return pages;
+}
+
+void UploadRecorder::ShowMessage(const std::string& text)
+{
+    messages.push_back(text);
+    port_->log->trace += " <" + text + ">";
+}

@@ -1,0 +1,270 @@
+#include "testbench/core/upload.h"
+
+#include "isp/flash_image.h"
+#include "serial/serial_line.h"
+#include "tests/hex/hex_fixture.h"
+#include "tests/upload/boot_stub.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Ints = std::vector<int>;
+
+class UploadCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stub.Attach(port);
+        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+        SetTimeouts(300);  // as the window's port opening leaves it: reads wait 301 ms
+        port.Take();
+        std::fill(std::begin(FlashImage), std::end(FlashImage), 0);
+        HighestAddress = 0;
+    }
+
+    // One data byte at the given address and the end record.
+    std::string ProgramEndingAt(int highest)
+    {
+        return dir.Write("p.hex", Record(highest, 0, {0xAA}) + "\n:00000001FF\n");
+    }
+
+    FakePort port;
+    BootStub stub;
+    UploadRecorder ui{port};
+    LinesBox box;
+    TempDir dir;
+};
+
+std::string Hex(int v) { return ByteToHex(v); }
+
+// The trace with the message boxes' marks taken out.
+std::string WithoutMessages(std::string trace)
+{
+    for (auto at = trace.find(" <"); at != std::string::npos; at = trace.find(" <"))
+        trace.erase(at, trace.find('>', at) + 1 - at);
+    return trace;
+}
+
+std::uint16_t Word(int w) { return static_cast<std::uint16_t>(FlashImage[2 * w] + 256 * FlashImage[2 * w + 1]); }
+
+TEST_F(UploadCore, RelocateResetJumpMovesWordZeroToTheSlot)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t first, slot;
+    };
+    const Case cases[] = {
+        {"rjmp to word 0x00A", 0xC009, 0xCE8B},
+        {"erased word 0", 0xFFFF, 0x0E81},
+        {"zero word", 0x0000, 0x0E82},
+        {"rjmp to word 0x17E itself", 0xC17D, 0xCFFF},
+        {"wraps past 0xFFFF", 0xF200, 0x0082},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < kFlashImageSize; ++i) FlashImage[i] = static_cast<std::uint8_t>(i * 3);
+        FlashImage[0] = c.first & 0xFF;
+        FlashImage[1] = c.first >> 8;
+        const std::uint8_t kept[] = {FlashImage[2], FlashImage[0x2FB], FlashImage[0x2FE], FlashImage[0x300]};
+
+        RelocateResetJump();
+
+        EXPECT_EQ(ResetSlot(), c.slot);
+        EXPECT_EQ(ResetSlot(), (c.first + 0x0E82) % 0x10000);
+        EXPECT_EQ(Word(0x17E), c.slot);
+        EXPECT_EQ(Word(0), 0xC17F);
+        const std::uint8_t after[] = {FlashImage[2], FlashImage[0x2FB], FlashImage[0x2FE], FlashImage[0x300]};
+        EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), std::begin(after)));
+    }
+}
+
+TEST_F(UploadCore, PageCountRuleDecidesTheFramesSent)
+{
+    struct Case {
+        int highest;
+        int last;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {0x000, 0, false}, {0x01F, 1, false}, {0x020, 1, false},
+        {0x2E0, 23, false}, {0x2E1, 23, true}, {0x3FF, 23, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("highest " + Hex(c.highest >> 8) + Hex(c.highest));
+        const PagePlan plan = PlanPages(static_cast<std::uint16_t>(c.highest));
+        EXPECT_EQ(plan.last, c.last);
+        EXPECT_EQ(plan.tooLong, c.tooLong);
+
+        stub.frames.clear();
+        ui = UploadRecorder(port);
+        UploadSequence(ui, &box, ProgramEndingAt(c.highest));
+        const std::string trace = port.Take();
+
+        ASSERT_EQ(HighestAddress, c.highest);
+        Ints pages;
+        Ints positions;
+        for (int p = 0; p <= c.last; ++p) {
+            pages.push_back(p);
+            positions.push_back(p + 1);
+        }
+        pages.push_back(23);  // the slot page, always last
+        positions.push_back(0);
+        EXPECT_EQ(stub.Pages(), pages);
+        EXPECT_EQ(ui.max, c.last + 1);
+        EXPECT_EQ(ui.positions, positions);
+        EXPECT_EQ(ui.statuses, (Strings{" ", "   ok"}));
+        // The message comes after the greeting and before the first frame.
+        EXPECT_EQ(ui.messages, c.tooLong ? Strings{"Programm zu lang"} : Strings{});
+        EXPECT_NE(trace.find(c.tooLong ? "r69 <Programm zu lang> WC9" : "r69 WC9"), std::string::npos);
+        for (const auto& frame : stub.frames) {
+            const int a = frame[1] * 256 + frame[2];
+            EXPECT_TRUE(std::equal(frame.begin() + 3, frame.end(), FlashImage + a));
+        }
+    }
+}
+
+TEST_F(UploadCore, SlotFrameCarriesBytes2E0To2FF)
+{
+    for (int i = 0; i < 32; ++i) FlashImage[0x2E0 + i] = static_cast<std::uint8_t>(0xA0 + i);
+    BootWritePage(23);
+    ASSERT_EQ(stub.frames.size(), 1u);
+    std::vector<std::uint8_t> expected{0xC9, 0x02, 0xE0};
+    for (int i = 0; i < 32; ++i) expected.push_back(static_cast<std::uint8_t>(0xA0 + i));
+    EXPECT_EQ(stub.frames[0], expected);
+}
+
+TEST_F(UploadCore, FramePacing)
+{
+    for (int i = 0; i < 32; ++i) FlashImage[i] = static_cast<std::uint8_t>(0x40 + i);
+    BootWritePage(0);
+
+    std::string expected = "WC9 +10 W00 +10 W00 +20";
+    for (int w = 0; w < 16; ++w) {
+        const std::string lo = Hex(0x40 + 2 * w), hi = Hex(0x41 + 2 * w);
+        expected += " W" + lo + " +5 W" + hi + " +5 r" + lo + " r" + hi;
+        expected += w < 15 ? " +10" : " +30";  // the last word's 10 ms and the frame's 20 ms
+    }
+    expected += " r2E";
+    EXPECT_EQ(port.Take(), expected);
+    EXPECT_DOUBLE_EQ(port.clock.NowMs(), 380);
+}
+
+TEST_F(UploadCore, ExampleProgramRunsThroughWithExactEntryAndEnd)
+{
+    const double t0 = port.clock.NowMs();
+    UploadSequence(ui, &box, std::string(KORVA_EXAMPLES_DIR) + "/blink/blink.hex");
+    const std::string trace = port.Take();
+
+    const std::string head =
+        "R0 D0 T0 P R0 +400 T1 +10 R1 D1 +100 T0 r69 WC9 +10 W00 +10 W00 +20 W7F +5 WC1 ";
+    const std::string tail = " r2E +20 WCB +600 D0";
+    EXPECT_EQ(trace.substr(0, head.size()), head);
+    ASSERT_GE(trace.size(), tail.size());
+    EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
+    // Entry 510 ms, five frames of 380 ms plus 20 ms each, run command 600 ms.
+    EXPECT_DOUBLE_EQ(port.clock.NowMs() - t0, 3110);
+
+    EXPECT_EQ(stub.Pages(), (Ints{0, 1, 2, 3, 23}));
+    EXPECT_EQ(stub.runCommands, 1);
+    EXPECT_EQ(Word(0), 0xC17F);
+    EXPECT_EQ(ResetSlot(), 0xCE8B);
+    EXPECT_EQ(ui.statuses, (Strings{" ", "   ok"}));
+    EXPECT_EQ(ui.positions.back(), 0);
+    EXPECT_EQ(ui.processed, 1);
+    ASSERT_GE(box.lines.size(), 2u);
+    EXPECT_EQ(box.lines[0], "");
+    EXPECT_EQ(box.lines[1].substr(0, 11), "0000  09 C0");
+    EXPECT_TRUE(port.log->rts);
+    EXPECT_FALSE(port.log->dtr);
+    EXPECT_FALSE(port.log->brk);
+}
+
+TEST_F(UploadCore, NoBoardFailsAfterOneReadTimeOutWithoutSending)
+{
+    stub.greets = false;
+    UploadSequence(ui, &box, ProgramEndingAt(0x40));
+
+    EXPECT_EQ(port.Take(), "R0 D0 T0 P R0 +400 T1 +10 R1 D1 +100 T0 +301 r- D0");
+    EXPECT_EQ(ui.statuses, (Strings{" ", "  Fehler"}));
+    EXPECT_EQ(ui.max, -1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Word(0), 0xC17F);  // relocated before the entry
+    EXPECT_TRUE(port.log->rts);
+    EXPECT_FALSE(port.log->dtr);
+    EXPECT_FALSE(port.log->brk);
+}
+
+// A file that is not loaded: nothing is sent, the old image is not
+// relocated, and the board ends powered as after an upload.
+TEST_F(UploadCore, NoFileLoadedSendsNothing)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // none: the dialog was cancelled
+        const char* fileName;
+        Strings statuses;
+        const char* message;  // part of the message box text, null for none
+    };
+    const Case cases[] = {
+        {"cancelled dialog", std::nullopt, "", {" "}, nullptr},
+        {"missing file", std::nullopt, "missing.hex", {" ", "  Fehler"}, "missing.hex kann nicht"},
+        {"refused record", ":02000000ZZC0FF\n:00000001FF\n", "bad.hex", {" ", "  Fehler"},
+         "bad.hex, Zeile 1"},
+        {"no end record", ":0200000009C035\n", "open.hex", {" ", "  Fehler"}, "open.hex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedState(box);
+        const ReaderState before = Snapshot(box);
+        ui = UploadRecorder(port);
+
+        std::optional<std::string> file;
+        if (c.content) file = dir.Write(c.fileName, *c.content);
+        else if (*c.fileName) file = (dir.path() / c.fileName).string();
+        UploadSequence(ui, &box, file);
+
+        EXPECT_EQ(WithoutMessages(port.Take()), "R0 D0 T0 R1 D0");
+        EXPECT_EQ(ui.statuses, c.statuses);
+        if (c.message) {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_NE(ui.messages[0].find(c.message), std::string::npos) << ui.messages[0];
+        } else {
+            EXPECT_TRUE(ui.messages.empty());
+        }
+        const ReaderState after = Snapshot(box);
+        EXPECT_EQ(after.image, before.image);
+        EXPECT_EQ(after.highest, before.highest);
+        EXPECT_TRUE(port.log->rts);
+        EXPECT_FALSE(port.log->dtr);
+        EXPECT_FALSE(port.log->brk);
+    }
+}
+
+TEST_F(UploadCore, PortFailingDuringTheFramesIsAFault)
+{
+    stub.failAfterWrites = 50;
+    UploadSequence(ui, &box, ProgramEndingAt(0x40));
+    EXPECT_EQ(stub.writes, 50);
+    EXPECT_EQ(ui.statuses, (Strings{" ", "  Fehler"}));
+    EXPECT_EQ(ui.positions.back(), 0);
+}
+
+TEST_F(UploadCore, WindowStepsComeBetweenLinesOffAndTheStatus)
+{
+    std::string order;
+    UploadHooks hooks;
+    hooks.untickLineBoxes = [&] { order += "untick after '" + port.log->trace + "'"; };
+    hooks.chooseFile = [&]() -> std::optional<std::string> {
+        order += ", choose after status '" + ui.statuses.back() + "'";
+        return std::nullopt;
+    };
+    UploadSequence(ui, &box, hooks);
+    EXPECT_EQ(order, "untick after 'R0 D0 T0', choose after status ' '");
+}
+
+}  // namespace
