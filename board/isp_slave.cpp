@@ -1,0 +1,101 @@
+#include "board/isp_slave.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Bytes(const std::uint8_t b[4])
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X", b[0], b[1], b[2], b[3]);
+    return text;
+}
+
+}  // namespace
+
+void IspSlave::Reset(double ms)
+{
+    resetAt_ = ms;
+    enabled_ = lost_ = skip_ = false;
+    bits_ = misoBit_ = got_ = 0;
+    in_ = out_ = 0;
+    op_ = nullptr;
+    chip_.Reset();
+}
+
+bool IspSlave::Miso() const
+{
+    return !lost_ && ((out_ >> (7 - misoBit_)) & 1);
+}
+
+void IspSlave::Rise(double ms, bool mosi)
+{
+    if (bits_ == 0 && got_ == 0) startMs_ = ms;
+    if (bits_ == 8) return;  // a rising edge without a falling one cannot happen
+    in_ = static_cast<std::uint8_t>((in_ << 1) | (mosi ? 1 : 0));
+    ++bits_;
+}
+
+void IspSlave::Fall(double ms)
+{
+    if (bits_ < 8) {
+        misoBit_ = bits_;
+        return;
+    }
+    ByteDone(ms);
+}
+
+void IspSlave::ByteDone(double ms)
+{
+    frame_[got_] = in_;
+    outs_[got_] = out_;
+    ++got_;
+    bits_ = misoBit_ = 0;
+    out_ = in_;  // the received byte goes out next
+    if (got_ == 2 && !enabled_ && !lost_ && frame_[0] == 0xAC && frame_[1] == 0x53) {
+        const double after = startMs_ - resetAt_;
+        char text[160];
+        if (after < kEnableAfterMs - 1e-6) {  // 1 ns for rounding
+            std::snprintf(text, sizeof text,
+                          "Programming Enable %.3f ms after power-up or reset (needs %.0f ms): out of sync",
+                          after, kEnableAfterMs);
+            trace_.Add(ms, TraceKind::Fault, text);
+            lost_ = true;
+        } else if (chip_.IspDisabled()) {
+            trace_.Add(ms, TraceKind::Fault, "Programming Enable refused: RSTDISBL or DWEN programmed");
+            lost_ = true;
+        }
+    }
+    if (got_ == 3 && enabled_) {
+        op_ = DecodeInstruction(frame_);
+        skip_ = op_ && !chip_.MayStart(*op_, startMs_);
+        if (op_ && op_->reads) out_ = skip_ ? 0xFF : chip_.Read(*op_, frame_, startMs_);
+    }
+    if (got_ == 4) FrameDone(ms);
+}
+
+void IspSlave::FrameDone(double ms)
+{
+    got_ = 0;
+    std::string text = Bytes(frame_) + " -> " + Bytes(outs_);
+    if (lost_) {
+        trace_.Add(ms, TraceKind::Isp, text);
+        trace_.Add(ms, TraceKind::Fault, "instruction out of sync: " + Bytes(frame_));
+        return;
+    }
+    if (!enabled_) {
+        trace_.Add(ms, TraceKind::Isp, text);
+        if (frame_[0] == 0xAC && frame_[1] == 0x53)
+            enabled_ = true;
+        else
+            trace_.Add(ms, TraceKind::Fault, "instruction before Programming Enable: " + Bytes(frame_));
+        return;
+    }
+    if (!op_) {
+        trace_.Add(ms, TraceKind::Isp, text);
+        trace_.Add(ms, TraceKind::Fault, "instruction out of sync: " + Bytes(frame_));
+        return;
+    }
+    trace_.Add(ms, TraceKind::Isp, text + (skip_ ? " (busy, not carried out)" : ""));
+    if (!skip_ && !op_->reads) chip_.Execute(*op_, frame_, ms);
+}

@@ -1,0 +1,24 @@
+// The chip's lasting memory in a text file, so that a later run (or
+// another tool) finds what was written:
+//   korvano-board-state 1
+//   signature 1E 90 07
+//   calibration 52 4A
+//   fuses 6A FF          (low, high)
+//   lock FF
+//   flash <32 lines of 32 bytes in hex, one page each>
+//   eeprom <2 lines of 32 bytes>
+//   check <8 hex digits over everything above>
+#pragma once
+
+#include "board/chip.h"
+
+#include <string>
+
+enum class StateLoad { Loaded, Missing, Refused };
+
+// Loaded: memory filled from the file. Missing: no file, memory untouched.
+// Refused: damaged or foreign, error says why; the file must be left alone.
+StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& error);
+// Writes a temporary file and renames it over path. False with error set.
+bool SaveState(const std::string& path, const ChipMemory& memory, std::string& error);
+std::string FormatState(const ChipMemory& memory);

@@ -1,0 +1,48 @@
+// The board's trace: every event with its time in ms since the board was
+// created. Kept in memory for tests (faults always, the rest up to a cap)
+// and, when a file is named, written to it one event per line:
+//   "<ms with 3 decimals> <kind> <text>", e.g. "152.310 isp AC 53 00 00 -> 00 AC 53 00"
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class TraceKind { Line, Power, Byte, Isp, Fault, Note };
+
+struct TraceEvent {
+    double ms;
+    TraceKind kind;
+    std::string text;
+};
+
+class Trace {
+public:
+    Trace() = default;
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Also writes every event to the file (appending to nothing: the file
+    // is created anew). False with error set when it cannot be created.
+    bool WriteTo(const std::string& path, std::string& error);
+    void Add(double ms, TraceKind kind, std::string text);
+    void Flush();
+
+    // Events of one kind, as "<ms> <text>" joined by "\n"; faults stay
+    // complete, the other kinds keep the newest kMaxEvents.
+    std::string Text(TraceKind kind) const;
+    const std::vector<TraceEvent>& Events() const { return events_; }
+    const std::vector<TraceEvent>& Faults() const { return faults_; }
+    void Clear();
+
+    static const char* KindName(TraceKind kind);
+    static std::string Line(const TraceEvent& e);  // the file's line format
+    static constexpr std::size_t kMaxEvents = 200000;
+
+private:
+    std::vector<TraceEvent> events_;
+    std::vector<TraceEvent> faults_;
+    std::FILE* file_ = nullptr;
+};

@@ -1,0 +1,338 @@
+#include "board/virtual_board.h"
+
+#include "board/state_file.h"
+
+#include <cstdio>
+#include <limits>
+
+VirtualBoard::VirtualBoard(Clock& clock)
+    : clock_(clock), t0_(clock.Ticks()), chip_(trace_), isp_(chip_, trace_),
+      program_(std::make_unique<ProgramSide>())
+{
+}
+
+VirtualBoard::~VirtualBoard() { trace_.Flush(); }
+
+double VirtualBoard::NowMs() const
+{
+    return static_cast<double>(clock_.Ticks() - t0_) * 1000.0 / static_cast<double>(clock_.Frequency());
+}
+
+bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
+{
+    switch (LoadState(path, chip_.Memory(), error)) {
+    case StateLoad::Refused:
+        RefuseAttach(error);
+        trace_.Add(NowMs(), TraceKind::Fault, error);
+        return false;
+    case StateLoad::Loaded:
+        trace_.Add(NowMs(), TraceKind::Note, "chip loaded from " + path);
+        break;
+    case StateLoad::Missing:
+        trace_.Add(NowMs(), TraceKind::Note, "new chip, kept in " + path);
+        break;
+    }
+    statePath_ = path;
+    chip_.onChange = [this] { SaveChip(); };
+    return true;
+}
+
+void VirtualBoard::SaveChip()
+{
+    std::string error;
+    if (!statePath_.empty() && !SaveState(statePath_, chip_.Memory(), error))
+        trace_.Add(NowMs(), TraceKind::Fault, "state not saved: " + error);
+}
+
+bool VirtualBoard::TraceTo(const std::string& path, std::string& error)
+{
+    return trace_.WriteTo(path, error);
+}
+
+void VirtualBoard::SetProgramSide(std::unique_ptr<ProgramSide> side)
+{
+    program_ = side ? std::move(side) : std::make_unique<ProgramSide>();
+}
+
+void VirtualBoard::RefuseAttach(const std::string& reason)
+{
+    if (refusal_.empty()) refusal_ = reason;
+}
+
+int VirtualBoard::Attach(std::string& error)
+{
+    const double now = NowMs();
+    Settle(now);
+    if (!refusal_.empty()) {
+        error = refusal_;
+        return 0;
+    }
+    if (unplugged_) {
+        error = "virtual board: unplugged";
+        return 0;
+    }
+    if (attached_) {
+        error = "virtual board: in use by another port";
+        return 0;
+    }
+    attached_ = true;
+    ++port_;
+    trace_.Add(now, TraceKind::Note, "port opened");
+    AllLinesOff(now);
+    return port_;
+}
+
+void VirtualBoard::Detach(int port)
+{
+    if (port != port_ || !attached_) return;
+    attached_ = false;
+    const double now = NowMs();
+    Settle(now);
+    if (unplugged_) return;
+    trace_.Add(now, TraceKind::Note, "port closed");
+    AllLinesOff(now);
+}
+
+bool VirtualBoard::Alive(int port)
+{
+    Settle(NowMs());
+    return !unplugged_ && attached_ && port == port_;
+}
+
+void VirtualBoard::AllLinesOff(double ms)
+{
+    ChangeFiltered(txd_, "TXD", false, ms);
+    ChangeFiltered(dtr_, "DTR", false, ms);
+    if (rts_) {
+        rts_ = false;
+        Line(ms, "RTS", false);
+    }
+    UpdatePower(ms);
+}
+
+void VirtualBoard::Line(double ms, const char* name, bool on)
+{
+    trace_.Add(ms, TraceKind::Line, std::string(name) + (on ? " 1" : " 0"));
+}
+
+void VirtualBoard::Settle(double now)
+{
+    if (unplugAt_ >= 0 && now >= unplugAt_ && !unplugged_) {
+        const double at = unplugAt_;
+        unplugAt_ = -1;
+        Settle(at);
+        ApplyUnplug(at);
+    }
+    // Edges reach the chip kFilterMs after the PC made them, in time order;
+    // on a tie the data line goes first.
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    constexpr double kRound = 1e-6;  // 1 ns
+    for (;;) {
+        const double tData = dtr_.pc != dtr_.seen ? dtr_.since + kFilterMs : kNever;
+        const double tClock = txd_.pc != txd_.seen ? txd_.since + kFilterMs : kNever;
+        if (tData <= tClock && tData <= now + kRound) {
+            dtr_.seen = dtr_.pc;
+        } else if (tClock < tData && tClock <= now + kRound) {
+            txd_.seen = txd_.pc;
+            if (IspActive()) {
+                if (txd_.seen)
+                    isp_.Rise(tClock, dtr_.seen);
+                else
+                    isp_.Fall(tClock);
+                UpdateCts(tClock);
+            }
+        } else {
+            break;
+        }
+    }
+}
+
+void VirtualBoard::ChangeFiltered(Filtered& line, const char* name, bool on, double now)
+{
+    if (line.pc == on) return;
+    // A level that ends before it reaches the chip is lost. For the clock
+    // that is always a fault; for data only when the clock rose meanwhile
+    // (a data glitch between bits, as between two bytes, is harmless).
+    const bool clock = &line == &txd_;
+    const bool sampled = lastRise_ >= line.since;
+    if (line.pc != line.seen && IspActive() && (clock || sampled)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %d held %.3f ms%s, not seen by the chip (needs %.3f ms)",
+                      name, line.pc ? 1 : 0, now - line.since, clock ? "" : " across a clock edge",
+                      kFilterMs);
+        trace_.Add(now, TraceKind::Fault, text);
+    }
+    line.pc = on;
+    line.since = now;
+    if (clock && on) lastRise_ = now;
+    Line(now, name, on);
+}
+
+void VirtualBoard::UpdatePower(double now)
+{
+    const bool on = rts_ || dtr_.pc;
+    if (on == powered_) return;
+    powered_ = on;
+    trace_.Add(now, TraceKind::Power, on ? "on" : "off");
+    if (on) {
+        if (jumper_ == ResetJumper::Gnd) {
+            isp_.Reset(now);
+        } else {
+            chip_.Reset();
+            program_->Start(now);
+        }
+    } else {
+        chip_.Reset();
+        if (jumper_ == ResetJumper::Open) program_->Stop(now);
+    }
+    UpdateCts(now);
+}
+
+void VirtualBoard::UpdateCts(double ms)
+{
+    bool level = false;
+    if (powered_) level = jumper_ == ResetJumper::Gnd ? isp_.Miso() : program_->Pb1(ms);
+    if (level == cts_) return;
+    cts_ = level;
+    Line(ms, "CTS", level);
+}
+
+void VirtualBoard::SetDtr(bool on)
+{
+    const double now = NowMs();
+    Settle(now);
+    ChangeFiltered(dtr_, "DTR", on, now);
+    UpdatePower(now);
+    if (powered_ && jumper_ == ResetJumper::Open) program_->LinesChanged(now);
+}
+
+void VirtualBoard::SetRts(bool on)
+{
+    const double now = NowMs();
+    Settle(now);
+    if (rts_ == on) return;
+    rts_ = on;
+    Line(now, "RTS", on);
+    UpdatePower(now);
+    if (powered_ && jumper_ == ResetJumper::Open) program_->LinesChanged(now);
+}
+
+void VirtualBoard::SetBreak(bool on)
+{
+    const double now = NowMs();
+    Settle(now);
+    ChangeFiltered(txd_, "TXD", on, now);
+    if (powered_ && jumper_ == ResetJumper::Open) program_->LinesChanged(now);
+}
+
+bool VirtualBoard::Cts()
+{
+    const double now = NowMs();
+    Settle(now);
+    UpdateCts(now);
+    return cts_;
+}
+
+void VirtualBoard::ByteFromPc(std::uint8_t value, long baud)
+{
+    const double now = NowMs();
+    Settle(now);
+    char text[64];
+    std::snprintf(text, sizeof text, "sent %02X @%ld%s", value, baud, txd_.pc ? " (lost: break held)" : "");
+    trace_.Add(now, TraceKind::Byte, text);
+    if (!txd_.pc && powered_ && jumper_ == ResetJumper::Open) program_->ByteFromPc(now, value, baud);
+}
+
+void VirtualBoard::QueueToPc(std::uint8_t value, double arrivalMs)
+{
+    toPc_.push_back({value, arrivalMs});
+}
+
+int VirtualBoard::Arrived()
+{
+    const double now = NowMs();
+    Settle(now);
+    int n = 0;
+    for (const Pending& p : toPc_) {
+        if (p.arrival > now) break;
+        ++n;
+    }
+    return n;
+}
+
+int VirtualBoard::TakeArrived()
+{
+    if (Arrived() == 0) return -1;
+    const std::uint8_t value = toPc_.front().value;
+    toPc_.pop_front();
+    char text[16];
+    std::snprintf(text, sizeof text, "read %02X", value);
+    trace_.Add(NowMs(), TraceKind::Byte, text);
+    return value;
+}
+
+double VirtualBoard::NextArrival() const
+{
+    return toPc_.empty() ? -1 : toPc_.front().arrival;
+}
+
+void VirtualBoard::PurgeArrived()
+{
+    const double now = NowMs();
+    Settle(now);
+    while (!toPc_.empty() && toPc_.front().arrival <= now) toPc_.pop_front();
+}
+
+void VirtualBoard::SetResetJumper(ResetJumper jumper)
+{
+    const double now = NowMs();
+    Settle(now);
+    if (jumper == jumper_) return;
+    jumper_ = jumper;
+    trace_.Add(now, TraceKind::Note, jumper == ResetJumper::Gnd ? "RES to GND" : "RES open");
+    if (powered_) {
+        if (jumper == ResetJumper::Gnd) {
+            program_->Stop(now);
+            isp_.Reset(now);
+        } else {
+            chip_.Reset();
+            program_->Start(now);
+        }
+    }
+    UpdateCts(now);
+}
+
+void VirtualBoard::SetUnplugged(bool unplugged)
+{
+    const double now = NowMs();
+    Settle(now);
+    if (unplugged && !unplugged_) {
+        ApplyUnplug(now);
+    } else if (!unplugged && unplugged_) {
+        unplugged_ = false;
+        trace_.Add(now, TraceKind::Note, "plugged in");
+    }
+}
+
+void VirtualBoard::UnplugAt(double ms)
+{
+    unplugAt_ = ms;
+    Settle(NowMs());
+}
+
+bool VirtualBoard::Unplugged()
+{
+    Settle(NowMs());
+    return unplugged_;
+}
+
+void VirtualBoard::ApplyUnplug(double ms)
+{
+    unplugAt_ = -1;
+    trace_.Add(ms, TraceKind::Note, "unplugged");
+    // The adapter's lines die with it.
+    AllLinesOff(ms);
+    unplugged_ = true;
+    attached_ = false;
+    trace_.Flush();
+}

@@ -1,0 +1,135 @@
+// The kit's board in-process, behind the serial line unit:
+//   RTS, DTR -> diodes -> regulator: powered while either is on
+//   DTR -> 100k -> PB0 (MOSI)    TXD (break = high) -> 100k -> PB2 (SCK)
+//   PB1 (MISO) -> 1k -> CTS and RXD    RES jumper: at GND or open
+// The board is passive: it catches up lazily, at the clock's current time,
+// whenever the PC side calls an operation. Through the 100k resistors a
+// level held less than 20 us does not reach the chip (a fault).
+#pragma once
+
+#include "board/chip.h"
+#include "board/isp_slave.h"
+#include "board/trace.h"
+#include "serial/port_backend.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+enum class ResetJumper { Gnd, Open };
+
+// The chip running a program (RES open, supply on): bootloader and
+// firmware. The board calls it at the times of the PC's operations.
+class ProgramSide {
+public:
+    virtual ~ProgramSide() = default;
+    virtual void Start(double /*ms*/) {}   // supply on, or RES released, with RES open
+    virtual void Stop(double /*ms*/) {}    // supply off or RES to GND
+    // A byte from the PC: its start bit left the PC at ms, at the PC's rate.
+    virtual void ByteFromPc(double /*ms*/, std::uint8_t /*value*/, long /*baud*/) {}
+    virtual void LinesChanged(double /*ms*/) {}
+    virtual bool Pb1(double /*ms*/) { return false; }  // the level it drives on PB1
+};
+
+class VirtualBoard {
+public:
+    explicit VirtualBoard(Clock& clock);
+    ~VirtualBoard();
+    VirtualBoard(const VirtualBoard&) = delete;
+    VirtualBoard& operator=(const VirtualBoard&) = delete;
+
+    double NowMs() const;   // since the board was created
+    Clock& GetClock() { return clock_; }
+
+    // Setup. Keeps the chip in the file (loaded now, saved on each change);
+    // false with error set when the file is damaged or foreign: the board
+    // then refuses to attach and never writes that file.
+    bool UseStateFile(const std::string& path, std::string& error);
+    bool TraceTo(const std::string& path, std::string& error);
+    void SetProgramSide(std::unique_ptr<ProgramSide> side);
+
+    // A port opens on the board (lines start off) and closes (lines off).
+    // Attach gives the port's number, or 0 with the reason: setup error,
+    // unplugged, already open. A port stays dead after an unplug.
+    int Attach(std::string& error);
+    void Detach(int port);
+    bool Alive(int port);
+    // Noted at creation when the board cannot be used (bad state file,
+    // bad environment); Attach reports it.
+    void RefuseAttach(const std::string& reason);
+
+    // The PC's side, each at the clock's current time.
+    void SetDtr(bool on);
+    void SetRts(bool on);
+    void SetBreak(bool on);
+    bool Cts();
+    void ByteFromPc(std::uint8_t value, long baud);
+    // Bytes for the PC with their arrival times (served by Read/InQueue).
+    void QueueToPc(std::uint8_t value, double arrivalMs);
+    int Arrived();                 // bytes that have arrived by now
+    int TakeArrived();             // the oldest arrived byte, -1 if none
+    double NextArrival() const;    // arrival of the oldest byte, -1 if none
+    void PurgeArrived();
+
+    // The reset jumper (tests, KORVANO_BOARD_RESET, the board window).
+    void SetResetJumper(ResetJumper jumper);
+    ResetJumper GetResetJumper() const { return jumper_; }
+
+    // The USB adapter vanishes now, or from a time on; false plugs it back.
+    void SetUnplugged(bool unplugged);
+    void UnplugAt(double ms);
+    bool Unplugged();
+
+    bool Powered() const { return powered_; }
+    bool Dtr() const { return dtr_.pc; }
+    bool Rts() const { return rts_; }
+    bool Break() const { return txd_.pc; }
+    Chip& GetChip() { return chip_; }
+    const IspSlave& Isp() const { return isp_; }
+    Trace& GetTrace() { return trace_; }
+    const std::string& StatePath() const { return statePath_; }
+
+    static constexpr double kFilterMs = 0.020;
+
+private:
+    // A PC line seen by the chip through 100k.
+    struct Filtered {
+        bool pc = false;     // level the PC drives
+        bool seen = false;   // level the chip sees
+        double since = 0;    // when pc last changed
+    };
+    void Settle(double now);
+    void ChangeFiltered(Filtered& line, const char* name, bool on, double now);
+    void UpdatePower(double now);
+    bool IspActive() const { return powered_ && jumper_ == ResetJumper::Gnd; }
+    void Line(double ms, const char* name, bool on);
+    void SaveChip();
+    void ApplyUnplug(double ms);
+    void UpdateCts(double ms);
+    void AllLinesOff(double ms);
+
+    Clock& clock_;
+    std::int64_t t0_;
+    Trace trace_;
+    Chip chip_;
+    IspSlave isp_;
+    std::unique_ptr<ProgramSide> program_;
+    Filtered dtr_, txd_;
+    double lastRise_ = -1;     // when the PC last raised the clock
+    bool rts_ = false;
+    bool powered_ = false;
+    bool cts_ = false;
+    ResetJumper jumper_ = ResetJumper::Gnd;
+    bool attached_ = false;
+    int port_ = 0;             // number of the port attached last
+    bool unplugged_ = false;
+    double unplugAt_ = -1;
+    std::string refusal_;
+    std::string statePath_;
+    struct Pending {
+        std::uint8_t value;
+        double arrival;
+    };
+    std::deque<Pending> toPc_;
+};
