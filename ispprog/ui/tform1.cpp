@@ -1,0 +1,250 @@
+#include "ispprog/ui/tform1.h"
+
+#include "frame/com_menu.h"
+#include "frame/port_setting.h"
+#include "ispprog/core/fuse_presets.h"
+#include "ispprog/core/isp_actions.h"
+#include "ispprog/ui/window_ui.h"
+#include "ispprog/ui/wiring_picture.h"
+#include "serial/serial_line.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+
+constexpr int kClientWidth = 540;
+constexpr int kClientHeight = 414;
+
+QFrame* MakePanel(QWidget* page, const char* name)
+{
+    auto* panel = new QFrame(page);
+    panel->setObjectName(name);
+    panel->setGeometry(page->rect());
+    return panel;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("Form1");
+    setWindowTitle("Harbeck Tovanka Mikrocontroller ISP Programmierung");
+
+    MainMenu1 = new ComMenu(this);
+    connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
+    connect(MainMenu1, &ComMenu::AboutChosen, this, &TForm1::ber1Click);
+    connect(MainMenu1, &ComMenu::PortChosen, this, &TForm1::ComClick);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    TabControl1 = new QTabBar(client);
+    TabControl1->setObjectName("TabControl1");
+    TabControl1->addTab("Start");
+    TabControl1->addTab("Program");
+    TabControl1->addTab("Fuses");
+    TabControl1->setDrawBase(false);
+    TabControl1->move(6, 4);
+    TabControl1->resize(TabControl1->sizeHint());
+
+    // The tab control's page: the three panels lie on the same area.
+    const int top = TabControl1->geometry().bottom() + 1;
+    auto* page = new QFrame(client);
+    page->setFrameShape(QFrame::StyledPanel);
+    page->setGeometry(4, top, kClientWidth - 8, kClientHeight - top - 4);
+    auto* inner = new QWidget(page);
+    inner->setGeometry(page->rect().adjusted(2, 2, -2, -2));
+
+    PanelStart = MakePanel(inner, "PanelStart");
+    PanelProgram = MakePanel(inner, "PanelProgram");
+    PanelFuses = MakePanel(inner, "PanelFuses");
+    BuildStart(PanelStart);
+    BuildProgram(PanelProgram);
+    BuildFuses(PanelFuses);
+
+    connect(TabControl1, &QTabBar::currentChanged, this, &TForm1::TabControl1Change);
+    connect(ProgramHex, &QPushButton::clicked, this, &TForm1::ProgramHexClick);
+    connect(ProgramErase, &QPushButton::clicked, this, &TForm1::ProgramEraseClick);
+    connect(FuseProg, &QPushButton::clicked, this, &TForm1::FuseProgClick);
+
+    // Fixed single border: the window keeps the size of its client area
+    // plus the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    FormCreate();
+}
+
+void TForm1::BuildStart(QWidget* panel)
+{
+    Image1 = new QLabel(panel);
+    Image1->setObjectName("Image1");
+    const QPixmap picture = DrawWiringPicture();
+    Image1->setPixmap(picture);
+    Image1->setGeometry((panel->width() - picture.width()) / 2,
+                        (panel->height() - picture.height()) / 2, picture.width(),
+                        picture.height());
+}
+
+void TForm1::BuildProgram(QWidget* panel)
+{
+    const int w = 441;
+    const int x = (panel->width() - w) / 2;
+
+    Memo2 = new QPlainTextEdit(panel);
+    Memo2->setObjectName("Memo2");
+    QFont courier("Courier");
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setFixedPitch(true);
+    courier.setPointSize(8);
+    Memo2->setFont(courier);
+    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo2->setGeometry(x, 10, w, 225);
+
+    ProgressBar1 = new QProgressBar(panel);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, 10);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setGeometry(x, 243, w, 16);
+
+    Label7 = new QLabel("Programmieren und Löschen im Reset-Zustand (RES an GND)", panel);
+    Label7->setObjectName("Label7");
+    Label7->setGeometry(x, 266, w, 20);
+
+    const int buttonsY = panel->height() - 50;
+    ProgramHex = new QPushButton("Programmieren", panel);
+    ProgramHex->setObjectName("ProgramHex");
+    ProgramHex->setGeometry(x, buttonsY, 120, 30);
+
+    ProgramErase = new QPushButton("Löschen", panel);
+    ProgramErase->setObjectName("ProgramErase");
+    ProgramErase->setGeometry(x + 132, buttonsY, 120, 30);
+
+    Edit1 = new QLineEdit(panel);
+    Edit1->setObjectName("Edit1");
+    Edit1->setGeometry(x + 264, buttonsY + 3, 90, 24);
+
+    // No filter, no default extension.
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName("OpenDialog1");
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+}
+
+void TForm1::BuildFuses(QWidget* panel)
+{
+    const int x = 40;
+    Label1 = new QLabel("Taktfrequenz des ATtiny13", panel);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(x, 24, 300, 20);
+
+    ComboBox1 = new QComboBox(panel);
+    ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* text : kFusePresetTexts) ComboBox1->addItem(text);
+    ComboBox1->setEditText("Default");
+    ComboBox1->setGeometry(x, 48, 170, 26);
+
+    Label2 = new QLabel("Programmieren im Reset-Zustand (RES an GND)", panel);
+    Label2->setObjectName("Label2");
+    Label2->setGeometry(x, 150, 400, 20);
+
+    FuseProg = new QPushButton("Fuses programmieren", panel);
+    FuseProg->setObjectName("FuseProg");
+    FuseProg->setGeometry(x, 176, 170, 30);
+
+    EditFuse = new QLineEdit(panel);
+    EditFuse->setObjectName("EditFuse");
+    EditFuse->setGeometry(x, 216, 170, 24);
+}
+
+void TForm1::FormCreate()
+{
+    ReadPortSetting();
+    OpenSelectedPort(kKorvaispPort);
+    MainMenu1->ShowChecked(CheckedPort());
+    TimeInit();
+    PanelStart->setVisible(true);
+    PanelProgram->setVisible(false);
+    PanelFuses->setVisible(false);
+    for (QFrame* p : {PanelStart, PanelProgram, PanelFuses}) p->setFrameShape(QFrame::NoFrame);
+}
+
+void TForm1::TabControl1Change()
+{
+    EditFuse->setText(status::kBlank);
+    Edit1->setText(status::kBlank);
+    const int tab = TabControl1->currentIndex();
+    PanelStart->setVisible(tab == 0);
+    PanelProgram->setVisible(tab == 1);
+    PanelFuses->setVisible(tab == 2);
+}
+
+QString TForm1::ExecOpenDialog()
+{
+    OpenDialog1->selectFile("*.hex");
+    if (OpenDialog1->exec() != QDialog::Accepted) return {};
+    const QStringList files = OpenDialog1->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void TForm1::ProgramHexClick()
+{
+    const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
+    WindowUi ui(Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
+    MemoListing listing(Memo2);
+    RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+}
+
+void TForm1::ProgramEraseClick() { RunErase(); }
+
+void TForm1::FuseProgClick()
+{
+    WindowUi ui(EditFuse, nullptr, [this](const QString& t) { Message(t); });
+    RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
+}
+
+void TForm1::ComClick(int n)
+{
+    ChoosePort(n, kKorvaispPort);
+    MainMenu1->ShowChecked(CheckedPort());
+}
+
+void TForm1::beenden1Click()
+{
+    WritePortSetting();
+    close();
+}
+
+void TForm1::ber1Click()
+{
+    Message("korvaisp: Harbeck Tovanka Mikrocontroller ISP Programmierung für den ATtiny13");
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    WritePortSetting();  // a file that cannot be written does not keep the window open
+    event->accept();
+}
+
+void TForm1::Message(const QString& text)
+{
+    if (showMessage) {
+        showMessage(text);
+        return;
+    }
+    QMessageBox::information(this, windowTitle(), text);
+}

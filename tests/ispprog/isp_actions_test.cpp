@@ -1,0 +1,235 @@
+#include "ispprog/core/fuse_presets.h"
+#include "ispprog/core/isp_actions.h"
+#include "isp/flash_image.h"
+#include "serial/serial_line.h"
+#include "tests/ispprog/isp_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Statuses = std::vector<std::string>;
+
+class IspActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+        port.Take();
+        std::fill(std::begin(FlashImage), std::end(FlashImage), 0);
+        HighestAddress = 0;
+    }
+    std::string Trace() { return CollapseTransfers(port.Take()); }
+
+    FakePort port;
+    EchoChip chip;
+    RecordingUi ui;
+};
+
+std::string Hex(int v)
+{
+    char buf[12];
+    std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
+    return buf;
+}
+
+TEST_F(IspActions, ProgramWritesEveryPageOfAFullFlash)
+{
+    for (int a = 0; a <= 0x3FF; ++a) FlashImage[a] = static_cast<std::uint8_t>(a * 7);
+    HighestAddress = 0x3FF;
+    chip.Attach(port);
+
+    EXPECT_EQ(WriteLoadedImage(ui), IspOutcome::Done);
+
+    std::string pages;
+    for (int p = 0; p < 32; ++p) {
+        for (int w = 0; w < 16; ++w) {
+            const int a = 32 * p + 2 * w;
+            pages += " 40 00 " + Hex(w) + " " + Hex(a * 7) + " 48 00 " + Hex(w) + " " + Hex((a + 1) * 7);
+        }
+        pages += " 4C " + Hex(p / 16) + " " + Hex(p % 16 * 16) + " 00 +20";
+    }
+    EXPECT_EQ(Trace(), "T0 R0 +100 R1 +150 AC 53 00 00 +10 AC 80 00 00 +110" + pages +
+                           " T0 D0 R0 +1000 R1");
+    EXPECT_EQ(ui.statuses, Statuses{"  ok  "});
+    EXPECT_EQ(ui.max, 32);
+    ASSERT_EQ(ui.positions.size(), 33u);
+    EXPECT_EQ(ui.positions[0], 1);
+    EXPECT_EQ(ui.positions[31], 32);
+    EXPECT_EQ(ui.positions.back(), 0);
+    EXPECT_EQ(ui.processed, 1);
+    EXPECT_TRUE(port.log->rts);
+    EXPECT_FALSE(port.log->dtr);
+    EXPECT_FALSE(port.log->brk);
+}
+
+// A chip that never answers (CTS always low).
+struct SilentCase {
+    const char* action;
+    IspOutcome (*run)(SequenceUi&);
+    const char* trace;
+    Statuses statuses;
+    bool rts, dtr;
+    double ms;  // the whole run, trailing wait included
+};
+
+const SilentCase kSilent[] = {
+    {"Programmieren", [](SequenceUi& ui) { return WriteLoadedImage(ui); },
+     "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +1000 R1", {" Fehler"}, true, false, 1258.25},
+    {"Fuses programmieren", [](SequenceUi& ui) { return RunFuseProg(ui, "4,8 MHz"); },
+     "R1 +200 AC 53 00 00 +10 AC A8 EB EB +10 AC A0 79 79 +20 R0 D0 +500 R1",
+     {" ", "  Fehler", "  Fehler"}, true, false, 773},
+    {"Löschen", [](SequenceUi&) { return RunErase(); },
+     "R0 +500 R1 +150 AC 53 00 00 +10 AC 80 00 00 +10 R0 T0", {}, false, true, 892},
+};
+
+TEST_F(IspActions, SilentChip)
+{
+    for (const SilentCase& c : kSilent) {
+        SCOPED_TRACE(c.action);
+        RecordingUi one;
+        const double start = port.clock.NowMs();
+        const IspOutcome outcome = c.run(one);
+        EXPECT_NEAR(port.clock.NowMs() - start, c.ms, 1e-6);
+        EXPECT_EQ(Trace(), c.trace);
+        EXPECT_EQ(one.statuses, c.statuses);
+        EXPECT_EQ(port.log->rts, c.rts);
+        EXPECT_EQ(port.log->dtr, c.dtr);
+        EXPECT_NE(outcome, IspOutcome::PortFailed);
+    }
+}
+
+struct PresetCase {
+    const char* text;
+    int high, low;
+};
+
+const PresetCase kPresets[] = {
+    {"Default", 0xEB, 0x6A},     {"9,6 MHz", 0xEB, 0x7A},     {"9,6 MHz / 8", 0xEB, 0x6A},
+    {"4,8 MHz", 0xEB, 0x79},     {"4,8 MHz / 8", 0xEB, 0x69}, {"128 kHz", 0xEB, 0x7B},
+    {"128 kHz / 8", 0xEB, 0x6B}, {"4,8 mhz", 0xEB, 0x6A},     {"4,8 MHz ", 0xEB, 0x6A},
+    {"default", 0xEB, 0x6A},     {"", 0xEB, 0x6A},
+};
+
+TEST_F(IspActions, FusePresetsSelectTheBytesSent)
+{
+    chip.Attach(port);
+    for (const PresetCase& c : kPresets) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        RecordingUi one;
+        EXPECT_EQ(RunFuseProg(one, c.text), IspOutcome::Done);
+        EXPECT_EQ(Trace(), "R1 +200 AC 53 00 00 +10 AC A8 " + Hex(c.high) + " " + Hex(c.high) +
+                               " +10 AC A0 " + Hex(c.low) + " " + Hex(c.low) + " +20 R0 D0 +500 R1");
+        EXPECT_EQ(one.statuses, (Statuses{" ", "   ok"}));
+        EXPECT_EQ(HighFuse, c.high);
+        EXPECT_EQ(LowFuse, c.low);
+    }
+}
+
+// The port fails while the chip answers: never a success text at the end.
+TEST_F(IspActions, PortFailureIsNeverReportedAsSuccess)
+{
+    struct Case {
+        const char* action;
+        long failAfterBits;  // 0: failing from the start
+        IspOutcome (*run)(SequenceUi&);
+        Statuses statuses;
+    } cases[] = {
+        {"Programmieren, during the pages", 8 * 40, [](SequenceUi& u) { return WriteLoadedImage(u); },
+         {"  ok  ", " Fehler"}},
+        {"Programmieren, from the start", -1, [](SequenceUi& u) { return WriteLoadedImage(u); },
+         {" Fehler"}},
+        {"Fuses, during the fuse writes", 8 * 6, [](SequenceUi& u) { return RunFuseProg(u, "Default"); },
+         {" ", "   ok", "  Fehler"}},
+        {"Fuses, from the start", -1, [](SequenceUi& u) { return RunFuseProg(u, "Default"); },
+         {" ", "  Fehler", "  Fehler"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+        EchoChip fresh;
+        fresh.Attach(port, c.failAfterBits > 0 ? c.failAfterBits : 0);
+        port.log->failing = c.failAfterBits < 0;
+        HighestAddress = 0x3FF;
+        RecordingUi one;
+        EXPECT_EQ(c.run(one), IspOutcome::PortFailed);
+        EXPECT_EQ(one.statuses, c.statuses);
+        port.log->failing = false;
+        port.log->cts = nullptr;
+        port.Take();
+    }
+}
+
+class HexFiles : public IspActions {
+protected:
+    void SetUp() override
+    {
+        IspActions::SetUp();
+        dir = std::filesystem::temp_directory_path() /
+              ("ispprog_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& content)
+    {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    std::filesystem::path dir;
+};
+
+struct ListLines : ListingBox {
+    std::vector<std::string> lines{"earlier listing"};
+    void Clear() override { lines.clear(); }
+    void Append(const std::string& l) override { lines.push_back(l); }
+    void AddToLast(const std::string& t) override { lines.back() += t; }
+    int Count() const override { return static_cast<int>(lines.size()); }
+};
+
+TEST_F(HexFiles, CancelledDialogDoesNothing)
+{
+    ListLines listing;
+    EXPECT_EQ(RunProgramHex(ui, &listing, ""), IspOutcome::Cancelled);
+    EXPECT_EQ(port.Take(), "");
+    EXPECT_TRUE(ui.statuses.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(listing.lines, std::vector<std::string>{"earlier listing"});
+}
+
+TEST_F(HexFiles, RefusedFileIsReportedAndNothingIsSent)
+{
+    struct Case {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"missing", (dir / "nowhere.hex").string()},
+        {"broken record", Write("broken.hex", ":10000000ZZ\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlashImage[0] = 0x12;
+        FlashImage[40] = 0x34;
+        HighestAddress = 77;
+        ListLines listing;
+        RecordingUi one;
+        EXPECT_EQ(RunProgramHex(one, &listing, c.path), IspOutcome::FileRefused);
+        EXPECT_EQ(port.Take(), "");
+        ASSERT_EQ(one.messages.size(), 1u);
+        EXPECT_NE(one.messages[0].find(c.path), std::string::npos) << one.messages[0];
+        EXPECT_TRUE(one.statuses.empty());
+        EXPECT_EQ(FlashImage[0], 0x12);
+        EXPECT_EQ(FlashImage[40], 0x34);
+        EXPECT_EQ(FlashImage[41], 0x00);
+        EXPECT_EQ(HighestAddress, 77);
+        EXPECT_EQ(listing.lines, std::vector<std::string>{"earlier listing"});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "frame/com_menu.h"
+#include "frame/port_setting.h"
+#include "ispprog/ui/tform1.h"
+#include "ispprog/ui/wiring_picture.h"
+#include "serial/serial_line.h"
+#include "tests/ispprog/isp_trace.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Each test runs in a fresh working directory (the settings file lives
+// there) with the recording port behind every COM name.
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QDir::setCurrent(oldDir);
+    }
+    TForm1& Open()
+    {
+        form = std::make_unique<TForm1>();
+        form->showMessage = [this](const QString& t) { messages << t; };
+        port.Take();
+        return *form;
+    }
+    static QByteArray Settings()
+    {
+        QFile f("Korvano.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    FakePort port;
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+};
+
+TEST_F(Window, ControlsAsCreated)
+{
+    TForm1& f = Open();
+    EXPECT_EQ(f.windowTitle(), "Harbeck Tovanka Mikrocontroller ISP Programmierung");
+    f.show();
+    EXPECT_EQ(f.centralWidget()->size(), QSize(540, 414));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+
+    ASSERT_EQ(f.TabControl1->count(), 3);
+    EXPECT_EQ(f.TabControl1->tabText(0), "Start");
+    EXPECT_EQ(f.TabControl1->tabText(1), "Program");
+    EXPECT_EQ(f.TabControl1->tabText(2), "Fuses");
+    EXPECT_EQ(f.TabControl1->currentIndex(), 0);
+
+    struct Named {
+        const char* name;
+        QString text;
+    } texts[] = {
+        {"Label7", "Programmieren und Löschen im Reset-Zustand (RES an GND)"},
+        {"ProgramHex", "Programmieren"},
+        {"ProgramErase", "Löschen"},
+        {"Label1", "Taktfrequenz des ATtiny13"},
+        {"Label2", "Programmieren im Reset-Zustand (RES an GND)"},
+        {"FuseProg", "Fuses programmieren"},
+    };
+    for (const Named& n : texts) {
+        SCOPED_TRACE(n.name);
+        QWidget* w = f.findChild<QWidget*>(n.name);
+        ASSERT_NE(w, nullptr);
+        const QString shown = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                       : qobject_cast<QPushButton*>(w)->text();
+        EXPECT_EQ(shown, n.text);
+    }
+    for (const char* name : {"TabControl1", "PanelStart", "Image1", "PanelProgram", "Memo2",
+                             "ProgressBar1", "Edit1", "OpenDialog1", "PanelFuses", "ComboBox1", "EditFuse"})
+        EXPECT_NE(f.findChild<QObject*>(name), nullptr) << name;
+
+    EXPECT_TRUE(f.PanelStart->isVisible());
+    EXPECT_FALSE(f.PanelProgram->isVisible());
+    EXPECT_FALSE(f.PanelFuses->isVisible());
+    EXPECT_EQ(f.PanelStart->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(f.Image1->pixmap().size(), QSize(kWiringWidth, kWiringHeight));
+
+    EXPECT_TRUE(f.Memo2->toPlainText().isEmpty());
+    EXPECT_FALSE(f.Memo2->isReadOnly());
+    EXPECT_TRUE(QFontInfo(f.Memo2->font()).fixedPitch());
+    EXPECT_EQ(f.Memo2->font().pointSize(), 8);
+    EXPECT_EQ(f.ProgressBar1->minimum(), 0);
+    EXPECT_EQ(f.ProgressBar1->maximum(), 10);
+    EXPECT_EQ(f.ProgressBar1->value(), 0);
+
+    QStringList items;
+    for (int i = 0; i < f.ComboBox1->count(); ++i) items << f.ComboBox1->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Default", "9,6 MHz", "9,6 MHz / 8", "4,8 MHz", "4,8 MHz / 8",
+                                  "128 kHz", "128 kHz / 8"}));
+    EXPECT_TRUE(f.ComboBox1->isEditable());
+    EXPECT_EQ(f.ComboBox1->currentText(), "Default");
+
+    QStringList menus;
+    for (QAction* a : f.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"Datei", "COM", "Hilfe"}));
+}
+
+TEST_F(Window, TabSwitchShowsOnePanelAndBlanksBothStatusFields)
+{
+    TForm1& f = Open();
+    f.show();
+    for (int tab : {1, 2, 0, 2}) {
+        SCOPED_TRACE(tab);
+        f.Edit1->setText("  ok  ");
+        f.EditFuse->setText("  Fehler");
+        f.TabControl1->setCurrentIndex(tab);
+        EXPECT_EQ(f.Edit1->text(), " ");
+        EXPECT_EQ(f.EditFuse->text(), " ");
+        EXPECT_EQ(f.PanelStart->isVisible(), tab == 0);
+        EXPECT_EQ(f.PanelProgram->isVisible(), tab == 1);
+        EXPECT_EQ(f.PanelFuses->isVisible(), tab == 2);
+    }
+    EXPECT_EQ(port.Take(), "");
+}
+
+TEST_F(Window, StartOpensThePortAndClosingWritesTheSettings)
+{
+    TForm1& f = Open();
+    EXPECT_EQ(f.MainMenu1->Checked(), 1);
+    EXPECT_TRUE(f.MainMenu1->com[0]->isChecked());
+    EXPECT_TRUE(port.log->rts);
+    EXPECT_FALSE(port.log->dtr);
+    EXPECT_EQ(port.log->baud, 9600);
+    f.show();
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(Settings(), QByteArray("COM1\r\n"));
+}
+
+TEST_F(Window, ComMenuMovesTheCheckMark)
+{
+    TForm1& f = Open();
+    f.MainMenu1->com[2]->trigger();
+    EXPECT_EQ(PortNumber, 3);
+    EXPECT_EQ(f.MainMenu1->Checked(), 3);
+    for (int n = 0; n < 9; ++n) EXPECT_EQ(f.MainMenu1->com[n]->isChecked(), n == 2) << n;
+
+    port.log->failing = true;  // COM5 cannot be opened
+    f.MainMenu1->com[4]->trigger();
+    EXPECT_EQ(PortNumber, 0);
+    for (int n = 0; n < 9; ++n) EXPECT_FALSE(f.MainMenu1->com[n]->isChecked()) << n;
+
+    f.show();
+    f.MainMenu1->beenden1->trigger();  // Exit writes, then the close writes again
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Settings(), QByteArray("COM0\r\n"));
+}
+
+TEST_F(Window, CancelledFileDialogTouchesNothing)
+{
+    TForm1& f = Open();
+    f.Edit1->setText("before");
+    f.chooseFile = [] { return QString(); };
+    f.ProgramHex->click();
+    EXPECT_EQ(port.Take(), "");
+    EXPECT_EQ(f.Edit1->text(), "before");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Window, RefusedFileNamesTheFileAndSendsNothing)
+{
+    TForm1& f = Open();
+    const QString path = dir.filePath("missing.hex");
+    f.chooseFile = [&] { return path; };
+    f.ProgramHex->click();
+    EXPECT_EQ(port.Take(), "");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
+}
+
+TEST_F(Window, FuseButtonReadsTheComboTextAtClickTime)
+{
+    TForm1& f = Open();
+    f.EditFuse->setText("x");
+    f.ComboBox1->setEditText("4,8 MHz");
+    f.FuseProg->click();  // silent chip
+    EXPECT_EQ(CollapseTransfers(port.Take()),
+              "R1 +200 AC 53 00 00 +10 AC A8 EB EB +10 AC A0 79 79 +20 R0 D0 +500 R1");
+    EXPECT_EQ(f.EditFuse->text(), "  Fehler");
+}
+
+TEST_F(Window, EraseButtonSendsItsInstructions)
+{
+    TForm1& f = Open();
+    f.ProgramErase->click();
+    EXPECT_EQ(CollapseTransfers(port.Take()),
+              "R0 +500 R1 +150 AC 53 00 00 +10 AC 80 00 00 +10 R0 T0");
+}
+
+TEST_F(Window, AboutShowsOneLine)
+{
+    TForm1& f = Open();
+    f.MainMenu1->ber1->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages[0].contains('\n'));
+    EXPECT_TRUE(messages[0].contains("ISP"));
+}
+
+}  // namespace
