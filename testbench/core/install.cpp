@@ -1,0 +1,189 @@
+#include "testbench/core/install.h"
+
+#include "isp/flash_image.h"
+#include "isp/isp_link.h"
+#include "serial/serial_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+int HighFuse = 0;
+int LowFuse = 0;
+
+namespace {
+
+constexpr int kHighFuse = 0xEB;
+// The chip's default low fuse with clock select 01 (4.8 MHz RC) and bit 4.
+constexpr int kLowFuse = ((0x6A & 0xFC) | 0x01) | 0x10;
+static_assert(kLowFuse == 0x79);
+
+void PowerOff()
+{
+    SetTxd(0);
+    SetDtr(0);
+    SetRts(0);
+}
+
+// The first three bytes of Programming Enable; true when the chip echoed.
+bool EnableEchoed()
+{
+    IspTransfer(isp::kProgEnable[0]);
+    IspTransfer(isp::kProgEnable[1]);
+    IspTransfer(isp::kProgEnable[2]);
+    return IspReceived == isp::kProgEnableEcho;
+}
+
+void Instruction(const int (&bytes)[4])
+{
+    for (int b : bytes) IspTransfer(b);
+}
+
+std::string WorkingDirectory()
+{
+    std::error_code ec;
+    const auto dir = std::filesystem::current_path(ec);
+    return ec ? std::string("(unbekannt: ") + ec.message() + ")" : dir.string();
+}
+
+std::string Hex4(int value)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%04X", value & 0xFFFF);
+    return buf;
+}
+
+// Loads the bootloader file. On any failure the image is put back as it was
+// and the user is told why; the caller then sends nothing.
+bool LoadBootloader(SequenceUi& ui)
+{
+    static std::array<std::uint8_t, kFlashImageSize> saved;
+    std::copy(FlashImage, FlashImage + kFlashImageSize, saved.begin());
+    const std::uint16_t savedHighest = HighestAddress;
+
+    const HexLoadResult r = LoadHexFile(kBootloaderFile, nullptr);
+    if (r.ok) return true;
+
+    std::copy(saved.begin(), saved.end(), FlashImage);
+    HighestAddress = savedHighest;
+    std::string why;
+    if (!r.opened)
+        why = std::string(kBootloaderFile) + " kann nicht ge\u00f6ffnet werden: " + r.error;
+    else if (r.problemLine > 0)
+        why = std::string(kBootloaderFile) + ", Zeile " + std::to_string(r.problemLine) + ": " +
+              r.problem;
+    else
+        why = std::string(kBootloaderFile) + ": " + r.problem;
+    ui.ShowMessage(why + "\nArbeitsverzeichnis: " + WorkingDirectory() +
+                   "\nEs wurde nichts zum Chip gesendet.");
+    return false;
+}
+
+}  // namespace
+
+void InstallBootloader(SequenceUi& ui)
+{
+    ClearComFault();
+    ui.SetStatus(kStatusStart);
+    if (!LoadBootloader(ui)) {
+        ui.SetStatus(kStatusFault);
+        return;
+    }
+    ui.ProcessMessages();
+
+    PowerOff();
+    Delay(1000);
+    SetRts(1);
+    Delay(150);
+    const bool echoed = EnableEchoed();
+    ui.SetStatus(kStatusBusy);
+    ui.ProcessMessages();
+
+    // Only the chip's own 32 pages; the rest of a larger file is dropped.
+    const bool beyondChip = HighestAddress >= kChipFlashSize;
+    if (echoed) {
+        IspTransfer(isp::kProgEnable[3]);
+        Delay(10);
+        Instruction(isp::kChipErase);
+        Delay(10);
+        Sleep(100);
+        Delay(100);
+        const auto highest =
+            static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashSize - 1));
+        IspWriteFlash(FlashImage, kFlashImageSize, highest, ui, true);
+        PowerOff();
+        Delay(250);
+        Sleep(250);
+        ui.SetStatus(kStatusOk);
+    } else {
+        ui.SetStatus(kStatusFault);
+    }
+
+    ProgramFuses(ui);
+
+    PowerOff();
+    Delay(250);
+    Sleep(250);
+    SetRts(1);
+    SetDtr(1);
+    ui.SetPosition(0);
+
+    if (ComFault() || !ComOpen()) ui.SetStatus(kStatusFault);
+    if (echoed && beyondChip)
+        ui.ShowMessage(std::string(kBootloaderFile) + " enth\u00e4lt Daten bis Adresse " +
+                       Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
+                       "(bis 0x03FF); der Rest wurde nicht geschrieben.");
+}
+
+void ProgramFuses(SequenceUi& ui)
+{
+    HighFuse = kHighFuse;
+    LowFuse = kLowFuse;
+    SetRts(0);
+    SetDtr(0);
+    SetTxd(0);
+    Delay(500);
+    SetRts(1);
+    Delay(200);
+    const bool echoed = EnableEchoed();
+    ui.SetStatus(echoed ? kStatusOk : kStatusFault);
+    if (echoed) {
+        IspTransfer(isp::kProgEnable[3]);
+        Delay(10);
+        if (!IspWriteFuses(HighFuse, LowFuse, true)) ui.SetStatus(kStatusFault);
+    }
+    Delay(10);
+    SetRts(0);
+    SetTxd(0);
+    SetDtr(0);
+    Delay(500);
+    ClearBuffer();
+    SetRts(1);
+    SetDtr(1);
+}
+
+void CalibrateOscillator(SequenceUi& ui)
+{
+    ClearComFault();
+    SetRts(1);
+    SetDtr(1);
+    Delay(100);
+    SendByte(0xFF);
+    for (int i = 0; i < 20; ++i) {
+        SendByte(0x00);
+        Delay(20);
+    }
+    // Nothing comes back to check; only a port that failed or is not open
+    // is reported.
+    ui.SetStatus(ComFault() || !ComOpen() ? kStatusFault : kStatusOk);
+    SetRts(0);
+    SetDtr(0);
+    Delay(100);
+    SetRts(1);
+    SetDtr(1);
+    Delay(100);
+    SetDtr(0);
+    if (ComFault()) ui.SetStatus(kStatusFault);
+}

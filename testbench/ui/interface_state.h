@@ -1,0 +1,4 @@
+// State of the Interface panel beyond its controls; owned by that panel's code.
+#pragma once
+
+struct InterfaceState {};

@@ -1,0 +1,99 @@
+// The "Interface" tab: the board firmware's port, PWM and ADC commands.
+#include "serial/serial_line.h"
+#include "testbench/ui/form.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+void TForm1::BuildInterfacePanel()
+{
+    Label7 = new QLabel("PWM am Ausgang B0", PanelInterface);
+    Label7->setObjectName("Label7");
+    Label7->move(16, 16);
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, PanelInterface);
+    ScrollBar1->setObjectName("ScrollBar1");
+    ScrollBar1->setRange(0, 255);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(1);
+    ScrollBar1->setValue(0);
+    ScrollBar1->setGeometry(16, 36, 361, 17);
+    Label13 = new QLabel("0", PanelInterface);
+    Label13->setObjectName("Label13");
+    Label13->setGeometry(392, 36, 41, 17);
+    Button3 = new QPushButton("PWM initialisieren ", PanelInterface);
+    Button3->setObjectName("Button3");
+    Button3->setGeometry(16, 64, 137, 25);
+    Button3->hide();
+
+    // Three rows by pin (bit 0, 3, 4), three columns (ddrb, portb, pinb).
+    QCheckBox** boxes[9] = {&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5,
+                            &CheckBox6, &CheckBox7, &CheckBox8, &CheckBox9};
+    const char* captions[9] = {"ddrb.0",  "ddrb.3",  "ddrb.4", "portb.0", "portb.3",
+                               "portb.4", "pinb.0", "pinb.3", "pinb.4"};
+    for (int i = 0; i < 9; ++i) {
+        auto* b = new QCheckBox(captions[i], PanelInterface);
+        b->setObjectName(QString("CheckBox%1").arg(i + 1));
+        b->setGeometry(16 + 88 * (i / 3), 112 + 32 * (i % 3), 81, 17);
+        *boxes[i] = b;
+    }
+
+    QFont tenPoint = font();
+    tenPoint.setPointSize(10);
+    auto adc = [&](QLabel*& label, const char* labelName, const char* text, QLineEdit*& edit,
+                   const char* editName, int y) {
+        label = new QLabel(text, PanelInterface);
+        label->setObjectName(labelName);
+        label->setGeometry(296, y + 3, 41, 17);
+        edit = new QLineEdit(" ", PanelInterface);
+        edit->setObjectName(editName);
+        edit->setFont(tenPoint);
+        edit->setGeometry(336, y, 105, 24);
+    };
+    adc(Label12, "Label12", "ADC3", Edit3, "Edit3", 141);  // level with bit 3
+    adc(Label15, "Label15", "ADC2", Edit2, "Edit2", 173);  // level with bit 4
+}
+
+namespace {
+
+// A command with its value byte, each followed by 5 ms.
+void SendCommand(int command, int value)
+{
+    SendByte(command);
+    Delay(5);
+    SendByte(value);
+    Delay(5);
+}
+
+}  // namespace
+
+// ddrb boxes: DDRB from the three boxes, then both registers, DDRB first.
+void TForm1::CheckBox1Click()
+{
+    DdrbValue = (CheckBox1->isChecked() ? 1 : 0) + (CheckBox2->isChecked() ? 8 : 0) +
+                (CheckBox3->isChecked() ? 16 : 0);
+    SendCommand(0x11, DdrbValue);
+    SendCommand(0x10, PortbValue);
+}
+
+void TForm1::CheckBox2Click() { CheckBox1Click(); }
+void TForm1::CheckBox3Click() { CheckBox1Click(); }
+
+// portb boxes: PORTB from the three boxes, then both registers, PORTB first.
+void TForm1::CheckBox4Click()
+{
+    PortbValue = (CheckBox4->isChecked() ? 1 : 0) + (CheckBox5->isChecked() ? 8 : 0) +
+                 (CheckBox6->isChecked() ? 16 : 0);
+    SendCommand(0x10, PortbValue);
+    SendCommand(0x11, DdrbValue);
+}
+
+void TForm1::CheckBox5Click() { CheckBox4Click(); }
+void TForm1::CheckBox6Click() { CheckBox4Click(); }
+
+void TForm1::ScrollBar1Change() {}
+void TForm1::Button3Click() {}
+void TForm1::Timer2Timer() {}

@@ -1,0 +1,74 @@
+// The "Initialisieren" tab: bootloader and fuse installation (chip held in
+// reset) and the RC oscillator calibration (chip running).
+#include "testbench/core/install.h"
+#include "testbench/ui/form.h"
+#include "testbench/ui/status_ui.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+void FormSequenceUi::SetMax(int max)
+{
+    if (progress_) progress_->setMaximum(max);
+}
+
+void FormSequenceUi::SetPosition(int position)
+{
+    if (progress_) progress_->setValue(position);
+}
+
+void FormSequenceUi::SetStatus(const std::string& text)
+{
+    status_->setText(QString::fromStdString(text));
+}
+
+void FormSequenceUi::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void FormSequenceUi::ShowMessage(const std::string& text)
+{
+    form_->ShowMessage(QString::fromStdString(text));
+}
+
+void TForm1::BuildProgramPanel()
+{
+    GroupBox1 = new QGroupBox("Reset-Zustand erforderlich (RES - GND)", PanelProgram);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(16, 16, 457, 129);
+    ProgramHex = new QPushButton("Bootloader und Fuses ", GroupBox1);
+    ProgramHex->setObjectName("ProgramHex");
+    ProgramHex->setGeometry(16, 32, 185, 33);
+    Edit4 = new QLineEdit(" ", GroupBox1);
+    Edit4->setObjectName("Edit4");
+    Edit4->setGeometry(216, 37, 121, 23);
+    ProgressBar1 = new QProgressBar(GroupBox1);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setGeometry(16, 88, 425, 17);
+    ProgressBar1->setRange(0, 10);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    GroupBox2 = new QGroupBox("Run-Zustand erforderlich (RES offen)", PanelProgram);
+    GroupBox2->setObjectName("GroupBox2");
+    GroupBox2->setGeometry(16, 168, 457, 97);
+    ButtonKal = new QPushButton("RC-Oszillator kalibrieren", GroupBox2);
+    ButtonKal->setObjectName("ButtonKal");
+    ButtonKal->setGeometry(16, 32, 185, 33);
+    Edit5 = new QLineEdit(" ", GroupBox2);
+    Edit5->setObjectName("Edit5");
+    Edit5->setGeometry(216, 37, 121, 23);
+}
+
+void TForm1::ProgramHexClick()
+{
+    FormSequenceUi ui(this, Edit4, ProgressBar1);
+    InstallBootloader(ui);
+}
+
+void TForm1::ButtonKalClick()
+{
+    FormSequenceUi ui(this, Edit5, nullptr);
+    CalibrateOscillator(ui);
+}
