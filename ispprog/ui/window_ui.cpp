@@ -35,11 +35,21 @@ void WindowUi::ShowMessage(const std::string& text)
     if (message_) message_(QString::fromStdString(text));
 }
 
-void MemoListing::Clear() { memo_->clear(); }
+void MemoListing::Clear()
+{
+    memo_->clear();
+    appended_ = false;
+}
+
+bool MemoListing::HasLines() const { return appended_ || !memo_->document()->isEmpty(); }
 
 void MemoListing::Append(const std::string& line)
 {
-    memo_->appendPlainText(QString::fromStdString(line));
+    QTextCursor c(memo_->document());
+    c.movePosition(QTextCursor::End);
+    if (HasLines()) c.insertBlock();
+    c.insertText(QString::fromStdString(line));
+    appended_ = true;
 }
 
 void MemoListing::AddToLast(const std::string& text)
@@ -47,10 +57,7 @@ void MemoListing::AddToLast(const std::string& text)
     QTextCursor c(memo_->document());
     c.movePosition(QTextCursor::End);
     c.insertText(QString::fromStdString(text));
+    appended_ = true;
 }
 
-int MemoListing::Count() const
-{
-    const QTextDocument* d = memo_->document();
-    return d->isEmpty() ? 0 : d->blockCount();
-}
+int MemoListing::Count() const { return HasLines() ? memo_->document()->blockCount() : 0; }

@@ -37,5 +37,9 @@ public:
     int Count() const override;
 
 private:
+    // An empty memo has no line, but a memo holding one empty line is
+    // empty text as well: remember what was appended.
+    bool HasLines() const;
     QPlainTextEdit* memo_;
+    bool appended_ = false;
 };

@@ -10,7 +10,7 @@ namespace {
 // Rows of the port lines and of the chip's pins on the left.
 constexpr int yDtr = 36, yCts = 58, yTxd = 80, yRxd = 102, yGnd = 124, yRts = 146;
 constexpr int xPort = 50;                   // port pin ends
-constexpr int chipL = 176, chipR = 236;     // chip body
+constexpr int chipL = 176, chipR = 250;     // chip body
 constexpr int xHeader = 350;                // contact row
 constexpr int yHeader[8] = {36, 58, 80, 102, 124, 146, 168, 190};
 
@@ -172,7 +172,7 @@ void DrawChip(QPainter& p)
     Text(p, (chipL + chipR) / 2.0, 18, "ATtiny13", Qt::AlignHCenter);
     QFont f = p.font();
     QFont small = f;
-    small.setPixelSize(8);
+    small.setPixelSize(9);
     p.setFont(small);
     const char* left[4] = {"PB0", "PB1", "PB2", "VCC"};
     const char* right[4] = {"GND", "PB4", "PB3", "RES"};
@@ -202,7 +202,7 @@ void DrawChip(QPainter& p)
     CapacitorV(p, 206, 200, false);
     Line(p, 206, 202, 206, 210);
     Ground(p, 206, 210);
-    Text(p, 214, 202, "100 nF");
+    Text(p, 217, 201, "100 nF");
     Text(p, 262, 184, "VCC");
 }
 
@@ -266,20 +266,21 @@ void DrawParts(QPainter& p)
     {
         const double x0 = 262, dx = 18;
         const double rows[4] = {238, 254, 270, 286};
-        p.drawRect(QRectF(x0 - 8, 230, 6 * dx - 2, 64));
+        p.drawRect(QRectF(x0 - 8, 230, 5 * dx + 14, 64));
         for (double y : rows)
             for (int i = 0; i < 6; ++i) p.drawEllipse(QPointF(x0 + i * dx, y), 2.5, 2.5);
         for (double y : rows) Line(p, x0 + 2.5, y, x0 + 5 * dx - 2.5, y);
         Line(p, x0 - 8, rows[0], 244, rows[0]);
         Line(p, 244, rows[0], 244, rows[0] + 6);
         Ground(p, 244, rows[0] + 6);
-        Line(p, x0 + 5 * dx + 10, rows[1], x0 + 5 * dx + 10, rows[2]);
-        Line(p, x0 + 5 * dx + 2.5, rows[1], x0 + 5 * dx + 10, rows[1]);
-        Line(p, x0 + 5 * dx + 2.5, rows[2], x0 + 5 * dx + 10, rows[2]);
-        Dot(p, {x0 + 5 * dx + 10, rows[1]});
-        Dot(p, {x0 + 5 * dx + 10, rows[2]});
+        const double xJoin = x0 + 5 * dx + 14;
+        Line(p, xJoin, rows[1], xJoin, rows[2]);
+        Line(p, x0 + 5 * dx + 2.5, rows[1], xJoin, rows[1]);
+        Line(p, x0 + 5 * dx + 2.5, rows[2], xJoin, rows[2]);
+        Dot(p, {xJoin, rows[1]});
+        Dot(p, {xJoin, rows[2]});
         const char* labels[4] = {"1", "2", "3", "4"};
-        for (int i = 0; i < 4; ++i) Text(p, x0 + 5 * dx + 14, rows[i], labels[i]);
+        for (int i = 0; i < 4; ++i) Text(p, x0 + 5 * dx + 20, rows[i], labels[i]);
     }
 }
 
@@ -292,6 +293,7 @@ QPixmap DrawWiringPicture()
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(0.5, 0.5);  // one-pixel lines on whole pixels
     QFont font("DejaVu Sans");
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(10);

@@ -232,4 +232,26 @@ TEST_F(HexFiles, RefusedFileIsReportedAndNothingIsSent)
     }
 }
 
+TEST_F(HexFiles, LoadedFileIsListedAndWritten)
+{
+    const std::string path = Write("four.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
+    chip.Attach(port);
+    ListLines listing;
+    EXPECT_EQ(RunProgramHex(ui, &listing, path), IspOutcome::Done);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_GE(listing.lines.size(), 2u);
+    EXPECT_EQ(listing.lines[1], "0000  01 02 03 04");
+    EXPECT_EQ(ui.statuses, Statuses{"  ok  "});
+    EXPECT_EQ(ui.processed, 2);
+    EXPECT_EQ(ui.max, 1);
+    EXPECT_EQ(ui.positions, (std::vector<int>{1, 0}));
+    const std::string trace = Trace();
+    const std::string head =
+        "T0 R0 +100 R1 +150 AC 53 00 00 +10 AC 80 00 00 +110 40 00 00 01 48 00 00 02 40 00 01 03";
+    const std::string tail = " 48 00 0F FF 4C 00 00 00 +20 T0 D0 R0 +1000 R1";
+    ASSERT_GT(trace.size(), head.size() + tail.size());
+    EXPECT_EQ(trace.substr(0, head.size()), head);
+    EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
+}
+
 }  // namespace

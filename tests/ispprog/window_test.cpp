@@ -1,5 +1,6 @@
 #include "frame/com_menu.h"
 #include "frame/port_setting.h"
+#include "isp/flash_image.h"
 #include "ispprog/ui/tform1.h"
 #include "ispprog/ui/wiring_picture.h"
 #include "serial/serial_line.h"
@@ -193,6 +194,38 @@ TEST_F(Window, RefusedFileNamesTheFileAndSendsNothing)
     EXPECT_EQ(port.Take(), "");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
+}
+
+struct Lines : ListingBox {
+    std::vector<std::string> lines;
+    void Clear() override { lines.clear(); }
+    void Append(const std::string& l) override { lines.push_back(l); }
+    void AddToLast(const std::string& t) override { lines.back() += t; }
+    int Count() const override { return static_cast<int>(lines.size()); }
+};
+
+TEST_F(Window, ProgramListsTheFileAndRunsTheSequence)
+{
+    TForm1& f = Open();
+    f.Memo2->setPlainText("typed by the user");
+    const QString path = dir.filePath("four.hex");
+    QFile hex(path);
+    ASSERT_TRUE(hex.open(QIODevice::WriteOnly));
+    hex.write(":0400000001020304F2\r\n:00000001FF\r\n");
+    hex.close();
+    f.chooseFile = [&] { return path; };
+    f.ProgramHex->click();  // silent chip
+
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(CollapseTransfers(port.Take()), "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +1000 R1");
+    EXPECT_EQ(f.Edit1->text(), " Fehler");
+    EXPECT_EQ(FlashImage[3], 0x04);
+    EXPECT_EQ(HighestAddress, 3);
+    Lines expected;
+    LoadHexFile(path.toStdString(), &expected);
+    QStringList shown = f.Memo2->toPlainText().split('\n');
+    ASSERT_EQ(shown.size(), static_cast<int>(expected.lines.size()));
+    for (int i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].toStdString(), expected.lines[i]) << i;
 }
 
 TEST_F(Window, FuseButtonReadsTheComboTextAtClickTime)
