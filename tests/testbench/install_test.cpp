@@ -1,0 +1,212 @@
+// The "Initialisieren" tab's sequences on the recording port and the
+// virtual clock: bootloader and fuse installation, and the RC calibration.
+#include "testbench/core/install.h"
+
+#include "isp/flash_image.h"
+#include "serial/serial_line.h"
+#include "tests/ispprog/isp_trace.h"
+#include "tests/support/recording_port.h"
+#include "tests/testbench/temp_workdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+std::string Hex2(int v)
+{
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
+    return buf;
+}
+
+int Pattern(int address) { return (address * 7 + 3) & 0xFF; }
+
+// A HEX file with data at every address from 0 to last, 16 bytes a record.
+void WriteBootloader(int last)
+{
+    std::ofstream out(kBootloaderFile, std::ios::binary);
+    for (int at = 0; at <= last; at += 16) {
+        const int count = std::min(16, last - at + 1);
+        int sum = count + (at >> 8) + (at & 0xFF);
+        std::string line = ":" + Hex2(count) + Hex2(at >> 8) + Hex2(at) + "00";
+        for (int k = 0; k < count; ++k) {
+            line += Hex2(Pattern(at + k));
+            sum += Pattern(at + k);
+        }
+        out << line << Hex2(-sum) << "\r\n";
+    }
+    out << ":00000001FF\r\n";
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct InstallTest : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+        SetTimeouts(300);
+        fake.Take();
+    }
+    TempWorkDir dir;
+    FakePort fake;
+    RecordingUi ui;
+};
+
+// The closing part every run shares once the fuse step has begun.
+constexpr const char* kFuseTail = "+20 R0 T0 D0 +500 P R1 D1 T0 D0 R0 +500 R1 D1";
+
+TEST_F(InstallTest, ChipThatNeverAnswersGetsNeitherFlashNorFuses)
+{
+    WriteBootloader(0x1F);
+    InstallBootloader(ui);
+
+    EXPECT_EQ(CollapseTransfers(fake.Take()),
+              "T0 D0 R0 +1000 R1 +150 AC 53 00 "          // flash step: no echo
+              "R0 D0 T0 +500 R1 +200 AC 53 00 "           // fuse step: no echo
+              "+10 R0 T0 D0 +500 P R1 D1 T0 D0 R0 +500 R1 D1");
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{" ", "  ........  ", "  Fehler", "  Fehler"}));
+    EXPECT_TRUE(fake.log->rts);
+    EXPECT_TRUE(fake.log->dtr);
+    EXPECT_FALSE(fake.log->brk);
+    EXPECT_EQ(ui.positions, std::vector<int>{0});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(HighFuse, 0xEB);
+    EXPECT_EQ(LowFuse, 0x79);
+}
+
+TEST_F(InstallTest, OnePageRunInFull)
+{
+    EchoChip chip;
+    chip.Attach(fake);
+    WriteBootloader(0x1F);
+    InstallBootloader(ui);
+
+    std::string page;
+    for (int w = 0; w < 16; ++w)
+        page += " 40 00 " + Hex2(w) + " " + Hex2(Pattern(2 * w)) + " 48 00 " + Hex2(w) + " " +
+                Hex2(Pattern(2 * w + 1));
+    EXPECT_EQ(CollapseTransfers(fake.Take()),
+              "T0 D0 R0 +1000 R1 +150 AC 53 00 00 +10 AC 80 00 00 +210" + page +
+                  " 4C 00 00 00 +20 P T0 D0 R0 +500 "
+                  "R0 D0 T0 +500 R1 +200 AC 53 00 00 +10 AC A8 EB EB +20 AC A0 79 79 " +
+                  kFuseTail);
+    EXPECT_EQ(ui.statuses,
+              (std::vector<std::string>{" ", "  ........  ", "   ok", "   ok"}));
+    EXPECT_EQ(ui.positions, (std::vector<int>{1, 0}));
+    EXPECT_EQ(ui.processed, 2);
+}
+
+struct PageCase {
+    int last;            // highest address in the file
+    int pages;
+    const char* lastPageWrite;
+    bool told;           // the user hears that data was left out
+};
+
+TEST_F(InstallTest, PagesFollowTheHighestAddressUpToTheChipsFlash)
+{
+    const PageCase cases[] = {
+        {0x2E0, 24, "4C 01 70 00", false},
+        {0x3FF, 32, "4C 01 F0 00", false},
+        {0x7FF, 32, "4C 01 F0 00", true},   // beyond the chip's 1 KB
+        {5000, 32, "4C 01 F0 00", true},    // the image's last byte
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.last);
+        EchoChip chip;
+        chip.Attach(fake);
+        ui = RecordingUi{};
+        WriteBootloader(c.last);
+        InstallBootloader(ui);
+
+        const std::string trace = CollapseTransfers(fake.Take());
+        EXPECT_EQ(Count(trace, " +20 P"), c.pages);  // each page ends so
+        EXPECT_NE(trace.find(std::string(c.lastPageWrite) + " +20 P"), std::string::npos);
+        EXPECT_EQ(ui.max, c.pages);
+        EXPECT_EQ(ui.statuses.back(), "   ok");
+        ASSERT_EQ(ui.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(ui.messages[0].find("nicht geschrieben"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(InstallTest, UnreadableFileSendsNothingAndKeepsTheImage)
+{
+    struct Case {
+        const char* name;
+        const char* content;  // null: no file
+    } cases[] = {{"missing", nullptr}, {"refused", ":10000000ZZ\r\n:00000001FF\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(kBootloaderFile);
+        if (c.content) std::ofstream(kBootloaderFile, std::ios::binary) << c.content;
+        for (int i = 0; i < kFlashImageSize; ++i) FlashImage[i] = static_cast<std::uint8_t>(i);
+        HighestAddress = 0x123;
+        ui = RecordingUi{};
+
+        InstallBootloader(ui);
+
+        EXPECT_EQ(fake.Take(), "");
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].find("VTQT417.hex"), std::string::npos);
+        EXPECT_NE(ui.messages[0].find(dir.Path().string()), std::string::npos);
+        EXPECT_EQ(ui.statuses, (std::vector<std::string>{" ", "  Fehler"}));
+        EXPECT_EQ(HighestAddress, 0x123);
+        for (int i = 0; i < kFlashImageSize; ++i)
+            ASSERT_EQ(FlashImage[i], static_cast<std::uint8_t>(i)) << i;
+    }
+}
+
+TEST_F(InstallTest, PortFailingLateIsNotReportedAsOk)
+{
+    // 152 transfers for one page: the port fails with the very last bit,
+    // after the fuse step has already shown "   ok".
+    EchoChip chip;
+    chip.Attach(fake, 152 * 8);
+    WriteBootloader(0x1F);
+    InstallBootloader(ui);
+
+    ASSERT_GE(ui.statuses.size(), 2u);
+    EXPECT_EQ(ui.statuses[ui.statuses.size() - 2], "   ok");
+    EXPECT_EQ(ui.statuses.back(), "  Fehler");
+}
+
+TEST_F(InstallTest, CalibrationStream)
+{
+    CalibrateOscillator(ui);
+    std::string expected = "R1 D1 +100 WFF";
+    for (int i = 0; i < 20; ++i) expected += " W00 +20";
+    EXPECT_EQ(fake.Take(), expected + " R0 D0 +100 R1 D1 +100 D0");
+    EXPECT_EQ(ui.statuses, std::vector<std::string>{"   ok"});  // no board needed
+    EXPECT_TRUE(fake.log->rts);
+    EXPECT_FALSE(fake.log->dtr);
+}
+
+TEST_F(InstallTest, CalibrationWithoutAWorkingPort)
+{
+    struct Case {
+        const char* name;
+        bool closed, failing;
+    } cases[] = {{"port gone", false, true}, {"no port open", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.closed) CloseCom();
+        fake.log->failing = c.failing;
+        ui = RecordingUi{};
+        CalibrateOscillator(ui);
+        EXPECT_EQ(ui.statuses.front(), "  Fehler");
+        EXPECT_EQ(ui.statuses.back(), "  Fehler");
+    }
+}
+
+}  // namespace
