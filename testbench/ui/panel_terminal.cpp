@@ -1,11 +1,22 @@
 // The "Terminal" tab: bytes and text to and from the board.
 #include "testbench/ui/form.h"
 
+#include "frame/port_setting.h"
+#include "serial/serial_line.h"
+#include "testbench/core/terminal.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
 
 void TForm1::BuildTerminalPanel()
 {
@@ -39,7 +50,7 @@ void TForm1::BuildTerminalPanel()
     BaudSel->setObjectName("BaudSel");
     BaudSel->setEditable(true);
     BaudSel->setInsertPolicy(QComboBox::NoInsert);
-    BaudSel->addItems({"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "115200"});
+    for (const char* rate : kBaudRates) BaudSel->addItem(rate);
     BaudSel->setGeometry(384, 24, 89, 23);
     label(Label2, "Label2", "Baud", 384, 50);
     box(DTRsel, "DTRsel", "DTR", 84, false);
@@ -49,13 +60,88 @@ void TForm1::BuildTerminalPanel()
     Clear = new QPushButton("Clear", PanelTerminal);
     Clear->setObjectName("Clear");
     Clear->setGeometry(384, 264, 89, 33);
+
+    // The receive memos keep no undo history: a long session would pile it up.
+    MemoBinIn->document()->setUndoRedoEnabled(false);
+    MemoTextIn->document()->setUndoRedoEnabled(false);
+    // CTSin only shows the input.
+    CTSin->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CTSin->setFocusPolicy(Qt::NoFocus);
 }
 
-void TForm1::Memo1OnkeyPress(QChar) {}
-void TForm1::Memo3OnkeyPress(QChar) {}
-void TForm1::Timer1Timer() {}
-void TForm1::ClearClick() {}
-void TForm1::DTRselClick() {}
-void TForm1::RTSselClick() {}
-void TForm1::TXDselClick() {}
-void TForm1::BaudSelChange() {}
+namespace {
+
+// The widget text of one stored line.
+QString Shown(const std::string& line, bool asText)
+{
+    return asText ? QString::fromStdU16String(DisplayLine(line)) : QString::fromLatin1(line);
+}
+
+// Replaces the memo's lines from `from` to its end by the model's lines
+// from there: only the last line and the new ones are touched, so a long
+// session costs nothing per tick. A memo scrolled to its end stays there.
+void ShowLinesFrom(QPlainTextEdit* memo, const MemoLines& model, int from, bool asText)
+{
+    if (from < 0) return;
+    QTextDocument* doc = memo->document();
+    from = std::min(from, doc->blockCount() - 1);
+    QString text;
+    for (std::size_t i = static_cast<std::size_t>(from); i < model.lines.size(); ++i) {
+        if (i > static_cast<std::size_t>(from)) text += QChar(u'\n');
+        text += Shown(model.lines[i], asText);
+    }
+    QScrollBar* bar = memo->verticalScrollBar();
+    const bool follow = bar->value() == bar->maximum();
+    QTextCursor cursor(doc->findBlockByNumber(from));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    if (follow) bar->setValue(bar->maximum());
+}
+
+}  // namespace
+
+// Digits and Enter of the decimal byte entry; the memo shows the key as usual.
+void TForm1::Memo1OnkeyPress(QChar key) { ByteEntryPress(ByteEntryValue, key.unicode()); }
+
+// Every character typed into the text memo is sent as it is typed.
+void TForm1::Memo3OnkeyPress(QChar key) { TextEntryPress(key.unicode()); }
+
+void TForm1::Timer1Timer()
+{
+    // The tab entry empties the memos; the lines start afresh with them.
+    ReceiveMemos& memos = terminal_.memos;
+    if (MemoBinIn->document()->isEmpty() && !memos.binIn.Empty()) memos.binIn.Clear();
+    if (MemoTextIn->document()->isEmpty() && !memos.textIn.Empty()) memos.textIn.Clear();
+
+    const PollResult r = ReceivePoll(memos);
+    ShowLinesFrom(MemoBinIn, memos.binIn, r.binFrom, false);
+    ShowLinesFrom(MemoTextIn, memos.textIn, r.textFrom, true);
+    BinInLine = memos.binIn.current;
+    TextInLine = memos.textIn.current;
+    CTSin->setChecked(r.ctsIn == 1);
+    CheckBoxCTS->setChecked(r.ctsPorts == 1);
+}
+
+void TForm1::ClearClick()
+{
+    MemoBinIn->clear();
+    MemoBinOut->clear();
+    MemoTextIn->clear();
+    MemoTextOut->clear();
+    terminal_.memos.Clear();
+    BinInLine = 0;
+    TextInLine = 0;
+}
+
+void TForm1::DTRselClick() { SetDtr(DTRsel->isChecked() ? 1 : 0); }
+void TForm1::RTSselClick() { SetRts(RTSsel->isChecked() ? 1 : 0); }
+void TForm1::TXDselClick() { SetTxd(TXDsel->isChecked() ? 1 : 0); }
+
+// A rate chosen or typed: the same port reopened at it; the result is not
+// shown. The COM menu and PortNumber stay as they are.
+void TForm1::BaudSelChange()
+{
+    ReopenAtRate(PortNumber, BaudSel->currentText().toStdString(), DTRsel->isChecked(),
+                 RTSsel->isChecked(), TXDsel->isChecked());
+    if (!Timer1->isActive()) Timer1->start();
+}

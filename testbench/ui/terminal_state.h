@@ -1,4 +1,10 @@
 // State of the Terminal panel beyond its controls; owned by that panel's code.
 #pragma once
 
-struct TerminalState {};
+#include "testbench/core/terminal.h"
+
+struct TerminalState {
+    // The lines MemoBinIn and MemoTextIn show; the widgets are updated from
+    // the lines each poll reports as changed.
+    ReceiveMemos memos;
+};
