@@ -43,9 +43,9 @@ PortOpener BoardOpener(VirtualBoard& board);
 // A bad value or a damaged state file makes the board refuse to attach.
 void ConfigureFromEnvironment(VirtualBoard& board);
 
-// Creates the process-wide board on this clock, configured from the
-// environment, and registers it as the "virtual" port. Call once at start,
-// before a port is opened.
-void InstallVirtualBoard(Clock& clock);
+// Creates the process-wide board on this clock (the one the serial line
+// unit uses), configured from the environment, and registers it as the
+// "virtual" port. Call once at start, before a port is opened.
+void InstallVirtualBoard(Clock& clock = RealClock());
 // The process-wide board (installed on the real clock if not yet).
 VirtualBoard& TheVirtualBoard();

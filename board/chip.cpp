@@ -58,14 +58,15 @@ void Chip::Reset()
     busyUntil_ = -1;
 }
 
-bool Chip::MayStart(const Instruction& in, double ms)
+Chip::Start Chip::MayStart(const Instruction& in, double ms)
 {
-    if (in.op == Op::PollBusy || !Busy(ms)) return true;
+    if (in.op == Op::PollBusy || !Busy(ms)) return Start::Go;
+    if (in.reads) return Start::Polling;
     char text[160];
     std::snprintf(text, sizeof text, "busy: %s started %.3f ms into a %.1f ms %s, not carried out",
                   in.name, ms - (busyUntil_ - busyLength_), busyLength_, busyWhat_);
     trace_.Add(ms, TraceKind::Fault, text);
-    return false;
+    return Start::Refused;
 }
 
 std::uint8_t Chip::Read(const Instruction& in, const std::uint8_t b[3], double ms) const

@@ -57,9 +57,12 @@ public:
 
     // Power off or reset: page buffers and a running write are lost.
     void Reset();
-    // False (and a fault is traced) when a write still runs at ms;
-    // Poll RDY/BSY is always allowed.
-    bool MayStart(const Instruction& in, double ms);
+    // Whether an instruction starting at ms is carried out. While a write
+    // runs only Poll RDY/BSY is; a read there is data polling (it gives
+    // 0xFF, as the data sheet says for flash and EEPROM); anything else is
+    // refused and traced as a fault.
+    enum class Start { Go, Polling, Refused };
+    Start MayStart(const Instruction& in, double ms);
     bool Busy(double ms) const { return ms < busyUntil_ - 1e-6; }  // 1 ns for rounding
     // Data out (byte 4) of a reading instruction.
     std::uint8_t Read(const Instruction& in, const std::uint8_t bytes[3], double ms) const;

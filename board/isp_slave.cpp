@@ -16,7 +16,7 @@ std::string Bytes(const std::uint8_t b[4])
 void IspSlave::Reset(double ms)
 {
     resetAt_ = ms;
-    enabled_ = lost_ = skip_ = false;
+    enabled_ = lost_ = skip_ = polling_ = false;
     bits_ = misoBit_ = got_ = 0;
     in_ = out_ = 0;
     op_ = nullptr;
@@ -68,7 +68,9 @@ void IspSlave::ByteDone(double ms)
     }
     if (got_ == 3 && enabled_) {
         op_ = DecodeInstruction(frame_);
-        skip_ = op_ && !chip_.MayStart(*op_, startMs_);
+        const Chip::Start start = op_ ? chip_.MayStart(*op_, startMs_) : Chip::Start::Go;
+        skip_ = start != Chip::Start::Go;
+        polling_ = start == Chip::Start::Polling;
         if (op_ && op_->reads) out_ = skip_ ? 0xFF : chip_.Read(*op_, frame_, startMs_);
     }
     if (got_ == 4) FrameDone(ms);
@@ -96,6 +98,6 @@ void IspSlave::FrameDone(double ms)
         trace_.Add(ms, TraceKind::Fault, "instruction out of sync: " + Bytes(frame_));
         return;
     }
-    trace_.Add(ms, TraceKind::Isp, text + (skip_ ? " (busy, not carried out)" : ""));
+    trace_.Add(ms, TraceKind::Isp, text + (polling_ ? " (busy: polled)" : skip_ ? " (busy, not carried out)" : ""));
     if (!skip_ && !op_->reads) chip_.Execute(*op_, frame_, ms);
 }

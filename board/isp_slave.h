@@ -42,4 +42,5 @@ private:
     double startMs_ = 0;       // first rising edge of the instruction
     const Instruction* op_ = nullptr;
     bool skip_ = false;        // not carried out (busy)
+    bool polling_ = false;     // a read while busy: gives 0xFF
 };

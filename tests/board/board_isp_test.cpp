@@ -145,15 +145,19 @@ TEST_F(BoardTest, InstructionDuringAWriteIsAFault)
     }
 }
 
-TEST_F(BoardTest, PollShowsBusyWithoutFault)
+TEST_F(BoardTest, PollingWhileBusyIsNoFault)
 {
+    // Poll RDY/BSY shows the write; a read is data polling and gives 0xFF
+    // until the write is done (avrdude polls fuse writes this way).
     PowerUp();
     ASSERT_EQ(Enable(), 0x53);
     Erase();
     Send(0xAC, 0xA8, 0xFB, 0xFB);
     EXPECT_EQ(Send(0xF0, 0x00, 0x00, 0x00) & 1, 1);
-    Delay(4.5);
     EXPECT_EQ(Send(0xF0, 0x00, 0x00, 0x00) & 1, 0);
+    Send(0xAC, 0xA0, 0x62, 0x62);
+    EXPECT_EQ(Send(0x50, 0x00, 0x00, 0x00), 0xFF);
+    EXPECT_EQ(Send(0x50, 0x00, 0x00, 0x00), 0x62);
     EXPECT_EQ(Faults(), "");
 }
 
