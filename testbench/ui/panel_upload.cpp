@@ -1,12 +1,69 @@
 // The "Upload" tab: a user program from a HEX file through the bootloader.
+// The sequence itself is in testbench/core/upload; the handler adds the
+// window's parts: Timer1, the Ports tab's boxes, the file dialog, Memo1.
+#include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
+#include "testbench/ui/status_ui.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
+
+namespace {
+
+// Memo1 as the listing box of a HEX load. Lines are counted here because
+// the document cannot tell one empty line from none.
+class MemoListing : public ListingBox {
+public:
+    explicit MemoListing(QPlainTextEdit* memo)
+        : memo_(memo), lines_(memo->document()->isEmpty() ? 0 : memo->document()->blockCount())
+    {
+    }
+    void Clear() override
+    {
+        memo_->clear();
+        lines_ = 0;
+    }
+    void Append(const std::string& line) override
+    {
+        QTextCursor c(memo_->document());
+        c.movePosition(QTextCursor::End);
+        if (lines_ > 0) c.insertBlock();
+        c.insertText(QString::fromStdString(line));
+        ++lines_;
+    }
+    void AddToLast(const std::string& text) override
+    {
+        QTextCursor c(memo_->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QString::fromStdString(text));
+    }
+    int Count() const override { return lines_; }
+
+private:
+    QPlainTextEdit* memo_;
+    int lines_;
+};
+
+// OpenDialog1 preset to "*.hex", or the name a test put in for the user.
+std::optional<std::string> ChooseFile(TForm1& form)
+{
+    form.OpenDialog1->selectFile(kUploadFilter);
+    if (form.upload_.chooseFile) return form.upload_.chooseFile();
+    if (form.OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = form.OpenDialog1->selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return QFile::encodeName(files.first()).toStdString();
+}
+
+}  // namespace
 
 void TForm1::BuildUploadPanel()
 {
@@ -24,9 +81,10 @@ void TForm1::BuildUploadPanel()
     ProgressBar2->setTextVisible(false);
     Memo1 = new QPlainTextEdit(PanelUpload);
     Memo1->setObjectName("Memo1");
-    Memo1->setGeometry(8, 80, 469, 253);
+    Memo1->setGeometry(8, 80, 469, 261);
     QFont courier("Courier");
     courier.setStyleHint(QFont::TypeWriter);  // a fixed-pitch font everywhere
+    courier.setFixedPitch(true);
     courier.setPixelSize(11);
     Memo1->setFont(courier);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -35,4 +93,16 @@ void TForm1::BuildUploadPanel()
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
 }
 
-void TForm1::UploadClick() {}
+void TForm1::UploadClick()
+{
+    Timer1->stop();  // its tick would read the bootloader's bytes
+    FormSequenceUi ui(this, Edit6, ProgressBar2);
+    MemoListing listing(Memo1);
+    UploadHooks hooks;
+    hooks.untickLineBoxes = [this] {
+        CheckBoxDTR->setChecked(false);  // runs CheckBoxDTRClick where it was ticked
+        CheckBoxTXD->setChecked(false);
+    };
+    hooks.chooseFile = [this] { return ChooseFile(*this); };
+    UploadSequence(ui, &listing, hooks);
+}

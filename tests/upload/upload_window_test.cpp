@@ -1,0 +1,158 @@
+#include "testbench/core/upload.h"
+#include "testbench/ui/form.h"
+#include "tests/hex/hex_fixture.h"
+#include "tests/upload/boot_stub.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The window with its message box recorded instead of shown.
+class RecordingForm : public TForm1 {
+public:
+    void ShowMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
+// A fresh working directory with "COM1" chosen, the bootloader stand-in
+// behind every port name.
+class UploadWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        QFile ini("Korvano.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("COM1\r\n");
+        ini.close();
+        stub.Attach(port);
+        form = std::make_unique<RecordingForm>();
+        form->TabControl1->setCurrentIndex(TForm1::TabUpload);
+        port.Take();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QDir::setCurrent(oldDir);
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    FakePort port;
+    BootStub stub;
+    std::unique_ptr<RecordingForm> form;
+};
+
+TEST_F(UploadWindow, OneUploadOfAnExample)
+{
+    RecordingForm& f = *form;
+    f.CheckBoxDTR->setChecked(true);
+    f.CheckBoxTXD->setChecked(true);
+    f.Timer1->start();
+    port.Take();
+    f.upload_.chooseFile = [] { return std::string(KORVA_EXAMPLES_DIR) + "/blink/blink.hex"; };
+
+    f.Upload->click();
+
+    // Lines off, then the boxes' own handlers, then the entry.
+    const std::string head = "R0 D0 T0 D0 T0 P R0 +400 T1 +10 R1 D1 +100 T0 r69 WC9";
+    EXPECT_EQ(port.Take().substr(0, head.size()), head);
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(f.CheckBoxDTR->isChecked());
+    EXPECT_FALSE(f.CheckBoxTXD->isChecked());
+    EXPECT_EQ(f.Edit6->text(), "   ok");
+    EXPECT_EQ(f.ProgressBar2->maximum(), 4);
+    EXPECT_EQ(f.ProgressBar2->value(), 0);
+    EXPECT_EQ(stub.Pages(), (std::vector<int>{0, 1, 2, 3, 23}));
+    const QStringList lines = f.Memo1->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "0000  09 C0 0E C0 0D C0 0C C0 0B C0 0A C0 09 C0 08 C0");
+    EXPECT_EQ(lines[6], "0000 ");
+    EXPECT_TRUE(QFontInfo(f.Memo1->font()).fixedPitch());
+    EXPECT_TRUE(f.messages.isEmpty());
+    EXPECT_TRUE(port.log->rts);
+    EXPECT_FALSE(port.log->dtr);
+    EXPECT_FALSE(port.log->brk);
+}
+
+// Past 261 lines the listing starts over; Memo1 must count its empty first
+// line like any other box.
+TEST_F(UploadWindow, Memo1ListsLikeAnyListingBox)
+{
+    RecordingForm& f = *form;
+    std::string content;
+    for (int a = 0; a < 300; ++a) content += Record(a, 0, {a & 0xFF}) + "\n";
+    content += ":00000001FF\n";
+    QFile file("long.hex");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content.data(), static_cast<qint64>(content.size()));
+    file.close();
+    LinesBox box;
+    ASSERT_TRUE(LoadHexFile("long.hex", &box).ok);
+    f.upload_.chooseFile = [] { return std::string("long.hex"); };
+
+    f.Upload->click();
+
+    QStringList expected;
+    for (const std::string& line : box.lines) expected << QString::fromStdString(line);
+    EXPECT_EQ(f.Memo1->toPlainText().split('\n'), expected);
+    EXPECT_EQ(f.Edit6->text(), "   ok");
+}
+
+TEST_F(UploadWindow, DialogPresetToHexAndCancelled)
+{
+    RecordingForm& f = *form;
+    bool shown = false;
+    QString preset;
+    QTimer::singleShot(0, [&] {
+        shown = f.OpenDialog1->isVisible();
+        if (auto* name = f.OpenDialog1->findChild<QLineEdit*>("fileNameEdit")) preset = name->text();
+        f.OpenDialog1->reject();
+    });
+
+    f.Upload->click();
+
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(preset, "*.hex");
+    EXPECT_EQ(f.Edit6->text(), " ");
+    EXPECT_EQ(port.Take(), "R0 D0 T0 R1 D0");
+    EXPECT_TRUE(stub.frames.empty());
+    EXPECT_TRUE(f.messages.isEmpty());
+}
+
+TEST_F(UploadWindow, RefusedFileIsNamedInAMessageBox)
+{
+    RecordingForm& f = *form;
+    QFile bad("bad.hex");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(":02000000ZZC0FF\n:00000001FF\n");
+    bad.close();
+    f.upload_.chooseFile = [] { return std::string("bad.hex"); };
+
+    f.Upload->click();
+
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].startsWith("bad.hex, Zeile 1")) << f.messages[0].toStdString();
+    EXPECT_EQ(f.Edit6->text(), "  Fehler");
+    EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(stub.frames.empty());
+}
+
+}  // namespace
