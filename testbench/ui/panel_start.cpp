@@ -149,7 +149,11 @@ void DrawBoard(QPainter& p)
         p.drawLine(QPointF(140, y), QPointF(150, y));
     }
     p.drawPolyline(QPolygonF({{150, 118}, {196, 118}, {196, 145.5}, {222, 145.5}}));  // DTR
-    p.drawPolyline(QPolygonF({{150, 140}, {180, 140}, {180, 96}, {216, 96}}));    // RTS
+    p.drawPolyline(QPolygonF({{150, 140}, {180, 140}, {180, 64}, {216, 64}}));    // RTS
+    p.drawPolyline(QPolygonF({{196, 118}, {186, 118}, {186, 82}, {216, 82}}));   // DTR to D2
+    p.drawPolyline(QPolygonF({{248, 64}, {248, 82}}));
+    p.drawPolyline(QPolygonF({{248, 72}, {262, 72}}));                          // into the regulator
+    p.drawPolyline(QPolygonF({{288, 72}, {296, 72}, {296, 128}}));              // its output: VCC
     p.drawPolyline(QPolygonF({{150, 162}, {206, 162}, {206, 158.5}, {222, 158.5}}));  // TXD
     p.drawPolyline(QPolygonF({{150, 184}, {214, 184}, {214, 171.5}, {222, 171.5}}));  // CTS
     p.drawPolyline(QPolygonF({{150, 206}, {170, 206}, {170, 246}, {310, 246}}));  // GND
@@ -162,7 +166,7 @@ void DrawBoard(QPainter& p)
 
     // Supply: two diodes from RTS and DTR into the regulator.
     for (int i = 0; i < 2; ++i) {
-        const QRectF diode(198 + 26 * i, 64, 20, 8);
+        const QRectF diode(222, 60 + 18 * i, 20, 8);
         p.setPen(QPen(QColor(200, 200, 200), 1.5));
         p.drawLine(QPointF(diode.left() - 6, diode.center().y()),
                    QPointF(diode.right() + 6, diode.center().y()));
@@ -172,7 +176,8 @@ void DrawBoard(QPainter& p)
         p.setBrush(Qt::black);
         p.drawRect(QRectF(diode.right() - 5, diode.top(), 3, diode.height()));
     }
-    Text(p, QPointF(200, 60), "D1   D2", 9);
+    Text(p, QPointF(226, 57), "D1", 9);
+    Text(p, QPointF(226, 98), "D2", 9);
     // Regulator, seen from above.
     p.setBrush(QColor(30, 30, 32));
     p.drawChord(QRectF(262, 58, 26, 26), 0, 180 * 16);

@@ -3,6 +3,8 @@
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
 
+#include "frame/com_menu.h"
+#include "frame/port_setting.h"
 #include "serial/serial_line.h"
 #include "tests/support/recording_port.h"
 #include "tests/testbench/temp_workdir.h"
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -19,6 +22,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -219,6 +224,20 @@ TEST_F(WindowTest, InitialisierenButtons)
     EXPECT_EQ(form->Edit5->text(), "   ok");
     EXPECT_FALSE(fake.log->dtr);
     EXPECT_TRUE(fake.log->rts);
+}
+
+TEST_F(WindowTest, ComMenuAndClose)
+{
+    form->MainMenu1->com[2]->trigger();  // "COM3:"
+    EXPECT_EQ(fake.Take(), "R1 D1");     // reopened in the fixed mode, supply on
+    EXPECT_EQ(PortNumber, 3);
+    EXPECT_TRUE(form->MainMenu1->com[2]->isChecked());
+    EXPECT_FALSE(form->MainMenu1->com[0]->isChecked());
+
+    form->close();  // FormClose
+    std::ifstream in("Korvano.ini", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(line, "COM3\r\n");
 }
 
 }  // namespace
