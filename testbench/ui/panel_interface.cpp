@@ -1,11 +1,12 @@
 // The "Interface" tab: the board firmware's port, PWM and ADC commands.
-#include "serial/serial_line.h"
+#include "testbench/core/board_commands.h"
 #include "testbench/ui/form.h"
 
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -59,41 +60,50 @@ void TForm1::BuildInterfacePanel()
 
 namespace {
 
-// A command with its value byte, each followed by 5 ms.
-void SendCommand(int command, int value)
+OutputBoxes BoxStates(const TForm1& f)
 {
-    SendByte(command);
-    Delay(5);
-    SendByte(value);
-    Delay(5);
+    return {f.CheckBox1->isChecked(), f.CheckBox2->isChecked(), f.CheckBox3->isChecked(),
+            f.CheckBox4->isChecked(), f.CheckBox5->isChecked(), f.CheckBox6->isChecked()};
+}
+
+// " 3,39 V" with the decimal separator of the user's settings.
+QString VoltsField(double volts)
+{
+    return QString::fromStdString(VoltsText(volts, '.')).replace('.', QLocale().decimalPoint());
 }
 
 }  // namespace
 
 // ddrb boxes: DDRB from the three boxes, then both registers, DDRB first.
-void TForm1::CheckBox1Click()
-{
-    DdrbValue = (CheckBox1->isChecked() ? 1 : 0) + (CheckBox2->isChecked() ? 8 : 0) +
-                (CheckBox3->isChecked() ? 16 : 0);
-    SendCommand(0x11, DdrbValue);
-    SendCommand(0x10, PortbValue);
-}
-
+void TForm1::CheckBox1Click() { DdrbBoxClick(BoxStates(*this), DdrbValue, PortbValue); }
 void TForm1::CheckBox2Click() { CheckBox1Click(); }
 void TForm1::CheckBox3Click() { CheckBox1Click(); }
 
 // portb boxes: PORTB from the three boxes, then both registers, PORTB first.
-void TForm1::CheckBox4Click()
-{
-    PortbValue = (CheckBox4->isChecked() ? 1 : 0) + (CheckBox5->isChecked() ? 8 : 0) +
-                 (CheckBox6->isChecked() ? 16 : 0);
-    SendCommand(0x10, PortbValue);
-    SendCommand(0x11, DdrbValue);
-}
-
+void TForm1::CheckBox4Click() { PortbBoxClick(BoxStates(*this), PortbValue, DdrbValue); }
 void TForm1::CheckBox5Click() { CheckBox4Click(); }
 void TForm1::CheckBox6Click() { CheckBox4Click(); }
 
-void TForm1::ScrollBar1Change() {}
-void TForm1::Button3Click() {}
-void TForm1::Timer2Timer() {}
+void TForm1::ScrollBar1Change()
+{
+    Label13->setText(QString::number(ScrollBar1->value()));
+    SendPwm(ScrollBar1->value());
+}
+
+// Hidden "PWM initialisieren ": ticking ddrb.0 sends both registers.
+void TForm1::Button3Click()
+{
+    SendPwmInit();
+    CheckBox1->setChecked(true);
+    SendPwm(ScrollBar1->value());
+}
+
+void TForm1::Timer2Timer()
+{
+    const BoardInputs in = PollBoardInputs();
+    CheckBox7->setChecked(PortBit0(in.pinb));
+    CheckBox8->setChecked(PortBit3(in.pinb));
+    CheckBox9->setChecked(PortBit4(in.pinb));
+    Edit2->setText(VoltsField(in.adc2));
+    Edit3->setText(VoltsField(in.adc3));
+}

@@ -1,4 +1,5 @@
 // The "Scope" tab: one- and two-channel shots drawn on the paint box.
+#include "testbench/core/scope.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
 
@@ -17,5 +18,40 @@ void TForm1::BuildScopePanel()
     Button5->setGeometry(384, 48, 89, 33);
 }
 
-void TForm1::Button4Click() {}
-void TForm1::Button5Click() {}
+namespace {
+
+// Black pen, white brush, the whole box white with a black outline.
+void DrawFrame(PaintBox* box)
+{
+    const ScopeFrame f;
+    box->SetPenColor(Qt::black);
+    box->SetBrushColor(Qt::white);
+    box->Rectangle(f.left, f.top, f.right, f.bottom);
+    box->SetPenColor(Qt::black);
+}
+
+// The canvas keeps the shot, so a repaint shows it again.
+void DrawShot(PaintBox* box, const ScopeShot& shot)
+{
+    for (const ScopeTrace& trace : shot.traces) {
+        if (trace.empty()) continue;
+        box->MoveTo(trace.front().x, trace.front().y);
+        for (std::size_t i = 1; i < trace.size(); ++i) box->LineTo(trace[i].x, trace[i].y);
+    }
+}
+
+}  // namespace
+
+// "1 Kanal"
+void TForm1::Button4Click()
+{
+    DrawFrame(PaintBox1);
+    DrawShot(PaintBox1, TakeOneChannelShot());
+}
+
+// "2 Kanäle"
+void TForm1::Button5Click()
+{
+    DrawFrame(PaintBox1);
+    DrawShot(PaintBox1, TakeTwoChannelShot());
+}

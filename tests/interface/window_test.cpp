@@ -1,0 +1,234 @@
+// korvatest's Interface and Scope tabs in the window, headless, on the fake
+// board: handlers' bytes and waits, the texts they show, and the scope's
+// pixels.
+#include "serial/serial_line.h"
+#include "testbench/ui/form.h"
+#include "testbench/ui/widgets.h"
+#include "tests/interface/fake_board.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Panels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        form = std::make_unique<TForm1>();
+        board.Take();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QDir::setCurrent(oldDir);
+        QLocale::setDefault(QLocale::c());
+    }
+    void Show(TForm1::Tab tab)
+    {
+        form->TabControl1->setCurrentIndex(tab);
+        board.Take();
+    }
+    const QImage& Canvas() const { return form->PaintBox1->Canvas(); }
+    bool Black(int x, int y) const { return Canvas().pixel(x, y) == qRgb(0, 0, 0); }
+    bool White(int x, int y) const { return Canvas().pixel(x, y) == qRgb(255, 255, 255); }
+    // Black from x1 to x2 on row y, and white just beside both ends.
+    void ExpectRow(int y, int x1, int x2) const
+    {
+        SCOPED_TRACE(y);
+        for (int x = x1; x <= x2; ++x) ASSERT_TRUE(Black(x, y)) << "x " << x;
+        if (x1 > 1) {
+            EXPECT_TRUE(White(x1 - 1, y));
+        }
+        if (x2 < 361) {
+            EXPECT_TRUE(White(x2 + 1, y));
+        }
+    }
+    // Some black pixel near the straight line between the two points, on
+    // every row strictly between them.
+    void ExpectSegment(int x1, int y1, int x2, int y2) const
+    {
+        const int step = y2 > y1 ? 1 : -1;
+        for (int y = y1 + step; y != y2; y += step) {
+            const int x = x1 + (x2 - x1) * (y - y1) / (y2 - y1);
+            EXPECT_TRUE(Black(x - 1, y) || Black(x, y) || Black(x + 1, y)) << x << "," << y;
+        }
+    }
+    // The white box with its black outline on columns 0, 362 and rows 0, 256.
+    void ExpectFrame() const
+    {
+        ASSERT_EQ(Canvas().size(), QSize(363, 257));
+        for (int x = 0; x < 363; ++x) ASSERT_TRUE(Black(x, 0) && Black(x, 256)) << "x " << x;
+        for (int y = 0; y < 257; ++y) ASSERT_TRUE(Black(0, y) && Black(362, y)) << "y " << y;
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    FakeBoard board;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Panels, CheckBoxesSendBothRegisters)
+{
+    Show(TForm1::TabInterface);
+    form->CheckBox2->setChecked(true);  // ddrb.3
+    EXPECT_EQ(board.Take(), "W11 +5 W08 +5 W10 +5 W00 +5");
+    form->CheckBox2->setChecked(false);
+    form->CheckBox4->setChecked(true);  // portb.0
+    board.Take();
+    form->CheckBox6->setChecked(true);  // portb.4
+    EXPECT_EQ(board.Take(), "W10 +5 W11 +5 W11 +5 W00 +5");
+    EXPECT_EQ(form->PortbValue, 17);
+    EXPECT_EQ(form->DdrbValue, 0);
+}
+
+TEST_F(Panels, ScrollBarShowsAndSendsItsPosition)
+{
+    Show(TForm1::TabInterface);
+    form->ScrollBar1->setValue(128);
+    EXPECT_EQ(form->Label13->text(), "128");
+    EXPECT_EQ(board.Take(), "W40 +5 W80 +5");
+}
+
+TEST_F(Panels, PwmInitialisationTicksDdrb0)
+{
+    Show(TForm1::TabInterface);
+    form->ScrollBar1->setValue(7);
+    board.Take();
+    form->Button3Click();
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(board.Take(), "W12 +10 W11 +5 W01 +5 W10 +5 W00 +5 W40 +5 W07 +5");
+    form->Button3Click();  // ddrb.0 already ticked: no register commands
+    EXPECT_EQ(board.Take(), "W12 +10 W40 +5 W07 +5");
+}
+
+TEST_F(Panels, PollShowsPinbAndVoltsInTheUsersFormat)
+{
+    struct Case {
+        QLocale::Language language;
+        std::vector<int> pinb, adc2, adc3;
+        bool pin0, pin3, pin4;
+        const char* edit2;
+        const char* edit3;
+    };
+    const Case cases[] = {
+        {QLocale::German, {0x19}, {0x01, 0x55}, {0x02, 0x00}, true, true, true, " 3,39 V", " 5,1 V"},
+        {QLocale::English, {0x06}, {0x03, 0xFF}, {0x01, 0x55}, false, false, false, " 10.19 V",
+         " 3.39 V"},
+        {QLocale::German, {}, {}, {}, false, false, false, " 0 V", " 0 V"},
+    };
+    Show(TForm1::TabInterface);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit2);
+        QLocale::setDefault(QLocale(c.language));
+        form->CheckBox7->setChecked(!c.pin0);
+        if (!c.pinb.empty()) board.Answer(0x20, c.pinb);
+        if (!c.adc2.empty()) board.Answer(0x38, c.adc2);
+        if (!c.adc3.empty()) board.Answer(0x39, c.adc3);
+        form->Timer2Timer();
+        EXPECT_EQ(form->CheckBox7->isChecked(), c.pin0);
+        EXPECT_EQ(form->CheckBox8->isChecked(), c.pin3);
+        EXPECT_EQ(form->CheckBox9->isChecked(), c.pin4);
+        EXPECT_EQ(form->Edit2->text(), c.edit2);
+        EXPECT_EQ(form->Edit3->text(), c.edit3);
+    }
+}
+
+TEST_F(Panels, OneChannelLevelLine)
+{
+    Show(TForm1::TabScope);
+    ExpectFrame();
+    board.Answer(0x64, std::vector<int>(61, 128));
+    form->Button4->click();
+    ExpectFrame();
+    ExpectRow(127, 1, 360);
+    EXPECT_TRUE(White(180, 126) && White(180, 128) && White(361, 127));
+    // The paint box shows the shot again when it repaints.
+    const QImage shown = form->PaintBox1->grab().toImage();
+    EXPECT_EQ(shown.pixel(100, 127), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(100, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(Panels, TwoChannelsSecondCutAtTheRightEdge)
+{
+    Show(TForm1::TabScope);
+    std::vector<int> bytes;
+    for (int i = 0; i < 31; ++i) bytes.insert(bytes.end(), {10, 20});
+    board.Answer(0x65, bytes);
+    form->Button5->click();
+    ExpectFrame();
+    ExpectRow(245, 1, 360);
+    ExpectRow(235, 1, 361);
+}
+
+TEST_F(Panels, MissingSamplesLandOnTheBottomOrTopRow)
+{
+    Show(TForm1::TabScope);
+    board.Answer(0x64, std::vector<int>(30, 128));  // then silent
+    form->Button4->click();
+    ExpectRow(127, 1, 174);
+    ExpectSegment(174, 127, 180, 256);
+    EXPECT_TRUE(White(200, 255));  // on along row 256, the outline's own row
+    EXPECT_TRUE(White(186, 127));
+
+    std::vector<int> two;
+    for (int i = 0; i < 5; ++i) two.insert(two.end(), {10, 20});
+    board.Answer(0x65, two);  // then silent
+    form->Button5->click();
+    ExpectRow(245, 1, 48);
+    ExpectRow(235, 1, 54);
+    ExpectSegment(48, 245, 60, 0);
+    ExpectSegment(54, 235, 66, 0);
+    EXPECT_TRUE(White(180, 245) && White(180, 235));
+}
+
+TEST_F(Panels, LeftoversFromThePollDoNotShiftTheSamples)
+{
+    Show(TForm1::TabScope);
+    board.port.log->rx = {0x00, 0x00};  // answers that came after a poll
+    board.Answer(0x64, std::vector<int>(61, 128));
+    form->Button4->click();
+    ExpectRow(127, 1, 360);
+    EXPECT_TRUE(White(1, 255));
+}
+
+// With KORVA_SCREENSHOTS set to a folder: both tabs as the user sees them.
+TEST_F(Panels, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("KORVA_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "KORVA_SCREENSHOTS not set";
+    QLocale::setDefault(QLocale(QLocale::German));
+    form->show();
+    Show(TForm1::TabInterface);
+    form->CheckBox2->setChecked(true);
+    form->CheckBox4->setChecked(true);
+    form->ScrollBar1->setValue(128);
+    board.Answer(0x20, {0x19});
+    board.Answer(0x38, {0x01, 0x55});
+    board.Answer(0x39, {0x02, 0x00});
+    form->Timer2Timer();
+    EXPECT_TRUE(form->grab().save(folder + "/korvatest-interface.png"));
+    Show(TForm1::TabScope);
+    std::vector<int> bytes;
+    for (int i = 0; i < 31; ++i) bytes.insert(bytes.end(), {128 + (i * 8) % 96, 40 + (i % 2) * 60});
+    board.Answer(0x65, bytes);
+    form->Button5->click();
+    EXPECT_TRUE(form->grab().save(folder + "/korvatest-scope.png"));
+}
+
+}  // namespace
