@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +127,7 @@ TEST_F(IspActions, FusePresetsSelectTheBytesSent)
         EXPECT_EQ(Trace(), "R1 +200 AC 53 00 00 +10 AC A8 " + Hex(c.high) + " " + Hex(c.high) +
                                " +10 AC A0 " + Hex(c.low) + " " + Hex(c.low) + " +20 R0 D0 +500 R1");
         EXPECT_EQ(one.statuses, (Statuses{" ", "   ok"}));
+        EXPECT_EQ(one.processed, 1);
         EXPECT_EQ(HighFuse, c.high);
         EXPECT_EQ(LowFuse, c.low);
     }
@@ -171,8 +173,8 @@ protected:
     {
         IspActions::SetUp();
         dir = std::filesystem::temp_directory_path() /
-              ("ispprog_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("ispprog_test_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
