@@ -1,5 +1,6 @@
 // The board's lines, supply and port: short pulses, unplugging, reads.
 #include "board_fixture.h"
+#include "tests/support/recording_port.h"
 
 #include <functional>
 
@@ -120,4 +121,36 @@ TEST_F(BoardTest, SupplyFollowsRtsOrDtr)
     Delay(1);
     SetRts(1);
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Power), "0.000 on\n1.000 off\n2.000 on");
+}
+
+TEST_F(BoardTest, RunningProgramGetsTheSerialSide)
+{
+    // A stand-in for the bootloader: greets at start, echoes PB1 = break.
+    struct Echo : ProgramSide {
+        VirtualBoard* board = nullptr;
+        std::string log;
+        void Start(double ms) override
+        {
+            log += "start " + FormatMs(ms) + ";";
+            board->QueueToPc(0x69, ms + 1);
+        }
+        void Stop(double ms) override { log += "stop " + FormatMs(ms) + ";"; }
+        void ByteFromPc(double ms, std::uint8_t value, long baud) override
+        {
+            log += "byte " + std::to_string(value) + " " + std::to_string(baud) + " " + FormatMs(ms) + ";";
+        }
+        bool Pb1(double) override { return board->Break(); }
+    };
+    auto side = std::make_unique<Echo>();
+    Echo& echo = *side;
+    echo.board = board.get();
+    board->SetProgramSide(std::move(side));
+    board->SetResetJumper(ResetJumper::Open);
+    SetRts(1);
+    EXPECT_EQ(ReadByte(), 0x69);
+    SendByte(0x41);
+    SetTxd(1);
+    EXPECT_EQ(GetCts(), 1);
+    board->SetResetJumper(ResetJumper::Gnd);
+    EXPECT_EQ(echo.log, "start 0;byte 65 9600 1;stop 1;");
 }
