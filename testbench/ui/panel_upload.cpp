@@ -95,6 +95,8 @@ void TForm1::BuildUploadPanel()
 
 void TForm1::UploadClick()
 {
+    if (upload_.running) return;
+    upload_.running = true;
     Timer1->stop();  // its tick would read the bootloader's bytes
     FormSequenceUi ui(this, Edit6, ProgressBar2);
     MemoListing listing(Memo1);
@@ -105,4 +107,5 @@ void TForm1::UploadClick()
     };
     hooks.chooseFile = [this] { return ChooseFile(*this); };
     UploadSequence(ui, &listing, hooks);
+    upload_.running = false;
 }

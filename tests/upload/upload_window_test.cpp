@@ -137,6 +137,26 @@ TEST_F(UploadWindow, DialogPresetToHexAndCancelled)
     EXPECT_TRUE(f.messages.isEmpty());
 }
 
+// A second click that gets through while the first upload lets the window
+// process messages runs nothing.
+TEST_F(UploadWindow, ClickDuringAnUploadIsIgnored)
+{
+    RecordingForm& f = *form;
+    int asked = 0;
+    f.upload_.chooseFile = [&] {
+        if (++asked == 1) f.Upload->click();
+        return std::string(KORVA_EXAMPLES_DIR) + "/blink/blink.hex";
+    };
+
+    f.Upload->click();
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stub.runCommands, 1);
+    EXPECT_EQ(stub.Pages(), (std::vector<int>{0, 1, 2, 3, 23}));
+    EXPECT_EQ(ResetSlot(), 0xCE8B);
+    EXPECT_EQ(f.Edit6->text(), "   ok");
+}
+
 TEST_F(UploadWindow, RefusedFileIsNamedInAMessageBox)
 {
     RecordingForm& f = *form;
