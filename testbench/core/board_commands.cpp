@@ -2,8 +2,8 @@
 
 #include "serial/serial_line.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 int PortBitsValue(bool bit0, bool bit3, bool bit4)
 {
@@ -94,9 +94,11 @@ double ReadAdcVolts(int command)
 
 std::string GeneralNumberText(double value, char decimalPoint)
 {
+    // As "%.15g", but free of the C library's locale (the window's toolkit
+    // sets it from the environment).
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string text = buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
+    std::string text(buf, end);
     for (char& c : text)
         if (c == '.') c = decimalPoint;
     return text;
