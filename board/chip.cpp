@@ -10,9 +10,9 @@ constexpr Instruction kInstructions[] = {
     {Op::ChipErase, "Chip Erase", "1010.1100 100x.xxxx xxxx.xxxx xxxx.xxxx", false},
     {Op::LoadLow, "Load Program Memory Page low", "0100.0000 000x.xxxx xxxx.aaaa iiii.iiii", false},
     {Op::LoadHigh, "Load Program Memory Page high", "0100.1000 000x.xxxx xxxx.aaaa iiii.iiii", false},
-    {Op::WritePage, "Write Program Memory Page", "0100.1100 0000.000a aaaa.xxxx xxxx.xxxx", false},
-    {Op::ReadLow, "Read Program Memory low", "0010.0000 0000.000a aaaa.aaaa oooo.oooo", true},
-    {Op::ReadHigh, "Read Program Memory high", "0010.1000 0000.000a aaaa.aaaa oooo.oooo", true},
+    {Op::WritePage, "Write Program Memory Page", "0100.1100 hhhh.hhha aaaa.xxxx xxxx.xxxx", false},
+    {Op::ReadLow, "Read Program Memory low", "0010.0000 hhhh.hhha aaaa.aaaa oooo.oooo", true},
+    {Op::ReadHigh, "Read Program Memory high", "0010.1000 hhhh.hhha aaaa.aaaa oooo.oooo", true},
     {Op::LoadEeprom, "Load EEPROM Memory Page", "1100.0001 0000.0000 0000.00aa iiii.iiii", false},
     {Op::WriteEepromPage, "Write EEPROM Memory Page", "1100.0010 00xx.xxxx xxaa.aa00 xxxx.xxxx", false},
     {Op::ReadEeprom, "Read EEPROM Memory", "1010.0000 000x.xxxx xxaa.aaaa oooo.oooo", true},
@@ -28,20 +28,31 @@ constexpr Instruction kInstructions[] = {
     {Op::PollBusy, "Poll RDY/BSY", "1111.0000 0000.0000 xxxx.xxxx xxxx.xxxo", true},
 };
 
-// Whether the fixed bits of the first three bytes match the pattern.
-bool Matches(const char* pattern, const std::uint8_t bytes[3])
+// Calls f(pattern character, bit value) for the first three bytes.
+template <typename F>
+bool EachBit(const char* pattern, const std::uint8_t bytes[3], F f)
 {
     int bit = 0;
     for (const char* p = pattern; *p && bit < 24; ++p) {
-        if (*p != '0' && *p != '1' && *p != 'a' && *p != 'i' && *p != 'o' && *p != 'x') continue;
-        const int value = (bytes[bit / 8] >> (7 - bit % 8)) & 1;
-        if ((*p == '0' && value != 0) || (*p == '1' && value != 1)) return false;
+        if (*p == '.' || *p == ' ') continue;
+        if (!f(*p, (bytes[bit / 8] >> (7 - bit % 8)) & 1)) return false;
         ++bit;
     }
     return true;
 }
 
+// Whether the fixed bits of the first three bytes match the pattern.
+bool Matches(const char* pattern, const std::uint8_t bytes[3])
+{
+    return EachBit(pattern, bytes, [](char c, int v) { return !((c == '0' && v) || (c == '1' && !v)); });
+}
+
 }  // namespace
+
+bool BeyondMemory(const Instruction& in, const std::uint8_t bytes[3])
+{
+    return !EachBit(in.pattern, bytes, [](char c, int v) { return !(c == 'h' && v); });
+}
 
 const Instruction* DecodeInstruction(const std::uint8_t bytes[3])
 {

@@ -39,12 +39,16 @@ enum class Op {
 struct Instruction {
     Op op;
     const char* name;
-    const char* pattern;   // data sheet form, 'a' 'i' 'o' 'x' are free bits
+    // Data sheet form; 'a' 'i' 'o' 'x' are free bits, 'h' address bits the
+    // chip does not have (0 in the data sheet; the chip ignores them).
+    const char* pattern;
     bool reads;            // byte 4 is data out
 };
 
 // The instruction whose fixed bits in bytes 1..3 match, or null.
 const Instruction* DecodeInstruction(const std::uint8_t bytes[3]);
+// Whether the address goes beyond the chip's memory (it wraps around).
+bool BeyondMemory(const Instruction& in, const std::uint8_t bytes[3]);
 
 class Chip {
 public:

@@ -68,6 +68,12 @@ void IspSlave::ByteDone(double ms)
     }
     if (got_ == 3 && enabled_) {
         op_ = DecodeInstruction(frame_);
+        if (op_ && BeyondMemory(*op_, frame_)) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%s: word address %04X beyond the 1 KB flash, wraps around",
+                          op_->name, (frame_[1] << 8) | frame_[2]);
+            trace_.Add(ms, TraceKind::Fault, text);
+        }
         const Chip::Start start = op_ ? chip_.MayStart(*op_, startMs_) : Chip::Start::Go;
         skip_ = start != Chip::Start::Go;
         polling_ = start == Chip::Start::Polling;

@@ -81,6 +81,21 @@ TEST_F(BoardTest, WritesAndReadsBackAFullImage)
     EXPECT_FALSE(ComFault());
 }
 
+TEST_F(BoardTest, ImageBeyondTheFlashWrapsWithAFault)
+{
+    std::vector<std::uint8_t> image(5001, 0xFF);
+    image[0] = 0x0F;
+    image[1024] = 0xF5;  // page 32 lands on page 0
+    PowerUp();
+    ASSERT_EQ(Enable(), 0x53);
+    Erase();
+    NoProgress progress;
+    IspWriteFlash(image.data(), image.size(), 1024, progress, false);
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0x05);
+    EXPECT_NE(Faults().find("Write Program Memory Page: word address 0200 beyond the 1 KB flash"), std::string::npos)
+        << Faults();
+}
+
 TEST_F(BoardTest, ProgrammingWithoutEraseOnlyClearsBits)
 {
     const std::uint8_t before[] = {0xFF, 0xF0, 0x0F, 0x00, 0xAA};
