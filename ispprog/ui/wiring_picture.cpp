@@ -2,8 +2,10 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
