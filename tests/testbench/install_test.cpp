@@ -49,7 +49,7 @@ int Count(const std::string& text, const std::string& part)
     return n;
 }
 
-struct InstallTest : ::testing::Test {
+struct TestbenchInstall : ::testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
@@ -64,7 +64,7 @@ struct InstallTest : ::testing::Test {
 // The closing part every run shares once the fuse step has begun.
 constexpr const char* kFuseTail = "+20 R0 T0 D0 +500 P R1 D1 T0 D0 R0 +500 R1 D1";
 
-TEST_F(InstallTest, ChipThatNeverAnswersGetsNeitherFlashNorFuses)
+TEST_F(TestbenchInstall, ChipThatNeverAnswersGetsNeitherFlashNorFuses)
 {
     WriteBootloader(0x1F);
     InstallBootloader(ui);
@@ -83,7 +83,7 @@ TEST_F(InstallTest, ChipThatNeverAnswersGetsNeitherFlashNorFuses)
     EXPECT_EQ(LowFuse, 0x79);
 }
 
-TEST_F(InstallTest, OnePageRunInFull)
+TEST_F(TestbenchInstall, OnePageRunInFull)
 {
     EchoChip chip;
     chip.Attach(fake);
@@ -112,7 +112,7 @@ struct PageCase {
     bool told;           // the user hears that data was left out
 };
 
-TEST_F(InstallTest, PagesFollowTheHighestAddressUpToTheChipsFlash)
+TEST_F(TestbenchInstall, PagesFollowTheHighestAddressUpToTheChipsFlash)
 {
     const PageCase cases[] = {
         {0x2E0, 24, "4C 01 70 00", false},
@@ -140,7 +140,7 @@ TEST_F(InstallTest, PagesFollowTheHighestAddressUpToTheChipsFlash)
     }
 }
 
-TEST_F(InstallTest, UnreadableFileSendsNothingAndKeepsTheImage)
+TEST_F(TestbenchInstall, UnreadableFileSendsNothingAndKeepsTheImage)
 {
     struct Case {
         const char* name;
@@ -167,7 +167,7 @@ TEST_F(InstallTest, UnreadableFileSendsNothingAndKeepsTheImage)
     }
 }
 
-TEST_F(InstallTest, PortFailingLateIsNotReportedAsOk)
+TEST_F(TestbenchInstall, PortFailingLateIsNotReportedAsOk)
 {
     // 152 transfers for one page: the port fails with the very last bit,
     // after the fuse step has already shown "   ok".
@@ -181,7 +181,7 @@ TEST_F(InstallTest, PortFailingLateIsNotReportedAsOk)
     EXPECT_EQ(ui.statuses.back(), "  Fehler");
 }
 
-TEST_F(InstallTest, CalibrationStream)
+TEST_F(TestbenchInstall, CalibrationStream)
 {
     CalibrateOscillator(ui);
     std::string expected = "R1 D1 +100 WFF";
@@ -192,7 +192,7 @@ TEST_F(InstallTest, CalibrationStream)
     EXPECT_FALSE(fake.log->dtr);
 }
 
-TEST_F(InstallTest, CalibrationWithoutAWorkingPort)
+TEST_F(TestbenchInstall, CalibrationWithoutAWorkingPort)
 {
     struct Case {
         const char* name;

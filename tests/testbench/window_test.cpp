@@ -35,7 +35,7 @@ public:
     QStringList messages;
 };
 
-struct WindowTest : ::testing::Test {
+struct TestbenchWindow : ::testing::Test {
     void SetUp() override
     {
         form = std::make_unique<TestForm>();
@@ -59,7 +59,7 @@ struct WindowTest : ::testing::Test {
     std::unique_ptr<TestForm> form;
 };
 
-TEST_F(WindowTest, Creation)
+TEST_F(TestbenchWindow, Creation)
 {
     form = std::make_unique<TestForm>();
     TestForm& fresh = *form;
@@ -107,7 +107,7 @@ TEST_F(WindowTest, Creation)
         EXPECT_EQ(line->size(), QSize(25, 1));
 }
 
-TEST_F(WindowTest, TabSwitch)
+TEST_F(TestbenchWindow, TabSwitch)
 {
     struct Row {
         int tab;
@@ -146,7 +146,7 @@ TEST_F(WindowTest, TabSwitch)
     }
 }
 
-TEST_F(WindowTest, EnteringInterfaceUnticksTheOutputBoxes)
+TEST_F(TestbenchWindow, EnteringInterfaceUnticksTheOutputBoxes)
 {
     form->CheckBox1->setChecked(true);  // ddrb.0
     form->CheckBox5->setChecked(true);  // portb.3
@@ -162,7 +162,7 @@ TEST_F(WindowTest, EnteringInterfaceUnticksTheOutputBoxes)
     EXPECT_EQ(form->PortbValue, 0);
 }
 
-TEST_F(WindowTest, EnteringScopeFramesThePaintBox)
+TEST_F(TestbenchWindow, EnteringScopeFramesThePaintBox)
 {
     EXPECT_EQ(form->PaintBox1->Canvas().pixelColor(100, 100).alpha(), 0);  // nothing drawn yet
     form->TabControl1->setCurrentIndex(TForm1::TabScope);
@@ -182,7 +182,7 @@ TEST_F(WindowTest, EnteringScopeFramesThePaintBox)
     EXPECT_EQ(canvas.pixelColor(361, 255), white);
 }
 
-TEST_F(WindowTest, PowerAndPortsDriveTheLines)
+TEST_F(TestbenchWindow, PowerAndPortsDriveTheLines)
 {
     struct Step {
         const char* what;
@@ -211,7 +211,7 @@ TEST_F(WindowTest, PowerAndPortsDriveTheLines)
     }
 }
 
-TEST_F(WindowTest, InitialisierenButtons)
+TEST_F(TestbenchWindow, InitialisierenButtons)
 {
     // No "VTQT417.hex" here: told, nothing sent.
     form->ProgramHex->click();
@@ -226,7 +226,7 @@ TEST_F(WindowTest, InitialisierenButtons)
     EXPECT_TRUE(fake.log->rts);
 }
 
-TEST_F(WindowTest, ComMenuAndClose)
+TEST_F(TestbenchWindow, ComMenuAndClose)
 {
     form->MainMenu1->com[2]->trigger();  // "COM3:"
     EXPECT_EQ(fake.Take(), "R1 D1");     // reopened in the fixed mode, supply on
