@@ -207,28 +207,4 @@ TEST_F(Panels, LeftoversFromThePollDoNotShiftTheSamples)
     EXPECT_TRUE(White(1, 255));
 }
 
-// With KORVA_SCREENSHOTS set to a folder: both tabs as the user sees them.
-TEST_F(Panels, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("KORVA_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "KORVA_SCREENSHOTS not set";
-    QLocale::setDefault(QLocale(QLocale::German));
-    form->show();
-    Show(TForm1::TabInterface);
-    form->CheckBox2->setChecked(true);
-    form->CheckBox4->setChecked(true);
-    form->ScrollBar1->setValue(128);
-    board.Answer(0x20, {0x19});
-    board.Answer(0x38, {0x01, 0x55});
-    board.Answer(0x39, {0x02, 0x00});
-    form->Timer2Timer();
-    EXPECT_TRUE(form->grab().save(folder + "/korvatest-interface.png"));
-    Show(TForm1::TabScope);
-    std::vector<int> bytes;
-    for (int i = 0; i < 31; ++i) bytes.insert(bytes.end(), {128 + (i * 8) % 96, 40 + (i % 2) * 60});
-    board.Answer(0x65, bytes);
-    form->Button5->click();
-    EXPECT_TRUE(form->grab().save(folder + "/korvatest-scope.png"));
-}
-
 }  // namespace
