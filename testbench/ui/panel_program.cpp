@@ -4,33 +4,10 @@
 #include "testbench/ui/form.h"
 #include "testbench/ui/status_ui.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-
-void FormSequenceUi::SetMax(int max)
-{
-    if (progress_) progress_->setMaximum(max);
-}
-
-void FormSequenceUi::SetPosition(int position)
-{
-    if (progress_) progress_->setValue(position);
-}
-
-void FormSequenceUi::SetStatus(const std::string& text)
-{
-    status_->setText(QString::fromStdString(text));
-}
-
-void FormSequenceUi::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void FormSequenceUi::ShowMessage(const std::string& text)
-{
-    form_->ShowMessage(QString::fromStdString(text));
-}
 
 void TForm1::BuildProgramPanel()
 {
