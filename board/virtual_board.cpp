@@ -123,6 +123,7 @@ void VirtualBoard::Settle(double now)
         Settle(at);
         ApplyUnplug(at);
     }
+    if (powered_ && jumper_ == ResetJumper::Open) program_->Advance(now);
     // Edges reach the chip kFilterMs after the PC made them, in time order;
     // on a tie the data line goes first.
     constexpr double kNever = std::numeric_limits<double>::infinity();

@@ -30,6 +30,10 @@ public:
     virtual void ByteFromPc(double /*ms*/, std::uint8_t /*value*/, long /*baud*/) {}
     virtual void LinesChanged(double /*ms*/) {}
     virtual bool Pb1(double /*ms*/) { return false; }  // the level it drives on PB1
+    // Catch up to ms before the PC's operation is served. Queue bytes for
+    // the PC (QueueToPc) as soon as their arrival time is known, so that a
+    // read can wait for them; do not call the board's PC-side operations.
+    virtual void Advance(double /*ms*/) {}
 };
 
 class VirtualBoard {
