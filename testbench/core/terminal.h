@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <deque>
 
 // One receive memo: its lines and the index of the line that grows
-// (BinInLine, TextInLine), which is always the last one.
+// (BinInLine, TextInLine), which is always the last one. A deque, so that
+// a long session never moves all its lines at once.
+using Lines = std::deque<std::string>;
 struct MemoLines {
-    std::vector<std::string> lines{std::string()};
+    Lines lines{std::string()};
     int current = 0;
 
     void Clear();

@@ -113,9 +113,9 @@ TEST(TerminalKeys, TextEntrySendsEachCharacter)
 struct ReceiveCase {
     const char* name;
     std::vector<int> bytes;  // waiting at the tick
-    std::vector<std::string> bin;
+    Lines bin;
     int binLine;
-    std::vector<std::string> text;  // raw stored bytes
+    Lines text;  // raw stored bytes
     int textLine;
     const char* trace;  // "" = not compared
 };
@@ -198,8 +198,8 @@ TEST(TerminalReceive, BacklogAbove500IsPurgedAfterOneByte)
     EXPECT_TRUE(r.purged);
     EXPECT_EQ(r.ctsIn, 1);
     EXPECT_EQ(r.ctsPorts, 1);
-    EXPECT_EQ(memos.binIn.lines, std::vector<std::string>{"7 "});
-    EXPECT_EQ(memos.textIn.lines, std::vector<std::string>{"\x07"});
+    EXPECT_EQ(memos.binIn.lines, Lines{"7 "});
+    EXPECT_EQ(memos.textIn.lines, Lines{"\x07"});
 }
 
 // The window updates only the lines a tick reports.
