@@ -16,6 +16,8 @@ bool Trace::WriteTo(const std::string& path, std::string& error)
         return false;
     }
     if (file_) std::fclose(file_);
+    // Line by line, so that the file can be followed while a tool runs.
+    std::setvbuf(f, nullptr, _IOLBF, 0);
     file_ = f;
     for (const TraceEvent& e : events_) std::fprintf(file_, "%s\n", Line(e).c_str());
     return true;

@@ -1,4 +1,5 @@
 // korvaisp: the ISP programmer window.
+#include "board/board_port.h"
 #include "ispprog/ui/tform1.h"
 
 #include <QApplication>
@@ -7,9 +8,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
 
-    // ---- Virtual board: register it here, before the window opens its port.
-    // InstallVirtualBoard();
-    // ----
+    // The virtual board answers on every port name mapped to "virtual".
+    InstallVirtualBoard();
 
     // Command-line arguments are not handled yet; the window starts as usual.
     TForm1 form1;

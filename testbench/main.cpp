@@ -1,4 +1,5 @@
 // korvatest: the test bench window for the kit's board.
+#include "board/board_port.h"
 #include "testbench/ui/form.h"
 
 #include <QApplication>
@@ -8,12 +9,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("korvatest");
 
-    // ---- Virtual board -------------------------------------------------
-    // The virtual board registers itself as the port opener "virtual" here
-    // (KORVANO_COM1..9=virtual then selects it), before the window opens
-    // its port.
-    // InstallVirtualBoard();
-    // --------------------------------------------------------------------
+    // The virtual board answers on every port name mapped to "virtual".
+    InstallVirtualBoard();
 
     TForm1 Form1;
     Form1.show();
