@@ -11,12 +11,31 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// Shrinks the memo's font until a full MemoBinIn line (eleven "200 ") fits
+// its width, so each stored line shows as one row of numbers.
+void FitFullLine(QPlainTextEdit* memo)
+{
+    const int room = memo->width() - 2 * memo->frameWidth() -
+                     memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                     2 * static_cast<int>(memo->document()->documentMargin()) - 4;
+    const QString full = QString("200 ").repeated(11);
+    QFont font = memo->font();
+    int px = QFontInfo(font).pixelSize();
+    while (px > 8 && QFontMetrics(font).horizontalAdvance(full) > room) font.setPixelSize(--px);
+    memo->setFont(font);
+}
+
+}  // namespace
 
 void TForm1::BuildTerminalPanel()
 {
@@ -61,6 +80,7 @@ void TForm1::BuildTerminalPanel()
     Clear->setObjectName("Clear");
     Clear->setGeometry(384, 264, 89, 33);
 
+    FitFullLine(MemoBinIn);
     // The receive memos keep no undo history: a long session would pile it up.
     MemoBinIn->document()->setUndoRedoEnabled(false);
     MemoTextIn->document()->setUndoRedoEnabled(false);

@@ -16,7 +16,10 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -137,6 +140,14 @@ TEST_F(TerminalWindow, ReceiveTicksFillBothMemos)
     EXPECT_EQ(form->MemoTextIn->toPlainText(), "x");
     EXPECT_EQ(form->TextInLine, 0);
     EXPECT_FALSE(form->CTSin->isChecked());
+
+    // A full line of numbers shows as one row, not wrapped.
+    Tick({200, 200, 200, 200, 200, 200, 200, 200, 200, 200});
+    EXPECT_EQ(form->BinInLine, 1);
+    const QTextBlock full = form->MemoBinIn->document()->firstBlock();
+    form->MemoBinIn->document()->documentLayout()->blockBoundingRect(full);  // lays it out
+    EXPECT_EQ(full.text().size(), 44);
+    EXPECT_EQ(full.layout()->lineCount(), 1);
 }
 
 TEST_F(TerminalWindow, RateBoxReopensOnUserChangesOnly)
