@@ -1,0 +1,65 @@
+// What the board window says about the chip, as plain functions: the fuse
+// bytes in words, the 32 flash pages by what they hold, the supply and the
+// chip's state. German texts, as the window shows them.
+#pragma once
+
+#include "board/chip.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// ATtiny13 fuses. Low: CKSEL1..0 (bits 1..0), SUT (3..2), CKDIV8 (4),
+// WDTON (5), EESAVE (6), SPIEN (7). High: RSTDISBL (0), BODLEVEL1..0
+// (2..1), DWEN (3), SELFPRGEN (4). A bit at 0 is programmed.
+struct FuseWords {
+    std::string clock;            // clock source from CKSEL
+    std::string divider;          // CKDIV8 and the system clock it gives
+    std::string brownOut;         // BODLEVEL
+    std::string selfProgramming;  // SELFPRGEN
+    std::string resetPin;         // RSTDISBL
+    std::string debugWire;        // DWEN
+};
+FuseWords DecodeFuses(std::uint8_t low, std::uint8_t high);
+
+constexpr int kFlashPages = kFlashSize / kFlashPageSize;  // 32
+constexpr int kResetSlotWord = 0x17E;                     // page 23
+constexpr int kBootloaderPage = 24;                       // word 0x180 up
+constexpr std::uint16_t kJumpToBootloader = 0xC17F;       // RJMP 0 -> 0x180
+
+enum class PageKind { Erased, Program, Bootloader, ResetSlot };
+using PageMap = std::array<PageKind, kFlashPages>;
+
+// Erased: every byte 0xFF. When word 0 is the jump to the bootloader, the
+// pages from 24 up that hold data are the bootloader, and page 23 is the
+// reset slot when word 0x17E holds data; page 0 counts as bootloader when
+// it holds nothing but that jump. Every other page with data is program.
+PageMap ClassifyPages(const std::array<std::uint8_t, kFlashSize>& flash);
+// One letter per page: '.' erased, 'P' program, 'B' bootloader, 'R' reset slot.
+char PageLetter(PageKind kind);
+std::string PageMapText(const PageMap& map);
+const char* PageWords(PageKind kind);
+
+// Where the board's supply comes from.
+std::string SupplyWords(bool rts, bool dtr);
+
+enum class ChipState {
+    Off,          // no supply
+    Reset,        // RES at GND, waiting for Programming Enable
+    Programming,  // RES at GND, Programming Enable taken
+    IspBlocked,   // RES at GND, but RSTDISBL or DWEN keep the chip out of ISP
+    Bootloader,   // RES open, the bootloader runs
+    Running,      // RES open, the program runs
+};
+struct ChipStateInputs {
+    bool powered = false;
+    bool resetAtGnd = true;
+    bool ispEnabled = false;
+    bool ispDisabledByFuses = false;
+    bool inBootloader = false;
+};
+ChipState StateOf(const ChipStateInputs& in);
+const char* ChipStateWords(ChipState state);
+
+// "1E 90 07 (ATtiny13)"; another signature without the name.
+std::string SignatureWords(const std::array<std::uint8_t, 3>& signature);

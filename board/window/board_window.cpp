@@ -1,0 +1,310 @@
+#include "board/window/board_window.h"
+
+#include "board/chip_summary.h"
+#include "board/virtual_board.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kFaultColour(200, 0, 0);
+
+// Sets a text only when it differs, so an idle refresh repaints nothing.
+void Show(QLabel* label, const QString& text)
+{
+    if (label->text() != text) label->setText(text);
+}
+
+void ShowStyle(QLabel* label, const QString& style)
+{
+    if (label->styleSheet() != style) label->setStyleSheet(style);
+}
+
+QString LampStyle(bool on)
+{
+    return on ? "QLabel { background: #5c5; border: 1px solid #383; padding: 1px 4px; }"
+              : "QLabel { background: #ddd; border: 1px solid #999; padding: 1px 4px; }";
+}
+
+QString PageStyle(PageKind kind)
+{
+    const char* colour = "#eee";
+    switch (kind) {
+    case PageKind::Erased: colour = "#eee"; break;
+    case PageKind::Program: colour = "#9d9"; break;
+    case PageKind::Bootloader: colour = "#9bf"; break;
+    case PageKind::ResetSlot: colour = "#fc6"; break;
+    }
+    return QString("QLabel { background: %1; border: 1px solid #888; }").arg(colour);
+}
+
+QFont FixedFont()
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSize(8);
+    return f;
+}
+
+}  // namespace
+
+BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent, Qt::Window), board_(board)
+{
+    setObjectName("BoardWindow");
+    setWindowTitle("Virtuelles Board");
+    setAttribute(Qt::WA_ShowWithoutActivating);  // the tool keeps the focus
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setSpacing(6);
+    grid->addWidget(BuildBoardSide(), 0, 0);
+    grid->addWidget(BuildChipSide(), 0, 1);
+    grid->addWidget(BuildTraceSide(), 1, 0, 1, 2);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(kRefreshMs);
+    connect(timer_, &QTimer::timeout, this, &BoardWindow::Refresh);
+    Refresh();
+}
+
+QWidget* BoardWindow::BuildBoardSide()
+{
+    auto* side = new QWidget;
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* jumper = new QGroupBox("Reset-Jumper");
+    auto* jl = new QHBoxLayout(jumper);
+    ResGnd = new QRadioButton("RES an GND");
+    ResGnd->setObjectName("ResGnd");
+    ResOpen = new QRadioButton("RES offen");
+    ResOpen->setObjectName("ResOpen");
+    jl->addWidget(ResGnd);
+    jl->addWidget(ResOpen);
+    column->addWidget(jumper);
+    // Moving the jumper acts at once, as on the board.
+    connect(ResGnd, &QRadioButton::toggled, this, [this](bool on) {
+        board_.SetResetJumper(on ? ResetJumper::Gnd : ResetJumper::Open);
+        Refresh();
+    });
+
+    auto* port = new QGroupBox("Port und Versorgung");
+    auto* pl = new QGridLayout(port);
+    pl->addWidget(new QLabel("Versorgung:"), 0, 0);
+    Supply = new QLabel;
+    Supply->setObjectName("Supply");
+    pl->addWidget(Supply, 0, 1, 1, 3);
+    const char* names[4] = {"DTR", "TXD", "RTS", "CTS"};
+    const char* roles[4] = {"DTR \u2192 PB0 (MOSI), Versorgung", "TXD/Break \u2192 PB2 (SCK)",
+                            "RTS \u2192 Versorgung", "CTS \u2190 PB1 (MISO)"};
+    for (int i = 0; i < 4; ++i) {
+        Lines[i] = new QLabel;
+        Lines[i]->setObjectName(QString("Line") + names[i]);
+        Lines[i]->setAlignment(Qt::AlignCenter);
+        Lines[i]->setMinimumWidth(54);
+        pl->addWidget(Lines[i], 1 + i, 0);
+        pl->addWidget(new QLabel(QString::fromUtf8(roles[i])), 1 + i, 1, 1, 3);
+    }
+    Unplug = new QCheckBox("Adapter abgezogen (Port verschwindet)");
+    Unplug->setObjectName("Unplug");
+    pl->addWidget(Unplug, 5, 0, 1, 4);
+    connect(Unplug, &QCheckBox::toggled, this, [this](bool on) {
+        board_.SetUnplugged(on);
+        Refresh();
+    });
+    column->addWidget(port);
+    column->addStretch(1);
+    return side;
+}
+
+QWidget* BoardWindow::BuildChipSide()
+{
+    auto* chip = new QGroupBox("Chip (ATtiny13)");
+    auto* cl = new QGridLayout(chip);
+    int row = 0;
+    cl->addWidget(new QLabel("Zustand:"), row, 0);
+    ChipStateText = new QLabel;
+    ChipStateText->setObjectName("ChipState");
+    cl->addWidget(ChipStateText, row++, 1);
+    cl->addWidget(new QLabel("Signatur:"), row, 0);
+    Signature = new QLabel;
+    Signature->setObjectName("Signature");
+    cl->addWidget(Signature, row++, 1);
+    cl->addWidget(new QLabel("Fuses:"), row, 0);
+    FuseBytes = new QLabel;
+    FuseBytes->setObjectName("FuseBytes");
+    cl->addWidget(FuseBytes, row++, 1);
+    FuseText = new QLabel;
+    FuseText->setObjectName("FuseText");
+    cl->addWidget(FuseText, row++, 0, 1, 2);
+
+    cl->addWidget(new QLabel("Flash, 32 Seiten zu 16 Worten:"), row++, 0, 1, 2);
+    auto* map = new QWidget;
+    auto* ml = new QGridLayout(map);
+    ml->setContentsMargins(0, 0, 0, 0);
+    ml->setSpacing(2);
+    for (int p = 0; p < kFlashPages; ++p) {
+        Pages[p] = new QLabel(QString::number(p));
+        Pages[p]->setObjectName(QString("Page%1").arg(p));
+        Pages[p]->setAlignment(Qt::AlignCenter);
+        Pages[p]->setFixedSize(26, 18);
+        ml->addWidget(Pages[p], p / 8, p % 8);
+    }
+    cl->addWidget(map, row++, 0, 1, 2);
+    auto* legend = new QHBoxLayout;
+    for (PageKind k : {PageKind::Erased, PageKind::Program, PageKind::ResetSlot, PageKind::Bootloader}) {
+        auto* box = new QLabel;
+        box->setFixedSize(12, 12);
+        box->setStyleSheet(PageStyle(k));
+        legend->addWidget(box);
+        legend->addWidget(new QLabel(k == PageKind::ResetSlot ? "Reset-Sprung" : QString::fromUtf8(PageWords(k))));
+    }
+    legend->addStretch(1);
+    cl->addLayout(legend, row++, 0, 1, 2);
+    cl->setRowStretch(row, 1);
+    return chip;
+}
+
+QWidget* BoardWindow::BuildTraceSide()
+{
+    auto* box = new QGroupBox("Letzte Ereignisse");
+    auto* tl = new QGridLayout(box);
+    Events = new QListWidget;
+    Events->setObjectName("Events");
+    Events->setFont(FixedFont());
+    Events->setSelectionMode(QAbstractItemView::NoSelection);
+    Events->setFocusPolicy(Qt::NoFocus);
+    Events->setMinimumHeight(kTraceLines * QFontMetrics(FixedFont()).height() + 8);
+    tl->addWidget(Events, 0, 0, 2, 1);
+    FaultCount = new QLabel;
+    FaultCount->setObjectName("FaultCount");
+    tl->addWidget(FaultCount, 0, 1);
+    Faults = new QListWidget;
+    Faults->setObjectName("Faults");
+    Faults->setFont(FixedFont());
+    Faults->setSelectionMode(QAbstractItemView::NoSelection);
+    Faults->setFocusPolicy(Qt::NoFocus);
+    tl->addWidget(Faults, 1, 1);
+    tl->setColumnStretch(0, 1);
+    tl->setColumnStretch(1, 1);
+    return box;
+}
+
+void BoardWindow::Refresh()
+{
+    const bool gnd = board_.GetResetJumper() == ResetJumper::Gnd;
+    if (ResGnd->isChecked() != gnd || ResOpen->isChecked() == gnd) {
+        const QSignalBlocker b1(ResGnd), b2(ResOpen);
+        ResGnd->setChecked(gnd);
+        ResOpen->setChecked(!gnd);
+    }
+    const bool unplugged = board_.Unplugged();
+    if (Unplug->isChecked() != unplugged) {
+        const QSignalBlocker b(Unplug);
+        Unplug->setChecked(unplugged);
+    }
+    RefreshLines();
+    RefreshChip();
+    RefreshTrace();
+}
+
+void BoardWindow::RefreshLines()
+{
+    Show(Supply, QString::fromUtf8(SupplyWords(board_.Rts(), board_.Dtr()).c_str()));
+    const bool levels[4] = {board_.Dtr(), board_.Break(), board_.Rts(), board_.Cts()};
+    const char* names[4] = {"DTR", "TXD", "RTS", "CTS"};
+    for (int i = 0; i < 4; ++i) {
+        Show(Lines[i], QString("%1 %2").arg(names[i]).arg(levels[i] ? 1 : 0));
+        ShowStyle(Lines[i], LampStyle(levels[i]));
+    }
+}
+
+void BoardWindow::RefreshChip()
+{
+    Chip& chip = board_.GetChip();
+    const ChipMemory& mem = chip.Memory();
+    ChipStateInputs in;
+    in.powered = board_.Powered();
+    in.resetAtGnd = board_.GetResetJumper() == ResetJumper::Gnd;
+    in.ispEnabled = board_.Isp().Enabled();
+    in.ispDisabledByFuses = chip.IspDisabled();
+    Show(ChipStateText, QString::fromUtf8(ChipStateWords(StateOf(in))));
+    Show(Signature, QString::fromStdString(SignatureWords(mem.signature)));
+    Show(FuseBytes, QString::asprintf("low %02X, high %02X", mem.fuseLow, mem.fuseHigh));
+    const FuseWords w = DecodeFuses(mem.fuseLow, mem.fuseHigh);
+    Show(FuseText, QString::fromUtf8((w.clock + "\n" + w.divider + "\n" + w.brownOut + "\n" + w.selfProgramming +
+                                      "\n" + w.resetPin + "\n" + w.debugWire)
+                                         .c_str()));
+
+    const std::string flash(mem.flash.begin(), mem.flash.end());
+    if (flash == flashSeen_) return;
+    flashSeen_ = flash;
+    const PageMap map = ClassifyPages(mem.flash);
+    for (int p = 0; p < kFlashPages; ++p) {
+        ShowStyle(Pages[p], PageStyle(map[p]));
+        Pages[p]->setToolTip(QString::fromUtf8("Seite %1, Worte 0x%2 bis 0x%3: %4")
+                                 .arg(p)
+                                 .arg(p * 16, 3, 16, QChar('0'))
+                                 .arg(p * 16 + 15, 3, 16, QChar('0'))
+                                 .arg(QString::fromUtf8(PageWords(map[p]))));
+    }
+}
+
+void BoardWindow::RefreshTrace()
+{
+    const Trace& trace = board_.GetTrace();
+    const auto& events = trace.Events();
+    const double last = events.empty() ? -1 : events.back().ms;
+    if (events.size() != eventsSeen_ || last != lastEventMs_) {
+        eventsSeen_ = events.size();
+        lastEventMs_ = last;
+        Events->clear();
+        const std::size_t from = events.size() > kTraceLines ? events.size() - kTraceLines : 0;
+        for (std::size_t i = from; i < events.size(); ++i) {
+            auto* item = new QListWidgetItem(QString::fromStdString(Trace::Line(events[i])), Events);
+            if (events[i].kind == TraceKind::Fault) item->setForeground(kFaultColour);
+        }
+    }
+    const auto& faults = trace.Faults();
+    if (faults.size() != faultsSeen_ || FaultCount->text().isEmpty()) {
+        faultsSeen_ = faults.size();
+        Show(FaultCount, QString("Fehler des Boards: %1").arg(faults.size()));
+        ShowStyle(FaultCount, faults.empty() ? QString() : QString("QLabel { color: #c00; font-weight: bold; }"));
+        Faults->clear();
+        const std::size_t from = faults.size() > kFaultLines ? faults.size() - kFaultLines : 0;
+        for (std::size_t i = from; i < faults.size(); ++i) {
+            auto* item = new QListWidgetItem(QString::fromStdString(Trace::Line(faults[i])), Faults);
+            item->setForeground(kFaultColour);
+        }
+        Faults->scrollToBottom();
+    }
+}
+
+void BoardWindow::showEvent(QShowEvent* e)
+{
+    Refresh();
+    timer_->start();
+    QWidget::showEvent(e);
+}
+
+void BoardWindow::hideEvent(QHideEvent* e)
+{
+    timer_->stop();
+    QWidget::hideEvent(e);
+}
+
+void BoardWindow::closeEvent(QCloseEvent* e)
+{
+    QWidget::closeEvent(e);
+    if (e->isAccepted()) emit closed();
+}

@@ -1,0 +1,70 @@
+// "Virtuelles Board": a small window beside a tool that runs on the virtual
+// board. It shows what the board holds and lets the user handle it as the
+// real board would be handled (reset jumper, unplugging the adapter, the
+// firmware's input pins and analog inputs). It only reads and sets the
+// board's state; it never touches the tool's port. Everything runs on the
+// window thread, so a refresh never falls inside a tool's sequence.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QRadioButton;
+class QTimer;
+class VirtualBoard;
+
+class BoardWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardWindow(VirtualBoard& board, QWidget* parent = nullptr);
+
+    // Reads the board's state into the controls (the timer does it every
+    // kRefreshMs while the window is shown).
+    void Refresh();
+
+    static constexpr int kRefreshMs = 200;
+    static constexpr int kTraceLines = 14;   // last events shown
+    static constexpr int kFaultLines = 50;   // last faults shown
+
+    QRadioButton* ResGnd = nullptr;
+    QRadioButton* ResOpen = nullptr;
+    QCheckBox* Unplug = nullptr;
+    QLabel* Supply = nullptr;
+    std::array<QLabel*, 4> Lines{};          // DTR, TXD, RTS, CTS
+    QLabel* ChipStateText = nullptr;
+    QLabel* Signature = nullptr;
+    QLabel* FuseBytes = nullptr;
+    QLabel* FuseText = nullptr;
+    std::array<QLabel*, 32> Pages{};
+    QListWidget* Events = nullptr;
+    QLabel* FaultCount = nullptr;
+    QListWidget* Faults = nullptr;
+
+signals:
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QWidget* BuildBoardSide();
+    QWidget* BuildChipSide();
+    QWidget* BuildTraceSide();
+    void RefreshLines();
+    void RefreshChip();
+    void RefreshTrace();
+
+    VirtualBoard& board_;
+    QTimer* timer_ = nullptr;
+    std::string flashSeen_;          // flash bytes the page map shows
+    std::size_t eventsSeen_ = 0;     // events count the list shows
+    double lastEventMs_ = -1;
+    std::size_t faultsSeen_ = 0;
+};
