@@ -252,6 +252,7 @@ void BoardWindow::RefreshChip()
     const PageMap map = ClassifyPages(mem.flash);
     for (int p = 0; p < kFlashPages; ++p) {
         ShowStyle(Pages[p], PageStyle(map[p]));
+        Pages[p]->setProperty("kind", QString(QChar(PageLetter(map[p]))));
         Pages[p]->setToolTip(QString::fromUtf8("Seite %1, Worte 0x%2 bis 0x%3: %4")
                                  .arg(p)
                                  .arg(p * 16, 3, 16, QChar('0'))

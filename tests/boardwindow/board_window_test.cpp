@@ -1,0 +1,270 @@
+// The "Virtuelles Board" window headless, on a virtual board behind COM1
+// and a virtual clock, driven through the serial line unit and the ISP link.
+#include "board/board_port.h"
+#include "board/window/attach_board_window.h"
+#include "board/window/board_window.h"
+#include "isp/flash_image.h"
+#include "isp/isp_link.h"
+#include "ispprog/core/isp_actions.h"
+#include "serial/serial_line.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class NoProgress : public ProgressSink {
+public:
+    void SetMax(int) override {}
+    void SetPosition(int) override {}
+};
+
+class BoardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CloseCom();
+        SetClock(&clock);
+        board = std::make_unique<VirtualBoard>(clock);
+        SetVirtualPortOpener(BoardOpener(*board));
+        window = std::make_unique<BoardWindow>(*board);
+        TimeInit();
+        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
+        SetTimeouts(30);
+        ClearComFault();
+    }
+    void TearDown() override
+    {
+        CloseCom();
+        window.reset();
+        SetVirtualPortOpener(nullptr);
+        SetClock(nullptr);
+        ClearComFault();
+    }
+
+    // Supply off for 100 ms with the clock low, then on and wait.
+    static void PowerUp(double waitMs = 150)
+    {
+        SetTxd(0);
+        SetDtr(0);
+        SetRts(0);
+        Delay(100);
+        SetRts(1);
+        Delay(waitMs);
+    }
+    // Programming Enable; the echo during the third byte.
+    static int Enable()
+    {
+        IspTransfer(0xAC);
+        IspTransfer(0x53);
+        IspTransfer(0x00);
+        const int echo = IspReceived;
+        IspTransfer(0x00);
+        return echo;
+    }
+    std::string Shown(const char* name)
+    {
+        window->Refresh();
+        return window->findChild<QLabel*>(name)->text().toStdString();
+    }
+    std::string PageLetters()
+    {
+        window->Refresh();
+        std::string letters;
+        for (QLabel* page : window->Pages) letters += page->property("kind").toString().toStdString();
+        return letters;
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<VirtualBoard> board;
+    std::unique_ptr<BoardWindow> window;
+};
+
+}  // namespace
+
+TEST_F(BoardWindowTest, JumperInTheWindowDecidesWhetherProgrammingEnableIsAnswered)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BoardWindow&)> steps;  // ends right before Programming Enable
+        bool answered;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"RES an GND", [](BoardWindow& w) { w.ResGnd->click(); PowerUp(); }, true, "im Programmiermodus"},
+        {"RES offen", [](BoardWindow& w) { w.ResOpen->click(); PowerUp(); }, false, "Programm läuft"},
+        {"moved to GND while powered",
+         [](BoardWindow& w) {
+             w.ResOpen->click();
+             PowerUp();
+             w.ResGnd->click();
+             Delay(25);
+         },
+         true, "im Programmiermodus"},
+        {"opened in programming mode",
+         [](BoardWindow& w) {
+             w.ResGnd->click();
+             PowerUp();
+             EXPECT_EQ(Enable(), 0x53);
+             w.ResOpen->click();
+         },
+         false, "Programm läuft"},
+        {"opened and back to GND, too soon",
+         [](BoardWindow& w) {
+             w.ResGnd->click();
+             PowerUp();
+             w.ResOpen->click();
+             Delay(5);
+             w.ResGnd->click();
+             Delay(5);
+         },
+         false, "im Reset (RES an GND)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.steps(*window);
+        EXPECT_EQ(Enable() == 0x53, c.answered);
+        EXPECT_EQ(Shown("ChipState"), c.state);
+        EXPECT_EQ(window->ResGnd->isChecked(), board->GetResetJumper() == ResetJumper::Gnd);
+        TearDown();
+    }
+}
+
+TEST_F(BoardWindowTest, UnplugMakesTheNextSequenceFailUntilThePortIsReopened)
+{
+    std::fill(FlashImage, FlashImage + kFlashImageSize, 0xFF);
+    HighestAddress = 40;
+    SilentUi ui;
+    window->ResGnd->click();
+    PowerUp();
+    EXPECT_EQ(Shown("Supply"), "an, über RTS");
+
+    window->Unplug->click();
+    EXPECT_TRUE(board->Unplugged());
+    EXPECT_EQ(WriteLoadedImage(ui), IspOutcome::PortFailed);
+    EXPECT_TRUE(ComFault());
+    EXPECT_EQ(ReadByte(), -1);
+    EXPECT_EQ(Shown("Supply"), "aus");
+    EXPECT_EQ(Shown("ChipState"), "ohne Versorgung");
+    for (QLabel* line : window->Lines) EXPECT_TRUE(line->text().endsWith(" 0")) << line->text().toStdString();
+
+    // Plugged back in, the old port stays dead; a reopened one works.
+    window->Unplug->click();
+    EXPECT_FALSE(board->Unplugged());
+    ClearComFault();
+    EXPECT_EQ(WriteLoadedImage(ui), IspOutcome::PortFailed);
+    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+    ClearComFault();
+    EXPECT_EQ(WriteLoadedImage(ui), IspOutcome::Done);
+    EXPECT_FALSE(ComFault());
+}
+
+TEST_F(BoardWindowTest, ShowsWhatTheChipHolds)
+{
+    EXPECT_EQ(PageLetters(), "................................");
+    EXPECT_EQ(Shown("Signature"), "1E 90 07 (ATtiny13)");
+    EXPECT_EQ(Shown("FuseBytes"), "low 6A, high FF");
+    EXPECT_EQ(Shown("ChipState"), "ohne Versorgung");
+
+    // An install-like image by ISP: the jump at word 0, the reset slot, the
+    // bootloader from page 24; then korvatest's fuse pair.
+    std::vector<std::uint8_t> image(kFlashImageSize, 0xFF);
+    image[0] = 0x7F;
+    image[1] = 0xC1;
+    image[0x2FC] = 0x01;
+    image[0x2FD] = 0xC0;
+    for (int i = 0x300; i < 0x400; ++i) image[i] = static_cast<std::uint8_t>(i);
+    window->ResGnd->click();
+    PowerUp();
+    ASSERT_EQ(Enable(), 0x53);
+    EXPECT_EQ(Shown("ChipState"), "im Programmiermodus");
+    IspTransfer(0xAC), IspTransfer(0x80), IspTransfer(0x00), IspTransfer(0x00);
+    Delay(10);
+    NoProgress progress;
+    IspWriteFlash(image.data(), image.size(), 0x3FF, progress, false);
+    EXPECT_EQ(PageLetters(), "B......................RBBBBBBBB");
+    EXPECT_TRUE(IspWriteFuses(0xEB, 0x79, true));
+    EXPECT_EQ(Shown("FuseBytes"), "low 79, high EB");
+    EXPECT_EQ(Shown("FuseText"),
+              "CKSEL 01: 4,8 MHz intern\nCKDIV8 aus: Systemtakt 4,8 MHz\nBODLEVEL 01: Brown-out bei 2,7 V\n"
+              "SELFPRGEN an: Selbstprogrammierung erlaubt\nRSTDISBL aus: RES ist der Reset-Pin\n"
+              "DWEN aus: kein debugWIRE");
+    EXPECT_EQ(window->Pages[23]->toolTip().toStdString(),
+              "Seite 23, Worte 0x170 bis 0x17f: Reset-Sprung des Programms (Wort 0x17E)");
+}
+
+TEST_F(BoardWindowTest, EventsAndFaultsShowFaultsInRed)
+{
+    window->ResGnd->click();
+    PowerUp(10);    // Programming Enable too soon: out of sync
+    Enable();
+    window->Refresh();
+    EXPECT_EQ(Shown("FaultCount"), "Fehler des Boards: 2");
+    ASSERT_EQ(window->Faults->count(), 2);
+    EXPECT_EQ(window->Faults->item(0)->text().toStdString(),
+              "115.300 fault Programming Enable 10.130 ms after power-up or reset (needs 20 ms): out of sync");
+    EXPECT_EQ(window->Faults->item(1)->foreground().color(), QColor(200, 0, 0));
+    ASSERT_EQ(window->Events->count(), BoardWindow::kTraceLines);
+    int red = 0;
+    for (int i = 0; i < window->Events->count(); ++i)
+        if (window->Events->item(i)->text().contains(" fault ")) {
+            EXPECT_EQ(window->Events->item(i)->foreground().color(), QColor(200, 0, 0));
+            ++red;
+        }
+    EXPECT_EQ(red, 1);  // the second fault, the first scrolled out behind the lines of a byte
+    EXPECT_EQ(window->Events->item(window->Events->count() - 1)->text().toStdString(),
+              std::string(Trace::Line(board->GetTrace().Events().back())));
+}
+
+TEST(BoardWindowMenu, OnlyWithTheVirtualBoardAndClosedAndReopenedFromTheMenu)
+{
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    for (int n = 1; n <= 9; ++n) unsetenv(("KORVANO_COM" + std::to_string(n)).c_str());
+    {
+        QMainWindow tool;
+        EXPECT_FALSE(BoardInUse());
+        EXPECT_EQ(AttachBoardWindow(&tool), nullptr);
+        EXPECT_EQ(tool.menuBar()->actions().size(), 0);
+    }
+    setenv("KORVANO_COM4", "virtual", 1);
+    EXPECT_TRUE(BoardInUse());
+    for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
+
+    QMainWindow tool;
+    tool.menuBar()->addMenu("Datei");
+    tool.show();
+    BoardWindow* window = AttachBoardWindow(&tool, board);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Virtuelles Board");
+    EXPECT_TRUE(window->isVisible());
+    const auto menus = tool.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), "Datei");  // the tool's own menus stay first
+    EXPECT_EQ(menus[1]->text(), "Board");
+    QAction* entry = tool.findChild<QAction*>("VirtuellesBoard");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "Virtuelles Board");
+    EXPECT_TRUE(entry->isChecked());
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(entry->isChecked());
+    entry->trigger();
+    EXPECT_TRUE(window->isVisible());
+    entry->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
