@@ -1,18 +1,26 @@
-// korvaisp: the ISP programmer window.
+// korvaisp: the ISP programmer window, or one action from the command line.
 #include "board/board_port.h"
+#include "frame/startup_probe.h"
+#include "ispprog/cli/korvaisp_cli.h"
 #include "ispprog/ui/tform1.h"
 
 #include <QApplication>
 
+#include <iostream>
+
+#include <unistd.h>
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-
     // The virtual board answers on every port name mapped to "virtual".
     InstallVirtualBoard();
 
-    // Command-line arguments are not handled yet; the window starts as usual.
+    // With arguments: one action, no window and no display needed.
+    if (argc > 1) return KorvaispCli(argc, argv, {std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
+
+    QApplication app(argc, argv);
     TForm1 form1;
+    InstallShownProbe(form1);
     form1.show();
     return app.exec();
 }

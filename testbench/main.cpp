@@ -1,18 +1,28 @@
-// korvatest: the test bench window for the kit's board.
+// korvatest: the test bench window for the kit's board, or one action from
+// the command line.
 #include "board/board_port.h"
+#include "frame/startup_probe.h"
+#include "testbench/cli/korvatest_cli.h"
 #include "testbench/ui/form.h"
 
 #include <QApplication>
 
+#include <iostream>
+
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    app.setApplicationName("korvatest");
-
     // The virtual board answers on every port name mapped to "virtual".
     InstallVirtualBoard();
 
+    // With arguments: one action, no window and no display needed.
+    if (argc > 1) return KorvatestCli(argc, argv, {std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
+
+    QApplication app(argc, argv);
+    app.setApplicationName("korvatest");
     TForm1 Form1;
+    InstallShownProbe(Form1);
     Form1.show();
     return app.exec();
 }

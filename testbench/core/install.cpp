@@ -57,25 +57,24 @@ std::string Hex4(int value)
 
 // Loads the bootloader file. On any failure the image is put back as it was
 // and the user is told why; the caller then sends nothing.
-bool LoadBootloader(SequenceUi& ui)
+bool LoadBootloader(SequenceUi& ui, const std::string& file)
 {
     static std::array<std::uint8_t, kFlashImageSize> saved;
     std::copy(FlashImage, FlashImage + kFlashImageSize, saved.begin());
     const std::uint16_t savedHighest = HighestAddress;
 
-    const HexLoadResult r = LoadHexFile(kBootloaderFile, nullptr);
+    const HexLoadResult r = LoadHexFile(file, nullptr);
     if (r.ok) return true;
 
     std::copy(saved.begin(), saved.end(), FlashImage);
     HighestAddress = savedHighest;
     std::string why;
     if (!r.opened)
-        why = std::string(kBootloaderFile) + " kann nicht ge\u00f6ffnet werden: " + r.error;
+        why = file + " kann nicht ge\u00f6ffnet werden: " + r.error;
     else if (r.problemLine > 0)
-        why = std::string(kBootloaderFile) + ", Zeile " + std::to_string(r.problemLine) + ": " +
-              r.problem;
+        why = file + ", Zeile " + std::to_string(r.problemLine) + ": " + r.problem;
     else
-        why = std::string(kBootloaderFile) + ": " + r.problem;
+        why = file + ": " + r.problem;
     ui.ShowMessage(why + "\nArbeitsverzeichnis: " + WorkingDirectory() +
                    "\nEs wurde nichts zum Chip gesendet.");
     return false;
@@ -83,11 +82,11 @@ bool LoadBootloader(SequenceUi& ui)
 
 }  // namespace
 
-void InstallBootloader(SequenceUi& ui)
+void InstallBootloader(SequenceUi& ui, const std::string& file)
 {
     ClearComFault();
     ui.SetStatus(kStatusStart);
-    if (!LoadBootloader(ui)) {
+    if (!LoadBootloader(ui, file)) {
         ui.SetStatus(kStatusFault);
         return;
     }
@@ -132,7 +131,7 @@ void InstallBootloader(SequenceUi& ui)
 
     if (ComFault() || !ComOpen()) ui.SetStatus(kStatusFault);
     if (echoed && beyondChip)
-        ui.ShowMessage(std::string(kBootloaderFile) + " enth\u00e4lt Daten bis Adresse " +
+        ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
                        "(bis 0x03FF); der Rest wurde nicht geschrieben.");
 }

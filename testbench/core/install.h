@@ -6,6 +6,8 @@
 
 #include "isp/sequence_ui.h"
 
+#include <string>
+
 extern int HighFuse;  // the fuse pair ProgramFuses writes (low byte sent)
 extern int LowFuse;
 
@@ -22,8 +24,9 @@ constexpr const char* kStatusFault = "  Fehler";
 // it into the chip's flash and then the fuses. A file that cannot be read
 // or is refused by the reader is reported in a message box; nothing is
 // sent then and the flash image stays as it was. Data beyond the chip's
-// 1 KB is not written, and a message box says so.
-void InstallBootloader(SequenceUi& ui);
+// 1 KB is not written, and a message box says so. The command line may
+// name another file instead of kBootloaderFile.
+void InstallBootloader(SequenceUi& ui, const std::string& file = kBootloaderFile);
 
 // Writes HighFuse/LowFuse (0xEB/0x79) by ISP, status into ui.
 void ProgramFuses(SequenceUi& ui);

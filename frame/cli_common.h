@@ -1,0 +1,94 @@
+// What the command lines of both tools share: the exit codes, argument
+// parsing, opening the port as the windows choose it, and a SequenceUi that
+// prints progress and messages instead of showing them.
+#pragma once
+
+#include "frame/port_setting.h"
+#include "isp/sequence_ui.h"
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+// One exit code per failure class (listed in both tools' --help).
+enum CliExit {
+    kExitOk = 0,
+    kExitUsage = 2,        // bad arguments
+    kExitNoPort = 3,       // no such port, none selected, or it cannot be opened
+    kExitPermission = 4,   // permission denied on the device
+    kExitFile = 5,         // file unreadable, refused by the HEX reader, or not writable
+    kExitNoAnswer = 6,     // the chip (or bootloader) does not answer
+    kExitVerify = 7,       // read back differs from what was expected
+    kExitPortFailed = 8,   // the port failed during the run (device gone, I/O error)
+};
+
+// The exit code table as --help prints it.
+std::string ExitCodeHelp();
+
+// Where a run prints: results to out, progress and errors to err.
+struct CliStreams {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false;  // progress as a bar instead of lines
+};
+
+// Parsed arguments: positional words in order, options by name ("--port").
+struct CliArgs {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> values;  // options with a value
+    std::set<std::string> flags;                 // options without
+    std::string error;                           // empty when parsed
+
+    bool Has(const std::string& flag) const { return flags.count(flag) > 0; }
+};
+
+// Options are "--name", "--name VALUE" or "--name=VALUE"; "--" ends them,
+// "-h" is "--help". valued names the options that take a value, flags the
+// others; any other option is an error.
+CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::string>& valued,
+                     const std::set<std::string>& flags);
+
+// Opens the port for a command: "--port COMn" when given, else the one
+// Korvano.ini selects (ReadPortSetting), in the tool's mode with its lines
+// on. The settings file is not written. kExitOk, or the class of the
+// failure with its message printed to err (prefixed by tool).
+int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode& mode,
+                std::ostream& err);
+
+// Prints a sequence's progress bar to err: a bar redrawn in place on a
+// terminal, one line per step otherwise. Statuses are kept; messages go to
+// onMessage (default: printed to err as "tool: text").
+class CliUi : public SequenceUi {
+public:
+    CliUi(const std::string& tool, CliStreams& io) : tool_(tool), io_(io) {}
+    ~CliUi() override { EndBar(); }
+
+    void SetLabel(const std::string& label) { label_ = label; }
+    void SetMax(int max) override;
+    void SetPosition(int position) override;
+    void SetStatus(const std::string& text) override { statuses.push_back(text); }
+    void ProcessMessages() override {}
+    void ShowMessage(const std::string& text) override;
+    // Ends a bar that is still open with a line break.
+    void EndBar();
+
+    std::function<void(const std::string&)> onMessage;
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+
+private:
+    std::string tool_;
+    CliStreams& io_;
+    std::string label_ = "Pages";
+    int max_ = 0;
+    int shown_ = -1;
+    bool open_ = false;
+};
+
+// "0x1F"
+std::string CliHex2(int value);
+// "0x03FF"
+std::string CliHex4(int value);

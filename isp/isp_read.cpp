@@ -1,0 +1,137 @@
+#include "isp/isp_read.h"
+
+#include "serial/serial_line.h"
+
+#include <cstdio>
+
+namespace {
+
+int Instruction(int b1, int b2, int b3, int b4)
+{
+    IspTransfer(b1);
+    IspTransfer(b2);
+    IspTransfer(b3);
+    IspTransfer(b4);
+    return IspReceived;
+}
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+}  // namespace
+
+bool EnterProgrammingForRead()
+{
+    SetTxd(0);
+    SetDtr(0);  // DTR feeds the supply too: off, or the chip stays powered
+    SetRts(0);
+    Delay(100);
+    SetRts(1);
+    Delay(150);
+    IspTransfer(isp::kProgEnable[0]);
+    IspTransfer(isp::kProgEnable[1]);
+    IspTransfer(isp::kProgEnable[2]);
+    if (IspReceived != isp::kProgEnableEcho) return false;
+    IspTransfer(isp::kProgEnable[3]);
+    return true;
+}
+
+void LeaveProgramming()
+{
+    SetTxd(0);
+    SetDtr(0);
+    SetRts(0);
+    Delay(100);
+    SetRts(1);
+}
+
+std::uint8_t IspReadFlashByte(int address)
+{
+    const int word = (address >> 1) & 0x1FF;
+    const int op = (address & 1) ? isp::kReadHigh : isp::kReadLow;
+    return static_cast<std::uint8_t>(Instruction(op, word >> 8, word & 0xFF, 0x00));
+}
+
+std::vector<std::uint8_t> IspReadFlash(const std::vector<int>& addresses, ProgressSink& progress)
+{
+    constexpr int kBlock = 32;
+    const int n = static_cast<int>(addresses.size());
+    progress.SetMax((n + kBlock - 1) / kBlock);
+    std::vector<std::uint8_t> out;
+    out.reserve(addresses.size());
+    for (int i = 0; i < n; ++i) {
+        out.push_back(IspReadFlashByte(addresses[i]));
+        if ((i + 1) % kBlock == 0 || i + 1 == n) progress.SetPosition((i + kBlock) / kBlock);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> IspReadWholeFlash(ProgressSink& progress)
+{
+    std::vector<int> all(isp::kFlashBytes);
+    for (int a = 0; a < isp::kFlashBytes; ++a) all[a] = a;
+    return IspReadFlash(all, progress);
+}
+
+std::array<std::uint8_t, 3> IspReadSignature()
+{
+    std::array<std::uint8_t, 3> sig{};
+    for (int i = 0; i < 3; ++i)
+        sig[i] = static_cast<std::uint8_t>(Instruction(isp::kReadSignature, 0x00, i, 0x00));
+    return sig;
+}
+
+FuseBytes IspReadFuses()
+{
+    FuseBytes f;
+    f.low = static_cast<std::uint8_t>(
+        Instruction(isp::kReadFuseLow[0], isp::kReadFuseLow[1], 0x00, 0x00));
+    f.high = static_cast<std::uint8_t>(
+        Instruction(isp::kReadFuseHigh[0], isp::kReadFuseHigh[1], 0x00, 0x00));
+    return f;
+}
+
+std::string IntelHexText(const std::vector<std::uint8_t>& data, int recordBytes)
+{
+    std::string text;
+    const int n = static_cast<int>(data.size());
+    for (int at = 0; at < n; at += recordBytes) {
+        const int count = at + recordBytes <= n ? recordBytes : n - at;
+        int sum = count + (at >> 8) + (at & 0xFF);
+        text += ":" + ByteToHex(count) + ByteToHex(at >> 8) + ByteToHex(at) + "00";
+        for (int k = 0; k < count; ++k) {
+            text += ByteToHex(data[at + k]);
+            sum += data[at + k];
+        }
+        text += ByteToHex(-sum & 0xFF) + "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+void StoredAddresses::Append(const std::string& line)
+{
+    ++count_;
+    // A record's line is its address and a blank; bytes 17 on continue on
+    // a line of five blanks.
+    if (line.size() == 5 && IsHexDigit(line[0]) && IsHexDigit(line[1]) && IsHexDigit(line[2]) &&
+        IsHexDigit(line[3]) && line[4] == ' ')
+        next_ = 256 * HexToByte(line.substr(0, 2)) + HexToByte(line.substr(2, 2));
+    else if (line != "     ")
+        next_ = -1;
+}
+
+void StoredAddresses::AddToLast(const std::string& text)
+{
+    if (next_ < 0) return;
+    // One " XX" per byte.
+    for (std::size_t i = 0; i + 3 <= text.size(); i += 3) {
+        const int a = next_ & 0xFFFF;
+        if (!seen_[a]) {
+            seen_[a] = true;
+            addresses_.push_back(a);
+        }
+        ++next_;
+    }
+}

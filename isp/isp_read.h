@@ -1,0 +1,71 @@
+// Reading the chip back over the ISP link: programming mode entered for
+// reading, Read Program Memory, Read Signature Byte and the fuse reads, and
+// what a read-back needs around them (the addresses a HEX load stored,
+// an Intel HEX text of the flash).
+#pragma once
+
+#include "isp/flash_image.h"
+#include "isp/isp_link.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace isp {
+constexpr int kFlashBytes = 1024;  // the ATtiny13's flash: 32 pages of 32 bytes
+constexpr int kReadLow = 0x20;     // Read Program Memory, low byte of the word
+constexpr int kReadHigh = 0x28;    // high byte
+constexpr int kReadSignature = 0x30;
+constexpr int kReadFuseLow[2] = {0x50, 0x00};
+constexpr int kReadFuseHigh[2] = {0x58, 0x08};
+constexpr std::array<std::uint8_t, 3> kAttiny13Signature{0x1E, 0x90, 0x07};
+}  // namespace isp
+
+// Supply off with DTR and the ISP clock low for 100 ms, on, 150 ms later
+// Programming Enable (the window's Program timing). True when the chip
+// echoed 0x53; the fourth byte is sent only then. RES is held at GND by
+// the user.
+bool EnterProgrammingForRead();
+// Supply off with every line low for 100 ms, then RTS on: korvaisp's idle
+// state after an action.
+void LeaveProgramming();
+
+// One flash byte by its byte address (0..1023).
+std::uint8_t IspReadFlashByte(int address);
+// The bytes at the given addresses, in that order. The progress bar counts
+// blocks of 32 bytes.
+std::vector<std::uint8_t> IspReadFlash(const std::vector<int>& addresses, ProgressSink& progress);
+// The whole flash, addresses 0..1023.
+std::vector<std::uint8_t> IspReadWholeFlash(ProgressSink& progress);
+
+std::array<std::uint8_t, 3> IspReadSignature();
+
+struct FuseBytes {
+    std::uint8_t low = 0;
+    std::uint8_t high = 0;
+};
+FuseBytes IspReadFuses();
+
+// Intel HEX text of data starting at address 0: records of recordBytes data
+// bytes (type 00, with checksums), then the end record. Lines end in CR LF.
+std::string IntelHexText(const std::vector<std::uint8_t>& data, int recordBytes = 16);
+
+// A listing box that keeps every record of a load, also those the window's
+// memo drops when it grows too long, and gives the addresses the load
+// stored a byte at (in file order, each once).
+class StoredAddresses : public ListingBox {
+public:
+    void Clear() override { count_ = 0; }
+    void Append(const std::string& line) override;
+    void AddToLast(const std::string& text) override;
+    int Count() const override { return count_; }
+
+    const std::vector<int>& Addresses() const { return addresses_; }
+
+private:
+    int count_ = 0;
+    int next_ = -1;  // address of the next byte of the current record
+    std::vector<int> addresses_;
+    std::vector<bool> seen_ = std::vector<bool>(65536, false);
+};

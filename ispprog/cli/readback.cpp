@@ -1,0 +1,103 @@
+#include "ispprog/cli/readback.h"
+
+#include "isp/isp_read.h"
+#include "serial/serial_line.h"
+
+#include <algorithm>
+
+std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
+{
+    if (!r.opened) return file + ": cannot be opened: " + (r.error.empty() ? "unknown reason" : r.error);
+    std::string text = file + ": refused by the HEX reader";
+    if (r.problemLine > 0) text += ", line " + std::to_string(r.problemLine);
+    return text + ": " + r.problem;
+}
+
+int ReportNoAnswer(CliStreams& io, const std::string& when)
+{
+    io.err << kIspTool << ": the chip does not answer" << (when.empty() ? "" : " " + when)
+           << " (no 0x53 echo to Programming Enable): is the board connected and RES held at GND?\n";
+    return kExitNoAnswer;
+}
+
+int ReportPortFailed(CliStreams& io, const std::string& during)
+{
+    io.err << kIspTool << ": the port failed " << during << " (device gone or I/O error)\n";
+    return kExitPortFailed;
+}
+
+namespace {
+
+// Reads the addresses back; kExitOk with the bytes, or the failure printed.
+int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std::uint8_t>& got,
+             const std::string& label)
+{
+    ClearComFault();
+    if (!EnterProgrammingForRead()) {
+        LeaveProgramming();
+        if (ComFault()) return ReportPortFailed(io, "while entering programming mode");
+        return ReportNoAnswer(io, "for the read-back");
+    }
+    CliUi ui(kIspTool, io);
+    ui.SetLabel(label);
+    got = IspReadFlash(addresses, ui);
+    ui.EndBar();
+    LeaveProgramming();
+    if (ComFault()) return ReportPortFailed(io, "while reading the flash");
+    return kExitOk;
+}
+
+}  // namespace
+
+int VerifyAgainstFile(CliStreams& io, const std::string& file)
+{
+    StoredAddresses stored;
+    const HexLoadResult r = LoadHexFile(file, &stored);
+    if (!r.ok) {
+        io.err << kIspTool << ": " << DescribeHexProblem(file, r) << "\n";
+        return kExitFile;
+    }
+    std::vector<int> addresses = stored.Addresses();
+    std::sort(addresses.begin(), addresses.end());
+    const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), isp::kFlashBytes);
+    if (beyond != addresses.end()) {
+        io.err << kIspTool << ": verify failed: " << file << " sets "
+               << (addresses.end() - beyond) << " bytes from " << CliHex4(*beyond)
+               << " on, beyond the chip's 1024-byte flash\n";
+        return kExitVerify;
+    }
+
+    std::vector<std::uint8_t> got;
+    if (const int code = ReadBack(io, addresses, got, "Verify"); code != kExitOk) return code;
+
+    int differ = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (got[i] != FlashImage[addresses[i]] && differ++ == 0) first = i;
+    }
+    if (differ > 0) {
+        io.err << kIspTool << ": verify mismatch at " << CliHex4(addresses[first]) << ": file "
+               << CliHex2(FlashImage[addresses[first]]) << ", chip " << CliHex2(got[first]) << " ("
+               << differ << " of " << addresses.size() << " bytes differ)\n";
+        return kExitVerify;
+    }
+    io.out << "verified " << addresses.size() << " bytes of " << file << ": the flash matches\n";
+    return kExitOk;
+}
+
+int VerifyBlank(CliStreams& io)
+{
+    std::vector<int> all(isp::kFlashBytes);
+    for (int a = 0; a < isp::kFlashBytes; ++a) all[a] = a;
+    std::vector<std::uint8_t> got;
+    if (const int code = ReadBack(io, all, got, "Blank check"); code != kExitOk) return code;
+    const auto it = std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != 0xFF; });
+    if (it != got.end()) {
+        const int a = static_cast<int>(it - got.begin());
+        io.err << kIspTool << ": verify mismatch: the flash is not blank at " << CliHex4(a)
+               << ": expected 0xFF, chip " << CliHex2(*it) << "\n";
+        return kExitVerify;
+    }
+    io.out << "verified: all 1024 bytes read 0xFF\n";
+    return kExitOk;
+}

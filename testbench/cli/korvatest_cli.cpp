@@ -1,0 +1,183 @@
+#include "testbench/cli/korvatest_cli.h"
+
+#include "serial/serial_line.h"
+#include "testbench/core/install.h"
+#include "testbench/core/upload.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace {
+
+constexpr const char* kTool = "korvatest";
+
+struct Action {
+    int words;
+    std::set<std::string> valued;  // options with a value besides --port
+};
+
+const std::map<std::string, Action> kActions = {
+    {"install", {0, {"--file"}}},
+    {"calibrate", {0, {}}},
+    {"upload", {1, {}}},
+};
+
+std::string Help()
+{
+    return std::string(
+               "Usage: korvatest ACTION [ARGUMENTS] [--port COMn]\n"
+               "Without arguments the window opens.\n"
+               "\n"
+               "Actions:\n"
+               "  install [--file F]\n"
+               "        the \"Bootloader und Fuses \" sequence (hold RES at GND): write\n"
+               "        VTQT417.hex from the working directory (or F) into the flash by ISP,\n"
+               "        then the fuses high 0xEB, low 0x79\n"
+               "  calibrate\n"
+               "        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n"
+               "        twenty 0x00 at 20 ms; nothing is read back\n"
+               "  upload FILE.hex\n"
+               "        the upload through the bootloader (RES open): the reset jump is\n"
+               "        moved to word 0x17E, pages 0 to f and page 23 are sent, then the\n"
+               "        run command. A program beyond page 23 is cut there, with a\n"
+               "        warning (\"Programm zu lang\").\n"
+               "\n"
+               "Options:\n"
+               "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
+               "               COMn is /dev/ttyS(n-1) unless KORVANO_COMn names another\n"
+               "               device (\"virtual\": the virtual board). Korvano.ini is not\n"
+               "               written.\n"
+               "  --help       this text\n"
+               "\n") +
+           ExitCodeHelp();
+}
+
+int PortFailed(CliStreams& io, const std::string& during)
+{
+    io.err << kTool << ": the port failed " << during << " (device gone or I/O error)\n";
+    return kExitPortFailed;
+}
+
+bool Has(const std::vector<std::string>& statuses, const std::string& text)
+{
+    return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+}
+
+int Install(CliStreams& io, const std::string& file)
+{
+    CliUi ui(kTool, io);
+    ui.SetLabel("Write");
+    bool fileRefused = false;
+    // A message before the flash step is the file's; later ones are notes.
+    ui.onMessage = [&](const std::string& text) {
+        const bool early = !Has(ui.statuses, kStatusBusy);
+        fileRefused = fileRefused || early;
+        io.err << kTool << ": " << (early ? "" : "warning: ") << text << "\n";
+    };
+    InstallBootloader(ui, file);
+    ui.EndBar();
+    if (fileRefused) return kExitFile;
+    if (ComFault()) return PortFailed(io, "during the installation");
+
+    // " ", busy, the flash step's result, then the fuse step's.
+    const auto busy = std::find(ui.statuses.begin(), ui.statuses.end(), std::string(kStatusBusy));
+    const bool flashOk = busy + 1 < ui.statuses.end() && busy[1] == kStatusOk;
+    if (!flashOk) {
+        io.err << kTool << ": the chip does not answer (no 0x53 echo to Programming Enable): "
+               << "nothing was written; is the board connected and RES held at GND?\n";
+        return kExitNoAnswer;
+    }
+    if (ui.statuses.back() != kStatusOk) {
+        io.err << kTool << ": the flash was written, but the chip did not answer in the fuse step "
+               << "(no 0x53 or 0xA8 echo)\n";
+        return kExitNoAnswer;
+    }
+    const int pages = std::min<int>(HighestAddress, kChipFlashSize - 1) / 32 + 1;
+    io.out << "installed " << file << ": " << pages << (pages == 1 ? " page" : " pages")
+           << "; fuses high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse) << "\n";
+    return kExitOk;
+}
+
+int Calibrate(CliStreams& io)
+{
+    CliUi ui(kTool, io);
+    CalibrateOscillator(ui);
+    if (ui.statuses.empty() || ui.statuses.back() != kStatusOk || ComFault())
+        return PortFailed(io, "while sending the calibration stream");
+    io.out << "calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)\n";
+    return kExitOk;
+}
+
+int Upload(CliStreams& io, const std::string& file)
+{
+    CliUi ui(kTool, io);
+    ui.SetLabel("Upload");
+    bool fileRefused = false;
+    ui.onMessage = [&](const std::string& text) {
+        if (text == kUploadTooLong) {
+            io.err << kTool << ": warning: " << text << ": only pages 0 to 23 are sent, the rest "
+                   << "of the program is dropped\n";
+        } else {
+            fileRefused = true;
+            io.err << kTool << ": " << text << "\n";
+        }
+    };
+    UploadSequence(ui, nullptr, std::optional<std::string>(file));
+    ui.EndBar();
+    if (fileRefused) return kExitFile;
+    if (ComFault()) return PortFailed(io, "during the upload");
+    if (ui.statuses.empty() || ui.statuses.back() != kUploadOk) {
+        io.err << kTool << ": the bootloader does not answer (no greeting 0x69): is it installed "
+               << "and RES open?\n";
+        return kExitNoAnswer;
+    }
+    const PagePlan plan = PlanPages(HighestAddress);
+    io.out << "uploaded " << file << ": pages 0 to " << plan.last << " and page "
+           << boot::kLastPage << ", then the run command\n";
+    return kExitOk;
+}
+
+int Usage(CliStreams& io, const std::string& why)
+{
+    io.err << kTool << ": " << why << "\n" << kTool << ": see korvatest --help\n";
+    return kExitUsage;
+}
+
+}  // namespace
+
+int KorvatestCli(int argc, const char* const* argv, CliStreams io)
+{
+    const CliArgs args = ParseCliArgs(argc, argv, {"--port", "--file"}, {"--help"});
+    if (!args.error.empty()) return Usage(io, args.error);
+    if (args.Has("--help")) {
+        io.out << Help();
+        return kExitOk;
+    }
+    if (args.words.empty()) return Usage(io, "no action given");
+    const std::string name = args.words[0];
+    const auto it = kActions.find(name);
+    if (it == kActions.end()) return Usage(io, "unknown action \"" + name + "\"");
+    for (const auto& [option, value] : args.values)
+        if (option != "--port" && !it->second.valued.count(option))
+            return Usage(io, option + " does not go with " + name);
+    const int words = it->second.words;
+    if (static_cast<int>(args.words.size()) - 1 != words)
+        return Usage(io, name + " takes " + (words == 0 ? "no argument" : "one argument"));
+    const auto file = args.values.find("--file");
+    if ((words == 1 && args.words[1].empty()) || (file != args.values.end() && file->second.empty()))
+        return Usage(io, name + ": empty file name");
+
+    if (const int code = OpenCliPort(kTool, args, kKorvatestPort, io.err)) return code;
+    TimeInit();
+    ClearComFault();
+    int code = kExitOk;
+    if (name == "install")
+        code = Install(io, file != args.values.end() ? file->second : kBootloaderFile);
+    else if (name == "calibrate")
+        code = Calibrate(io);
+    else
+        code = Upload(io, args.words[1]);
+    CloseCom();
+    return code;
+}
