@@ -113,7 +113,14 @@ ChipState StateOf(const ChipStateInputs& in)
         if (in.ispDisabledByFuses) return ChipState::IspBlocked;
         return in.ispEnabled ? ChipState::Programming : ChipState::Reset;
     }
-    return in.inBootloader ? ChipState::Bootloader : ChipState::Running;
+    switch (in.running) {
+    case RunningProgram::Nothing: return ChipState::Idle;
+    case RunningProgram::Starting: return ChipState::Starting;
+    case RunningProgram::Bootloader: return ChipState::Bootloader;
+    case RunningProgram::Firmware: return ChipState::Firmware;
+    case RunningProgram::Unknown: break;
+    }
+    return ChipState::Running;
 }
 
 const char* ChipStateWords(ChipState state)
@@ -123,7 +130,10 @@ const char* ChipStateWords(ChipState state)
     case ChipState::Reset: return "im Reset (RES an GND)";
     case ChipState::Programming: return "im Programmiermodus";
     case ChipState::IspBlocked: return "im Reset, ISP durch Fuses gesperrt";
+    case ChipState::Starting: return "startet";
+    case ChipState::Idle: return "kein Programm im Flash";
     case ChipState::Bootloader: return "im Bootloader";
+    case ChipState::Firmware: return "Interface-Firmware läuft";
     case ChipState::Running: return "Programm läuft";
     }
     return "?";

@@ -43,20 +43,26 @@ const char* PageWords(PageKind kind);
 // Where the board's supply comes from.
 std::string SupplyWords(bool rts, bool dtr);
 
+// What runs with RES open, as far as the board knows it.
+enum class RunningProgram { Unknown, Nothing, Starting, Bootloader, Firmware };
+
 enum class ChipState {
     Off,          // no supply
     Reset,        // RES at GND, waiting for Programming Enable
     Programming,  // RES at GND, Programming Enable taken
     IspBlocked,   // RES at GND, but RSTDISBL or DWEN keep the chip out of ISP
+    Starting,     // RES open, start-up time
+    Idle,         // RES open, nothing to run
     Bootloader,   // RES open, the bootloader runs
-    Running,      // RES open, the program runs
+    Firmware,     // RES open, the interface firmware runs
+    Running,      // RES open, a program runs (the board cannot say which)
 };
 struct ChipStateInputs {
     bool powered = false;
     bool resetAtGnd = true;
     bool ispEnabled = false;
     bool ispDisabledByFuses = false;
-    bool inBootloader = false;
+    RunningProgram running = RunningProgram::Unknown;
 };
 ChipState StateOf(const ChipStateInputs& in);
 const char* ChipStateWords(ChipState state);

@@ -118,12 +118,15 @@ TEST(ChipSummary, ChipState)
         const char* words;
     };
     const Case cases[] = {
-        {{false, true, true, false, false}, "ohne Versorgung"},
-        {{true, true, false, false, false}, "im Reset (RES an GND)"},
-        {{true, true, true, false, false}, "im Programmiermodus"},
-        {{true, true, false, true, false}, "im Reset, ISP durch Fuses gesperrt"},
-        {{true, false, false, false, true}, "im Bootloader"},
-        {{true, false, true, false, false}, "Programm läuft"},
+        {{false, true, true, false, RunningProgram::Firmware}, "ohne Versorgung"},
+        {{true, true, false, false, RunningProgram::Firmware}, "im Reset (RES an GND)"},
+        {{true, true, true, false, RunningProgram::Unknown}, "im Programmiermodus"},
+        {{true, true, false, true, RunningProgram::Unknown}, "im Reset, ISP durch Fuses gesperrt"},
+        {{true, false, true, true, RunningProgram::Starting}, "startet"},
+        {{true, false, false, false, RunningProgram::Nothing}, "kein Programm im Flash"},
+        {{true, false, false, false, RunningProgram::Bootloader}, "im Bootloader"},
+        {{true, false, false, false, RunningProgram::Firmware}, "Interface-Firmware läuft"},
+        {{true, false, true, false, RunningProgram::Unknown}, "Programm läuft"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
