@@ -109,10 +109,10 @@ std::string VoltsText(double volts, char decimalPoint)
     return " " + GeneralNumberText(volts, decimalPoint) + " V";
 }
 
-BoardInputs PollBoardInputs()
+InterfacePoll PollInterface()
 {
     AnswerReader reader;
-    BoardInputs in;
+    InterfacePoll in;
     SendByte(board::kReadPinb);
     in.pinb = reader.Read();
     if (in.pinb < 0) in.pinb = 0;

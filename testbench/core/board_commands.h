@@ -68,11 +68,11 @@ std::string GeneralNumberText(double value, char decimalPoint);
 std::string VoltsText(double volts, char decimalPoint);
 
 // What one Timer2Timer tick read from the board.
-struct BoardInputs {
+struct InterfacePoll {
     int pinb = 0;       // 0 when no answer came
     double adc2 = 0;    // command 0x38
     double adc3 = 0;    // command 0x39
 };
 
 // 0x20 and its answer, then ReadAdcVolts for 0x38 and 0x39.
-BoardInputs PollBoardInputs();
+InterfacePoll PollInterface();

@@ -100,7 +100,7 @@ void TForm1::Button3Click()
 
 void TForm1::Timer2Timer()
 {
-    const BoardInputs in = PollBoardInputs();
+    const InterfacePoll in = PollInterface();
     CheckBox7->setChecked(PortBit0(in.pinb));
     CheckBox8->setChecked(PortBit3(in.pinb));
     CheckBox9->setChecked(PortBit4(in.pinb));

@@ -140,7 +140,7 @@ TEST(Timer2Poll, PinbAndBothAdcChannels)
         if (!c.pinb.empty()) board.Answer(0x20, c.pinb);
         if (!c.adc2.empty()) board.Answer(0x38, c.adc2);
         if (!c.adc3.empty()) board.Answer(0x39, c.adc3);
-        const BoardInputs in = PollBoardInputs();
+        const InterfacePoll in = PollInterface();
         EXPECT_EQ(board.Take(), c.trace);
         EXPECT_EQ(PortBit0(in.pinb), c.bit0);
         EXPECT_EQ(PortBit3(in.pinb), c.bit3);
