@@ -2,12 +2,14 @@
 
 #include "serial/serial_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 bool BoardPort::Configure(long baud)
 {
     if (!board_.Alive(id_) || baud <= 0) return false;
     baud_ = baud;
+    board_.SetPcBaud(baud);
     return true;
 }
 
@@ -26,14 +28,18 @@ bool BoardPort::Write(std::uint8_t value)
 int BoardPort::Read()
 {
     if (!board_.Alive(id_)) return -2;
-    if (board_.Arrived() > 0) return board_.TakeArrived();
-    // Wait for the next byte or the whole read time-out.
-    const double now = board_.NowMs();
-    const double next = board_.NextArrival();
-    const bool comes = next >= 0 && next - now <= readMs_;
-    board_.GetClock().Sleep(comes ? next - now : readMs_);
-    if (!board_.Alive(id_)) return -2;
-    return board_.TakeArrived();
+    // Wait for the next byte or the whole read time-out, waking at each
+    // event of the running program (it may send meanwhile).
+    const double deadline = board_.NowMs() + readMs_;
+    for (;;) {
+        if (board_.Arrived() > 0) return board_.TakeArrived();
+        const double now = board_.NowMs();
+        if (now >= deadline - 1e-6) return -1;
+        const double next = board_.NextWakeMs();
+        const double until = next > now && next < deadline ? next : deadline;
+        board_.GetClock().Sleep(std::max(until - now, 1e-6));
+        if (!board_.Alive(id_)) return -2;
+    }
 }
 
 bool BoardPort::Purge()
@@ -103,6 +109,17 @@ void ConfigureFromEnvironment(VirtualBoard& board)
         board.RefuseAttach("KORVANO_BOARD_TRACE: " + error);
     if (const std::string state = env("KORVANO_BOARD_STATE"); !state.empty())
         board.UseStateFile(state, error);
+    const struct {
+        const char* name;
+        AnalogInput& input;
+    } analog[] = {{"KORVANO_BOARD_ADC2", board.Inputs().adc2}, {"KORVANO_BOARD_ADC3", board.Inputs().adc3}};
+    for (const auto& a : analog) {
+        if (const std::string v = env(a.name); !v.empty() && !ParseAnalogInput(v, a.input, error))
+            board.RefuseAttach(std::string(a.name) + "=" + error);
+    }
+    if (const std::string pins = env("KORVANO_BOARD_PINS");
+        !pins.empty() && !ParsePins(pins, board.Inputs().pb3, board.Inputs().pb4, error))
+        board.RefuseAttach("KORVANO_BOARD_PINS=" + error);
 }
 
 namespace {

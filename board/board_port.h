@@ -39,7 +39,8 @@ private:
 PortOpener BoardOpener(VirtualBoard& board);
 
 // Applies KORVANO_BOARD_RESET (gnd, the default, or open), KORVANO_BOARD_TRACE
-// (a file for the trace) and KORVANO_BOARD_STATE (a file keeping the chip).
+// (a file for the trace), KORVANO_BOARD_STATE (a file keeping the chip),
+// KORVANO_BOARD_ADC2 / _ADC3 (analog inputs) and KORVANO_BOARD_PINS.
 // A bad value or a damaged state file makes the board refuse to attach.
 void ConfigureFromEnvironment(VirtualBoard& board);
 

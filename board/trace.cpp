@@ -70,6 +70,7 @@ const char* Trace::KindName(TraceKind kind)
     case TraceKind::Isp: return "isp";
     case TraceKind::Fault: return "fault";
     case TraceKind::Note: return "note";
+    case TraceKind::Chip: return "chip";
     }
     return "?";
 }

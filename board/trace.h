@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-enum class TraceKind { Line, Power, Byte, Isp, Fault, Note };
+enum class TraceKind { Line, Power, Byte, Isp, Fault, Note, Chip };
 
 struct TraceEvent {
     double ms;

@@ -1,14 +1,17 @@
 #include "board/virtual_board.h"
 
+#include "board/program_runner.h"
 #include "board/state_file.h"
 
 #include <cstdio>
 #include <limits>
 
 VirtualBoard::VirtualBoard(Clock& clock)
-    : clock_(clock), t0_(clock.Ticks()), chip_(trace_), isp_(chip_, trace_),
-      program_(std::make_unique<ProgramSide>())
+    : clock_(clock), t0_(clock.Ticks()), chip_(trace_), isp_(chip_, trace_)
 {
+    auto runner = std::make_unique<ProgramRunner>(*this);
+    runner_ = runner.get();
+    program_ = std::move(runner);
 }
 
 VirtualBoard::~VirtualBoard() { trace_.Flush(); }
@@ -51,6 +54,7 @@ bool VirtualBoard::TraceTo(const std::string& path, std::string& error)
 
 void VirtualBoard::SetProgramSide(std::unique_ptr<ProgramSide> side)
 {
+    runner_ = nullptr;
     program_ = side ? std::move(side) : std::make_unique<ProgramSide>();
 }
 
@@ -241,18 +245,51 @@ void VirtualBoard::ByteFromPc(std::uint8_t value, long baud)
     char text[64];
     std::snprintf(text, sizeof text, "sent %02X @%ld%s", value, baud, txd_.pc ? " (lost: break held)" : "");
     trace_.Add(now, TraceKind::Byte, text);
-    if (!txd_.pc && powered_ && jumper_ == ResetJumper::Open) program_->ByteFromPc(now, value, baud);
+    // The byte leaves when the ones before it have left.
+    const double start = pcTx_.Start(now, baud);
+    if (!txd_.pc && powered_ && jumper_ == ResetJumper::Open) program_->ByteFromPc(start, value, baud);
 }
 
-void VirtualBoard::QueueToPc(std::uint8_t value, double arrivalMs)
+void VirtualBoard::QueueToPc(std::uint8_t value, double arrivalMs, long baud)
 {
-    toPc_.push_back({value, arrivalMs});
+    toPc_.push_back({value, arrivalMs, baud});
+}
+
+void VirtualBoard::DropToPcAfter(double ms)
+{
+    while (!toPc_.empty() && toPc_.back().arrival > ms) toPc_.pop_back();
+}
+
+void VirtualBoard::DropGarbled(double now)
+{
+    for (auto it = toPc_.begin(); it != toPc_.end() && it->arrival <= now;) {
+        if (it->baud == 0 || it->baud == pcBaud_) {
+            ++it;
+            continue;
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "byte %02X @%ld garbled: the port reads at %ld", it->value, it->baud,
+                      pcBaud_);
+        trace_.Add(it->arrival, TraceKind::Fault, text);
+        it = toPc_.erase(it);
+    }
+}
+
+double VirtualBoard::NextWakeMs()
+{
+    double next = NextArrival();
+    if (powered_ && jumper_ == ResetJumper::Open) {
+        const double event = program_->NextEventMs();
+        if (event >= 0 && (next < 0 || event < next)) next = event;
+    }
+    return next;
 }
 
 int VirtualBoard::Arrived()
 {
     const double now = NowMs();
     Settle(now);
+    DropGarbled(now);
     int n = 0;
     for (const Pending& p : toPc_) {
         if (p.arrival > now) break;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include "board/chip.h"
+#include "board/inputs.h"
 #include "board/isp_slave.h"
 #include "board/trace.h"
+#include "board/uart.h"
 #include "serial/port_backend.h"
 
 #include <cstdint>
@@ -34,7 +36,13 @@ public:
     // the PC (QueueToPc) as soon as their arrival time is known, so that a
     // read can wait for them; do not call the board's PC-side operations.
     virtual void Advance(double /*ms*/) {}
+    // When something happens next without the PC doing anything (a byte
+    // arrives at the chip, a write ends), so that a read waits for it;
+    // -1 for nothing.
+    virtual double NextEventMs() { return -1; }
 };
+
+class ProgramRunner;
 
 class VirtualBoard {
 public:
@@ -51,7 +59,10 @@ public:
     // then refuses to attach and never writes that file.
     bool UseStateFile(const std::string& path, std::string& error);
     bool TraceTo(const std::string& path, std::string& error);
+    // What runs with RES open: by default the runner (bootloader and
+    // firmware, board/program_runner.h); null runs nothing.
     void SetProgramSide(std::unique_ptr<ProgramSide> side);
+    ProgramRunner* Runner() { return runner_; }   // null once replaced
 
     // A port opens on the board (lines start off) and closes (lines off).
     // Attach gives the port's number, or 0 with the reason: setup error,
@@ -69,12 +80,22 @@ public:
     void SetBreak(bool on);
     bool Cts();
     void ByteFromPc(std::uint8_t value, long baud);
+    void SetPcBaud(long baud) { pcBaud_ = baud; }   // the port's rate
     // Bytes for the PC with their arrival times (served by Read/InQueue).
-    void QueueToPc(std::uint8_t value, double arrivalMs);
+    // Sent at a baud rate (0: any), a byte reaches a port at another rate
+    // garbled: it is dropped and traced.
+    void QueueToPc(std::uint8_t value, double arrivalMs, long baud = 0);
+    void DropToPcAfter(double ms);   // the sender stopped at ms
+    // The next arrival or program event, -1 if none (a read waits for it).
+    double NextWakeMs();
     int Arrived();                 // bytes that have arrived by now
     int TakeArrived();             // the oldest arrived byte, -1 if none
     double NextArrival() const;    // arrival of the oldest byte, -1 if none
     void PurgeArrived();
+
+    // Brings the running program up to the clock's time (before reading
+    // its state: the board otherwise catches up at the PC's operations).
+    void CatchUp() { Settle(NowMs()); }
 
     // The reset jumper (tests, KORVANO_BOARD_RESET, the board window).
     void SetResetJumper(ResetJumper jumper);
@@ -90,6 +111,8 @@ public:
     bool Rts() const { return rts_; }
     bool Break() const { return txd_.pc; }
     Chip& GetChip() { return chip_; }
+    // What the outside applies to the pins (ADC2, ADC3, PB3, PB4).
+    BoardInputs& Inputs() { return inputs_; }
     const IspSlave& Isp() const { return isp_; }
     Trace& GetTrace() { return trace_; }
     const std::string& StatePath() const { return statePath_; }
@@ -112,6 +135,7 @@ private:
     void ApplyUnplug(double ms);
     void UpdateCts(double ms);
     void AllLinesOff(double ms);
+    void DropGarbled(double now);
 
     Clock& clock_;
     std::int64_t t0_;
@@ -119,6 +143,10 @@ private:
     Chip chip_;
     IspSlave isp_;
     std::unique_ptr<ProgramSide> program_;
+    ProgramRunner* runner_ = nullptr;
+    BoardInputs inputs_;
+    PcTransmitter pcTx_;
+    long pcBaud_ = 9600;
     Filtered dtr_, txd_;
     double lastRise_ = -1;     // when the PC last raised the clock
     bool rts_ = false;
@@ -134,6 +162,7 @@ private:
     struct Pending {
         std::uint8_t value;
         double arrival;
+        long baud;
     };
     std::deque<Pending> toPc_;
 };

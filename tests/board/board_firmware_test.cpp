@@ -1,0 +1,146 @@
+// The kit's firmware on the serial line: board commands, their timing on
+// the wire, CTS following PB1, a port at another rate, an erased chip.
+#include "serial_fixture.h"
+
+#include <functional>
+
+namespace {
+
+constexpr double kChar = 10000.0 / 38400;   // ms a byte takes at 38400 baud
+
+TEST_F(SerialTest, BoardCommandsAnswerAsTheirTableSays)
+{
+    const auto dc = [](double v) { return AnalogInput{WaveShape::Dc, 0, 0, v}; };
+    std::vector<int> scope2;
+    for (int i = 0; i < 31; ++i) scope2.insert(scope2.end(), {128, 64});
+    struct Case {
+        const char* name;
+        std::function<void(BoardInputs&)> inputs;
+        std::vector<int> send;      // each byte followed by 5 ms
+        std::vector<int> answer;
+    };
+    const Case cases[] = {
+        {"PINB: DTR on PB0, switch high on PB3", [](BoardInputs& in) { in.pb3 = true; }, {0x20}, {0x09}},
+        {"PINB: outputs win over the switch", [](BoardInputs& in) { in.pb4 = true; },
+         {0x11, 0x11, 0x10, 0x01, 0x20}, {0x01}},
+        {"PINB: bits other than 0, 3, 4 are not taken", {}, {0x11, 0xE6, 0x10, 0xFF, 0x20}, {0x01}},
+        {"ADC2 3.3 V", [&](BoardInputs& in) { in.adc2 = dc(3.3); }, {0x38}, {0x01, 0x4B}},
+        {"ADC3 above full scale", [&](BoardInputs& in) { in.adc3 = dc(12); }, {0x39}, {0x03, 0xFF}},
+        {"ADC3 0 V", [&](BoardInputs& in) { in.adc3 = dc(0); }, {0x39}, {0x00, 0x00}},
+        {"PWM init and value answer nothing", {}, {0x12, 0x40, 0x80}, {}},
+        {"unknown command", {}, {0x55}, {}},
+        {"scope, one channel", [&](BoardInputs& in) { in.adc2 = dc(5.1); }, {0x64}, std::vector<int>(61, 128)},
+        {"scope, two channels", [&](BoardInputs& in) { in.adc2 = dc(5.1); in.adc3 = dc(2.55); }, {0x65}, scope2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        InstallProgram();
+        if (c.inputs) c.inputs(board->Inputs());
+        Run();
+        for (int b : c.send) {
+            SendByte(b);
+            Delay(5);
+        }
+        EXPECT_EQ(ReadAll(), c.answer);
+        EXPECT_EQ(Faults(), "");
+        TearDown();
+    }
+}
+
+TEST_F(SerialTest, PwmAndPortRegistersAreKept)
+{
+    InstallProgram();
+    Run();
+    for (int b : {0x12, 0x40, 0x80, 0x11, 0x19, 0x10, 0x08}) {
+        SendByte(b);
+        Delay(5);
+    }
+    board->CatchUp();
+    const Firmware& fw = board->Runner()->GetFirmware();
+    EXPECT_TRUE(fw.PwmOn());
+    EXPECT_EQ(fw.Pwm(), 0x80);
+    EXPECT_EQ(fw.Ddrb(), 0x1B);   // PB1 stays the serial output
+    EXPECT_EQ(fw.Portb(), 0x08);
+}
+
+TEST_F(SerialTest, AnswersTakeTheirTimeOnTheWire)
+{
+    InstallProgram();
+    Run();
+    struct Case {
+        int command;
+        double firstMs;   // from the write to the first answer byte
+        int bytes;
+        double waitMs;    // the PC's wait before it finds them all
+    };
+    const Case cases[] = {
+        {0x20, 2 * kChar + 0.005, 1, 0},
+        {0x38, 2 * kChar + 0.105, 2, 1},
+        {0x64, 2 * kChar + 0.105, 61, 200},
+        {0x65, 2 * kChar + 0.105, 62, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ClearBuffer();
+        const double t0 = TimeRead();
+        SendByte(c.command);
+        EXPECT_GE(ReadByte(), 0);
+        EXPECT_NEAR(TimeRead() - t0, c.firstMs, 1e-5);
+        Delay(c.waitMs);
+        EXPECT_EQ(InBufferCount(), c.bytes - 1);
+        Delay(300);
+    }
+}
+
+TEST_F(SerialTest, CtsFollowsTheChipsSerialOutput)
+{
+    InstallProgram();
+    board->Inputs().pb3 = true;
+    Run();                         // PINB 0x09: bits 1 0 0 1 0 0 0 0
+    EXPECT_EQ(GetCts(), 0);        // idle
+    const double t0 = TimeRead();
+    SendByte(0x20);
+    const double start = kChar + 0.005;
+    std::string levels;
+    for (int bit = 0; bit < 10; ++bit) {
+        Delay(t0 + start + (bit + 0.5) * kChar / 10 - TimeRead());
+        levels += GetCts() ? '1' : '0';
+    }
+    EXPECT_EQ(levels, "1011011110");   // start bit high, data inverted, stop low
+    Delay(1);
+    EXPECT_EQ(GetCts(), 0);
+    EXPECT_EQ(ReadByte(), 0x09);
+}
+
+TEST_F(SerialTest, NothingAnswersWrongRateOrErasedChip)
+{
+    struct Case {
+        const char* name;
+        bool program;
+        const char* mode;
+        std::string chipTrace;
+        std::string faults;
+    };
+    const Case cases[] = {
+        {"port at 9600", true, "COM1:9600,N,8,1", "64.000 run firmware",
+         "101.042 byte 20 @9600 garbled: the chip listens at 38400"},
+        {"erased flash", false, "COM1:38400,N,8,1", "64.000 flash erased: nothing runs", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.program) InstallProgram();
+        CloseCom();
+        ASSERT_EQ(OpenCom(c.mode), 1);
+        board->GetTrace().Clear();
+        Run();
+        SendByte(0x20);
+        EXPECT_EQ(ReadByte(), -1);
+        EXPECT_EQ(ChipTrace(), c.chipTrace);
+        EXPECT_EQ(Faults(), c.faults);
+        TearDown();
+    }
+}
+
+}  // namespace

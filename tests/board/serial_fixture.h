@@ -1,0 +1,101 @@
+// The board with RES open behind COM1 in korvatest's fixed mode (38400
+// baud, 301 ms reads): a chip holding the firmware or the bootloader.
+#pragma once
+
+#include "board/program_runner.h"
+#include "board_fixture.h"
+
+#include <array>
+#include <vector>
+
+class SerialTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        CloseCom();
+        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+        SetTimeouts(300);
+        Fuses(0x79, 0xEB);
+    }
+    ChipMemory& Memory() { return board->GetChip().Memory(); }
+    void Fuses(int low, int high)
+    {
+        Memory().fuseLow = static_cast<std::uint8_t>(low);
+        Memory().fuseHigh = static_cast<std::uint8_t>(high);
+    }
+    // A program whose word 0 is RJMP 0x00A.
+    void InstallProgram()
+    {
+        Memory().flash[0] = 0x09;
+        Memory().flash[1] = 0xC0;
+    }
+    // Word 0 jumps to 0x180, where the bootloader's code lies.
+    void InstallBootloader()
+    {
+        Memory().flash[0] = 0x7F;
+        Memory().flash[1] = 0xC1;
+        for (int i = 0x300; i < 0x380; ++i) Memory().flash[i] = static_cast<std::uint8_t>(i);
+    }
+    // RES open, supply on, past the chip's 64 ms start-up.
+    void Run()
+    {
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        SetDtr(1);
+        Delay(100);
+    }
+    // The upload's entry: supply off, break on, supply on, break off, greeting.
+    int EnterBoot()
+    {
+        board->SetResetJumper(ResetJumper::Open);
+        ClearBuffer();
+        SetRts(0);
+        Delay(400);
+        SetTxd(1);
+        Delay(10);
+        SetRts(1);
+        SetDtr(1);
+        Delay(100);
+        SetTxd(0);
+        return ReadByte();
+    }
+    // A page frame with the upload's pacing; the 33 bytes read.
+    std::vector<int> Frame(int page, const std::array<std::uint8_t, 32>& data)
+    {
+        const int a = 32 * page;
+        std::vector<int> got;
+        SendByte(0xC9);
+        Delay(10);
+        SendByte(a / 256);
+        Delay(10);
+        SendByte(a % 256);
+        Delay(20);
+        for (int w = 0; w < 16; ++w) {
+            SendByte(data[2 * w]);
+            Delay(5);
+            SendByte(data[2 * w + 1]);
+            Delay(5);
+            got.push_back(ReadByte());
+            got.push_back(ReadByte());
+            Delay(10);
+        }
+        Delay(20);
+        got.push_back(ReadByte());
+        return got;
+    }
+    // Every byte until a read times out.
+    std::vector<int> ReadAll()
+    {
+        std::vector<int> got;
+        for (int b = ReadByte(); b >= 0; b = ReadByte()) got.push_back(b);
+        return got;
+    }
+    std::string ChipTrace() { return board->GetTrace().Text(TraceKind::Chip); }
+    static std::array<std::uint8_t, 32> Pattern(int seed)
+    {
+        std::array<std::uint8_t, 32> d{};
+        for (int i = 0; i < 32; ++i) d[i] = static_cast<std::uint8_t>(seed + 7 * i);
+        return d;
+    }
+};
