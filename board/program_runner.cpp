@@ -164,12 +164,12 @@ void ProgramRunner::Take(const RxByte& rx)
         Fault(rx.end, ByteText(rx) + " lost: the chip is still starting");
         return;
     }
-    if (rx.start < busyUntil_) {
-        Fault(rx.end, ByteText(rx) + " lost: the chip is busy " + busyWhy_);
-        return;
-    }
     if (rx.start < tx_.FreeAt()) {
         Fault(rx.end, ByteText(rx) + " lost: the chip is busy sending");
+        return;
+    }
+    if (rx.start < busyUntil_) {
+        Fault(rx.end, ByteText(rx) + " lost: the chip is busy " + busyWhy_);
         return;
     }
     if (what_ == Running::Bootloader)

@@ -9,7 +9,7 @@
 #include <vector>
 
 class SerialTest : public BoardTest {
-protected:
+public:
     void SetUp() override
     {
         BoardTest::SetUp();
