@@ -1,0 +1,166 @@
+// korvatest's command line against the virtual board on the virtual clock,
+// with a bootloader stand-in as the chip's running program.
+#include "testbench/cli/korvatest_cli.h"
+
+#include "isp/isp_read.h"
+#include "testbench/core/upload.h"
+#include "tests/cli/cli_fixture.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+CliRun Bench(const std::vector<std::string>& args)
+{
+    return RunCli(&KorvatestCli, "korvatest", args);
+}
+
+// Greets with 0x69 when the break is released on a powered board, takes
+// page frames (0xC9, address, 32 bytes) into its own flash, answers each
+// word with two bytes and each frame with one, and counts run commands.
+struct BootStandIn : ProgramSide {
+    explicit BootStandIn(VirtualBoard& b) : board(b) { flash.fill(0xFF); }
+    void Start(double) override { breakHeld = board.Break(); }
+    void LinesChanged(double ms) override
+    {
+        if (breakHeld && !board.Break() && greets) board.QueueToPc(boot::kGreeting, ms + 1);
+        breakHeld = board.Break();
+    }
+    void ByteFromPc(double ms, std::uint8_t v, long) override
+    {
+        bytes.push_back(v);
+        if (need == 0) {
+            if (v == boot::kPageCommand) need = 34, frame.clear();
+            if (v == boot::kRunCommand) ++runs;
+            return;
+        }
+        frame.push_back(v);
+        --need;
+        if (frame.size() > 2 && frame.size() % 2 == 0) {
+            board.QueueToPc(frame[frame.size() - 2], ms + 1);
+            board.QueueToPc(v, ms + 1.1);
+        }
+        if (need == 0) {
+            const int a = 256 * frame[0] + frame[1];
+            std::copy(frame.begin() + 2, frame.end(), flash.begin() + a);
+            pages.push_back(a / 32);
+            board.QueueToPc(0x21, ms + 1);
+        }
+    }
+
+    VirtualBoard& board;
+    bool greets = true;
+    bool breakHeld = false;
+    int need = 0;
+    std::vector<std::uint8_t> frame, bytes;
+    std::array<std::uint8_t, 1024> flash;
+    std::vector<int> pages;
+    int runs = 0;
+};
+
+class KorvatestCliTest : public CliBoard {
+protected:
+    // The chip runs the stand-in: RES open.
+    BootStandIn& Running()
+    {
+        auto side = std::make_unique<BootStandIn>(*board);
+        BootStandIn& ref = *side;
+        board->SetProgramSide(std::move(side));
+        board->SetResetJumper(ResetJumper::Open);
+        return ref;
+    }
+};
+
+TEST_F(KorvatestCliTest, InstallWritesTheFileAndTheFuses)
+{
+    std::vector<std::uint8_t> image(0x340, 0xFF);
+    for (int a = 0x300; a < 0x340; ++a) image[a] = static_cast<std::uint8_t>(a);
+    Write("boot.hex", IntelHexText(image));
+
+    const CliRun run = Bench({"install", "--file", "boot.hex", "--port", "COM2"});
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "installed boot.hex: 26 pages; fuses high 0xEB, low 0x79\n");
+    const ChipMemory& chip = board->GetChip().Memory();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), chip.flash.begin()));
+    EXPECT_EQ(chip.fuseHigh, 0xEB);
+    EXPECT_EQ(chip.fuseLow, 0x79);
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+    EXPECT_FALSE(std::filesystem::exists("Korvano.ini"));
+}
+
+TEST_F(KorvatestCliTest, CalibrateSendsTheStream)
+{
+    BootStandIn& chip = Running();
+    const CliRun run = Bench({"calibrate"});
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    std::vector<std::uint8_t> want(21, 0x00);
+    want[0] = 0xFF;
+    EXPECT_EQ(chip.bytes, want);
+}
+
+TEST_F(KorvatestCliTest, UploadSendsThePagesThroughTheBootloader)
+{
+    BootStandIn& chip = Running();
+    std::vector<std::uint8_t> program(40);
+    for (int i = 0; i < 40; ++i) program[i] = static_cast<std::uint8_t>(0x10 + i);
+    program[0] = 0x09;  // RJMP to word 0x00A
+    program[1] = 0xC0;
+    Write("prog.hex", IntelHexText(program));
+
+    const CliRun run = Bench({"upload", "prog.hex"});
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "uploaded prog.hex: pages 0 to 2 and page 23, then the run command\n");
+    EXPECT_EQ(chip.pages, (std::vector<int>{0, 1, 2, 23}));
+    EXPECT_EQ(chip.runs, 1);
+    EXPECT_EQ(chip.flash[0], 0x7F);  // word 0: the jump to the bootloader
+    EXPECT_EQ(chip.flash[1], 0xC1);
+    EXPECT_TRUE(std::equal(program.begin() + 2, program.end(), chip.flash.begin() + 2));
+    EXPECT_EQ(chip.flash[0x2FC] + 256 * chip.flash[0x2FD], 0xCE8B);  // the moved reset jump
+}
+
+TEST_F(KorvatestCliTest, ProgramTooLongIsAWarning)
+{
+    BootStandIn& chip = Running();
+    Write("long.hex", IntelHexText(std::vector<std::uint8_t>(0x300, 0x00)));
+    const CliRun run = Bench({"upload", "long.hex"});
+    EXPECT_EQ(run.code, kExitOk);
+    EXPECT_NE(run.err.find("korvatest: warning: Programm zu lang"), std::string::npos) << run.err;
+    EXPECT_EQ(chip.pages.size(), 25u);
+}
+
+TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        bool running;     // RES open, the stand-in runs
+        bool greets;
+        int code;
+        std::string err;  // a part of what is printed
+    };
+    const Row rows[] = {
+        {"unknown action", {"flash"}, false, true, kExitUsage, "unknown action \"flash\""},
+        {"option of another action", {"calibrate", "--file", "x.hex"}, false, true, kExitUsage,
+         "--file does not go with calibrate"},
+        {"bootloader file missing", {"install"}, false, true, kExitFile, "VTQT417.hex"},
+        {"upload file refused", {"upload", "bad.hex"}, true, true, kExitFile, "bad.hex, Zeile 1"},
+        {"install: chip not answering", {"install", "--file", "good.hex"}, true, true, kExitNoAnswer,
+         "the chip does not answer"},
+        {"upload: no greeting", {"upload", "good.hex"}, true, false, kExitNoAnswer,
+         "the bootloader does not answer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        Write("good.hex", IntelHexText(std::vector<std::uint8_t>(32, 0x11)));
+        Write("bad.hex", ":10000000ZZ\r\n");
+        if (row.running) Running().greets = row.greets;
+        const CliRun run = Bench(row.args);
+        EXPECT_EQ(run.code, row.code);
+        EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
