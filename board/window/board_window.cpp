@@ -1,7 +1,9 @@
 #include "board/window/board_window.h"
 
 #include "board/chip_summary.h"
+#include "board/program_runner.h"
 #include "board/virtual_board.h"
+#include "board/window/show.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,26 +17,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace board_window;
+
 namespace {
 
 const QColor kFaultColour(200, 0, 0);
-
-// Sets a text only when it differs, so an idle refresh repaints nothing.
-void Show(QLabel* label, const QString& text)
-{
-    if (label->text() != text) label->setText(text);
-}
-
-void ShowStyle(QLabel* label, const QString& style)
-{
-    if (label->styleSheet() != style) label->setStyleSheet(style);
-}
-
-QString LampStyle(bool on)
-{
-    return on ? "QLabel { background: #5c5; border: 1px solid #383; padding: 1px 4px; }"
-              : "QLabel { background: #ddd; border: 1px solid #999; padding: 1px 4px; }";
-}
 
 QString PageStyle(PageKind kind)
 {
@@ -69,7 +56,9 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     grid->setSpacing(6);
     grid->addWidget(BuildBoardSide(), 0, 0);
     grid->addWidget(BuildChipSide(), 0, 1);
-    grid->addWidget(BuildTraceSide(), 1, 0, 1, 2);
+    grid->addWidget(BuildPortB(), 1, 0);
+    grid->addWidget(BuildAnalog(), 1, 1);
+    grid->addWidget(BuildTraceSide(), 2, 0, 1, 2);
 
     timer_ = new QTimer(this);
     timer_->setInterval(kRefreshMs);
@@ -215,6 +204,8 @@ void BoardWindow::Refresh()
     }
     RefreshLines();
     RefreshChip();
+    RefreshPortB();
+    RefreshAnalog();
     RefreshTrace();
 }
 
@@ -238,6 +229,14 @@ void BoardWindow::RefreshChip()
     in.resetAtGnd = board_.GetResetJumper() == ResetJumper::Gnd;
     in.ispEnabled = board_.Isp().Enabled();
     in.ispDisabledByFuses = chip.IspDisabled();
+    if (const ProgramRunner* runner = board_.Runner()) {
+        switch (runner->What()) {
+        case Running::Nothing: in.running = RunningProgram::Nothing; break;
+        case Running::Starting: in.running = RunningProgram::Starting; break;
+        case Running::Bootloader: in.running = RunningProgram::Bootloader; break;
+        case Running::Firmware: in.running = RunningProgram::Firmware; break;
+        }
+    }
     Show(ChipStateText, QString::fromUtf8(ChipStateWords(StateOf(in))));
     Show(Signature, QString::fromStdString(SignatureWords(mem.signature)));
     Show(FuseBytes, QString::asprintf("low %02X, high %02X", mem.fuseLow, mem.fuseHigh));

@@ -12,10 +12,14 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
 class QRadioButton;
+class QSlider;
 class QTimer;
+struct AnalogInput;
 class VirtualBoard;
 
 class BoardWindow : public QWidget {
@@ -41,6 +45,20 @@ public:
     QLabel* FuseBytes = nullptr;
     QLabel* FuseText = nullptr;
     std::array<QLabel*, 32> Pages{};
+    // Port B while the firmware runs: direction and level of PB0..PB4, the
+    // switches on the input pins PB3 and PB4, the PWM value.
+    std::array<QLabel*, 5> PinDirection{};
+    std::array<QLabel*, 5> PinLevel{};
+    QCheckBox* SwitchPb3 = nullptr;
+    QCheckBox* SwitchPb4 = nullptr;
+    QLabel* Pwm = nullptr;
+    // The analog inputs, [0] ADC2 (PB4) and [1] ADC3 (PB3): the level (or a
+    // waveform's centre) in hundredths of a volt, shape, frequency, amplitude.
+    std::array<QSlider*, 2> Adc{};
+    std::array<QLabel*, 2> AdcVolts{};
+    std::array<QComboBox*, 2> Shape{};
+    std::array<QDoubleSpinBox*, 2> Hz{};
+    std::array<QDoubleSpinBox*, 2> Amplitude{};
     QListWidget* Events = nullptr;
     QLabel* FaultCount = nullptr;
     QListWidget* Faults = nullptr;
@@ -57,6 +75,11 @@ private:
     QWidget* BuildBoardSide();
     QWidget* BuildChipSide();
     QWidget* BuildTraceSide();
+    QWidget* BuildPortB();
+    QWidget* BuildAnalog();
+    AnalogInput& Input(int i);
+    void RefreshPortB();
+    void RefreshAnalog();
     void RefreshLines();
     void RefreshChip();
     void RefreshTrace();

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -104,7 +106,7 @@ TEST_F(BoardWindowTest, JumperInTheWindowDecidesWhetherProgrammingEnableIsAnswer
     };
     const Case cases[] = {
         {"RES an GND", [](BoardWindow& w) { w.ResGnd->click(); PowerUp(); }, true, "im Programmiermodus"},
-        {"RES offen", [](BoardWindow& w) { w.ResOpen->click(); PowerUp(); }, false, "Programm läuft"},
+        {"RES offen", [](BoardWindow& w) { w.ResOpen->click(); PowerUp(); }, false, "kein Programm im Flash"},
         {"moved to GND while powered",
          [](BoardWindow& w) {
              w.ResOpen->click();
@@ -120,7 +122,7 @@ TEST_F(BoardWindowTest, JumperInTheWindowDecidesWhetherProgrammingEnableIsAnswer
              EXPECT_EQ(Enable(), 0x53);
              w.ResOpen->click();
          },
-         false, "Programm läuft"},
+         false, "startet"},
         {"opened and back to GND, too soon",
          [](BoardWindow& w) {
              w.ResGnd->click();
@@ -227,6 +229,66 @@ TEST_F(BoardWindowTest, EventsAndFaultsShowFaultsInRed)
     EXPECT_EQ(red, 1);  // the second fault, the first scrolled out behind the lines of a byte
     EXPECT_EQ(window->Events->item(window->Events->count() - 1)->text().toStdString(),
               std::string(Trace::Line(board->GetTrace().Events().back())));
+}
+
+TEST_F(BoardWindowTest, InputsInTheWindowReachTheRunningFirmware)
+{
+    // A program on the chip (word 0 an RJMP): with RES open the interface
+    // firmware runs, at 38400 baud on korvatest's fuses.
+    ChipMemory& mem = board->GetChip().Memory();
+    mem.flash[0] = 0x09;
+    mem.flash[1] = 0xC0;
+    mem.fuseLow = 0x79;
+    mem.fuseHigh = 0xEB;
+    CloseCom();
+    ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+    SetTimeouts(300);
+    window->ResOpen->click();
+    SetRts(1);
+    SetDtr(1);
+    Delay(100);
+    EXPECT_EQ(Shown("ChipState"), "Interface-Firmware läuft");
+    window->Shape[1]->setCurrentIndex(0);  // ADC3 a steady level
+
+    struct Case {
+        int centivolts;  // ADC3's slider
+        int code;        // the firmware's reading
+        const char* shown;
+    };
+    const Case cases[] = {{0, 0, "0,00 V"}, {340, 341, "3,40 V"}, {510, 512, "5,10 V"}, {1020, 1023, "10,20 V"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centivolts);
+        window->Adc[1]->setValue(c.centivolts);
+        EXPECT_EQ(Shown("Adc3Volts"), c.shown);
+        Delay(2);
+        SendByte(0x39);
+        const int high = ReadByte();
+        const int low = ReadByte();
+        EXPECT_EQ(high * 256 + low, c.code);
+    }
+
+    // The switches on PB3 and PB4 and PORTB.0 as an output: PINB and the
+    // window's pin rows.
+    SendByte(0x11), Delay(5), SendByte(0x01), Delay(5), SendByte(0x10), Delay(5), SendByte(0x01), Delay(5);
+    struct Pins {
+        bool pb3, pb4;
+        int pinb;
+        const char* levels;  // PB0..PB4 as the window shows them
+    };
+    const Pins pins[] = {{false, false, 0x01, "1?00"}, {true, false, 0x09, "1?10"}, {true, true, 0x19, "1?11"}};
+    for (const Pins& p : pins) {
+        SCOPED_TRACE(p.pinb);
+        window->SwitchPb3->setChecked(p.pb3);
+        window->SwitchPb4->setChecked(p.pb4);
+        SendByte(0x20);
+        EXPECT_EQ(ReadByte(), p.pinb);
+        window->Refresh();
+        std::string levels = window->PinLevel[0]->text().toStdString() + "?" +
+                             window->PinLevel[3]->text().toStdString() + window->PinLevel[4]->text().toStdString();
+        EXPECT_EQ(levels, p.levels);
+    }
+    EXPECT_EQ(window->PinDirection[0]->text() + " " + window->PinDirection[3]->text(), "Ausgang Eingang");
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
 TEST(BoardWindowMenu, OnlyWithTheVirtualBoardAndClosedAndReopenedFromTheMenu)
