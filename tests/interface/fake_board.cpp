@@ -3,6 +3,7 @@
 #include "serial/serial_line.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +33,8 @@ private:
 
 FakeBoard::FakeBoard()
 {
+    // Safety net beside the openers below: every port name is the virtual one.
+    for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
     auto open = [this](const std::string&, std::string&) -> std::unique_ptr<PortBackend> {
         return std::make_unique<AnsweringPort>(port.log, port.clock, answers_);
     };

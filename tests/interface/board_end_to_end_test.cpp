@@ -1,0 +1,117 @@
+// The Interface and Scope tabs against the virtual board running the kit's
+// firmware, on the virtual clock: the window's handlers, the serial line
+// unit and the board's firmware end to end.
+#include "board/board_port.h"
+#include "board/program_runner.h"
+#include "serial/serial_line.h"
+#include "testbench/ui/form.h"
+#include "testbench/ui/widgets.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+AnalogInput Dc(double volts) { return {WaveShape::Dc, 0, 0, volts}; }
+
+class OnTheBoard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        // Every port name on the virtual board; a real device is never opened.
+        for (char n = '1'; n <= '9'; ++n)
+            setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
+        SetPortOpener([](const std::string& device, std::string& error) {
+            error = "no real device in tests: " + device;
+            return std::unique_ptr<PortBackend>();
+        });
+        SetClock(&clock);
+        board = std::make_unique<VirtualBoard>(clock);
+        SetVirtualPortOpener(BoardOpener(*board));
+        // A user program (word 0 RJMP 0x00A) runs the firmware; 38400 baud
+        // at the fuses korvatest installs.
+        ChipMemory& m = board->GetChip().Memory();
+        m.flash[0] = 0x09;
+        m.flash[1] = 0xC0;
+        m.fuseLow = 0x79;
+        m.fuseHigh = 0xEB;
+        board->SetResetJumper(ResetJumper::Open);
+        board->Inputs().adc2 = Dc(3.3);
+        board->Inputs().adc3 = Dc(5.1);
+        board->Inputs().pb3 = true;
+        form = std::make_unique<TForm1>();  // opens COM1, supply on
+        ASSERT_TRUE(ComOpen()) << ComLastError();
+        Delay(100);  // the chip's start-up
+        QLocale::setDefault(QLocale(QLocale::German));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        CloseCom();
+        SetVirtualPortOpener(nullptr);
+        SetPortOpener(nullptr);
+        SetClock(nullptr);
+        QDir::setCurrent(oldDir);
+        QLocale::setDefault(QLocale::c());
+    }
+    int RowOf(int x) const  // the first black row in column x, inside the frame
+    {
+        const QImage& c = form->PaintBox1->Canvas();
+        for (int y = 1; y < 256; ++y)
+            if (c.pixel(x, y) == qRgb(0, 0, 0)) return y;
+        return -1;
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    VirtualClock clock;
+    std::unique_ptr<VirtualBoard> board;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(OnTheBoard, PollReadsPinsAndVolts)
+{
+    form->TabControl1->setCurrentIndex(TForm1::TabInterface);
+    form->CheckBox2->setChecked(true);  // ddrb.3: PB3 an output, driven low
+    form->Timer2Timer();
+    EXPECT_TRUE(form->CheckBox7->isChecked());   // PB0 follows DTR, which is on
+    EXPECT_FALSE(form->CheckBox8->isChecked());  // the output wins over the switch
+    EXPECT_FALSE(form->CheckBox9->isChecked());
+    EXPECT_EQ(form->Edit2->text(), " 3,3 V");
+    EXPECT_EQ(form->Edit3->text(), " 5,1 V");
+    form->CheckBox2->setChecked(false);
+    form->Timer2Timer();
+    EXPECT_TRUE(form->CheckBox8->isChecked());   // the switch on PB3 again
+    board->CatchUp();
+    EXPECT_EQ(board->Runner()->GetFirmware().Ddrb() & 0x19, 0);  // PB1 stays the serial output
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
+TEST_F(OnTheBoard, ScopeShotsDrawTheInputs)
+{
+    form->TabControl1->setCurrentIndex(TForm1::TabScope);
+    board->Inputs().adc2 = Dc(5.1);   // code 512, sample 128
+    board->Inputs().adc3 = Dc(2.55);  // sample 64
+    form->Button4->click();
+    for (int x : {1, 100, 360}) EXPECT_EQ(RowOf(x), 127) << x;
+    form->Button5->click();
+    for (int x : {1, 100, 360}) EXPECT_EQ(RowOf(x), 127) << x;
+    const QImage& c = form->PaintBox1->Canvas();
+    for (int x : {1, 100, 361}) EXPECT_EQ(c.pixel(x, 191), qRgb(0, 0, 0)) << x;
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
+}  // namespace
