@@ -26,7 +26,7 @@ void Bootloader::Begin(double ms)
     if (board.Break()) {
         state_ = State::WaitBreak;
         runner_.Event(ms, "run bootloader: break held, waiting for its end");
-    } else if (flash[kResetSlot] == 0xFF && flash[kResetSlot + 1] == 0xFF) {
+    } else if (flash[kResetSlot + 1] == 0xFF) {
         state_ = State::Calibration;
         runner_.Event(ms, "run bootloader: no program, waiting for calibration");
     } else {
@@ -79,10 +79,7 @@ void Bootloader::FrameByte(double ms, std::uint8_t value)
         break;
     case State::Data:
         page_[count_++] = value;
-        if (count_ % 2 == 0) {
-            runner_.Send(answer, page_[count_ - 2]);
-            runner_.Send(answer, page_[count_ - 1]);
-        }
+        runner_.Send(answer, value);
         if (count_ == kFlashPageSize) {
             state_ = State::Command;
             WritePage(runner_.TxFreeAt());
@@ -96,10 +93,10 @@ void Bootloader::FrameByte(double ms, std::uint8_t value)
 void Bootloader::WritePage(double ms)
 {
     Chip& chip = runner_.Board().GetChip();
-    const int page = (address_ / kFlashPageSize) % (kFlashSize / kFlashPageSize);
+    const int page = address_ / kFlashPageSize;
     char where[48];
     std::snprintf(where, sizeof where, "boot page %d (address %04X)", page, address_);
-    if (page >= kFirstOwnPage) {
+    if (page >= kFirstOwnPage) {   // also beyond the flash: the address is not wrapped
         runner_.Fault(ms, std::string(where) + " refused: the bootloader's own flash");
         runner_.Send(ms + ProgramRunner::kProcessMs, kRefused);
         return;

@@ -2,12 +2,13 @@
 // it. At start:
 //   break held (PB2 high) -> wait for its end, greet with 0x69, take frames
 //   no break, reset slot (word 0x17E) programmed -> start the program there
-//   no break, no program -> wait for the calibration stream
+//   no break, slot erased (its high byte 0xFF) -> wait for the calibration stream
 // A frame: 0xC9, address high, address low, 32 bytes (16 words, low byte
-// first). Each word is echoed (its two bytes) when its high byte is in;
-// after the 32nd byte the page is erased and written by self-programming
-// (4.5 ms) and read back, then one status byte: 'o' written, 'r' refused
-// (page 24 up: the bootloader's own), 'e' not written (SELFPRGEN off).
+// first). Each byte is echoed as it comes in; after the 32nd the page is
+// erased and written by self-programming (4.5 ms) and read back, then one
+// status byte: 'o' written, 'r' refused (address 0x300 up: the
+// bootloader's own), 'e' not written (SELFPRGEN off).
+// examples/bootloader/vtqt417.S is this bootloader in AVR code.
 // 0xCB starts the program through the reset slot.
 // Calibration: 0xFF, then 0x00 bytes; each 0x00 holds the line at space
 // for nine bit times, which the bootloader times with its own clock. After

@@ -104,7 +104,7 @@ void ProgramRunner::Launch(Running what, double ms)
 void ProgramRunner::JumpToResetSlot(double ms)
 {
     const auto& flash = board_.GetChip().Memory().flash;
-    if (flash[kResetSlot] == 0xFF && flash[kResetSlot + 1] == 0xFF) {
+    if (flash[kResetSlot + 1] == 0xFF) {   // no RJMP there (0xCx)
         Event(ms, "reset slot 0x17E erased: runs on into the bootloader");
         Launch(Running::Bootloader, ms);
     } else {

@@ -100,10 +100,10 @@ TEST_F(SerialTest, FrameTimesOnTheTrace)
     Frame(5, Pattern(5));
     // The greeting is read at 510.286 ms; the last byte leaves 40 + 15 * 20
     // + 5 ms later and is in 0.260 ms after; its echo leaves 5 us after and
-    // takes two bytes' time; then 4.5 ms of self-programming.
+    // takes a byte's time; then 4.5 ms of self-programming.
     EXPECT_EQ(ChipTrace(), "474.000 run bootloader: break held, waiting for its end\n"
                            "510.000 boot greeting 69\n"
-                           "860.572 boot page 5 (address 00A0) written");
+                           "860.311 boot page 5 (address 00A0) written");
 }
 
 TEST_F(SerialTest, ByteDuringSelfProgrammingOrAnEchoIsLost)

@@ -118,19 +118,25 @@ TEST_F(SerialTest, NothingAnswersWrongRateOrErasedChip)
     struct Case {
         const char* name;
         bool program;
+        int fuseLow;
         const char* mode;
         std::string chipTrace;
         std::string faults;
     };
     const Case cases[] = {
-        {"port at 9600", true, "COM1:9600,N,8,1", "64.000 run firmware",
+        {"port at 9600", true, 0x79, "COM1:9600,N,8,1", "64.000 run firmware",
          "101.042 byte 20 @9600 garbled: the chip listens at 38400"},
-        {"erased flash", false, "COM1:38400,N,8,1", "64.000 flash erased: nothing runs", ""},
+        {"fresh fuses: 1.2 MHz", true, 0x6A, "COM1:38400,N,8,1", "64.000 run firmware",
+         "100.260 byte 20 @38400 garbled: the chip listens at 9600"},
+        {"external clock selected", true, 0x68, "COM1:38400,N,8,1", "",
+         "0.000 no clock: low fuse 68 selects an external clock, nothing runs"},
+        {"erased flash", false, 0x79, "COM1:38400,N,8,1", "64.000 flash erased: nothing runs", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         if (c.program) InstallProgram();
+        Memory().fuseLow = static_cast<std::uint8_t>(c.fuseLow);
         CloseCom();
         ASSERT_EQ(OpenCom(c.mode), 1);
         board->GetTrace().Clear();

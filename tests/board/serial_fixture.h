@@ -4,7 +4,9 @@
 
 #include "board/program_runner.h"
 #include "board_fixture.h"
+#include "isp/flash_image.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -30,12 +32,13 @@ public:
         Memory().flash[0] = 0x09;
         Memory().flash[1] = 0xC0;
     }
-    // Word 0 jumps to 0x180, where the bootloader's code lies.
+    // The kit's bootloader file, as the installation writes it.
     void InstallBootloader()
     {
-        Memory().flash[0] = 0x7F;
-        Memory().flash[1] = 0xC1;
-        for (int i = 0x300; i < 0x380; ++i) Memory().flash[i] = static_cast<std::uint8_t>(i);
+        const HexLoadResult r = LoadHexFile(KORVA_EXAMPLES_DIR "/bootloader/VTQT417.hex", nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        ASSERT_LT(HighestAddress, kFlashSize);
+        std::copy(FlashImage, FlashImage + kFlashSize, Memory().flash.begin());
     }
     // RES open, supply on, past the chip's 64 ms start-up.
     void Run()
