@@ -81,5 +81,5 @@ std::vector<int> BootStub::Pages() const
 void UploadRecorder::ShowMessage(const std::string& text)
 {
     messages.push_back(text);
-    port_->log->trace += " <" + text + ">";
+    if (port_) port_->log->trace += " <" + text + ">";
 }

@@ -27,10 +27,10 @@ struct BootStub {
     std::vector<int> Pages() const;  // page number of each frame, in order
 };
 
-// Records what the sequence tells its window. A message box also leaves
-// a mark "<text>" in the port's trace, so its place among the bytes shows.
+// Records what the sequence tells its window. On a fake port a message box
+// also leaves a mark "<text>" in the trace, so its place among the bytes shows.
 struct UploadRecorder : SequenceUi {
-    explicit UploadRecorder(FakePort& port) : port_(&port) {}
+    explicit UploadRecorder(FakePort* port = nullptr) : port_(port) {}
     void SetMax(int m) override { max = m; }
     void SetPosition(int p) override { positions.push_back(p); }
     void SetStatus(const std::string& text) override { statuses.push_back(text); }

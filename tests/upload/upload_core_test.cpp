@@ -35,7 +35,7 @@ protected:
 
     FakePort port;
     BootStub stub;
-    UploadRecorder ui{port};
+    UploadRecorder ui{&port};
     LinesBox box;
     TempDir dir;
 };
@@ -101,7 +101,7 @@ TEST_F(UploadCore, PageCountRuleDecidesTheFramesSent)
         EXPECT_EQ(plan.tooLong, c.tooLong);
 
         stub.frames.clear();
-        ui = UploadRecorder(port);
+        ui = UploadRecorder(&port);
         UploadSequence(ui, &box, ProgramEndingAt(c.highest));
         const std::string trace = port.Take();
 
@@ -221,7 +221,7 @@ TEST_F(UploadCore, NoFileLoadedSendsNothing)
         SCOPED_TRACE(c.name);
         SeedState(box);
         const ReaderState before = Snapshot(box);
-        ui = UploadRecorder(port);
+        ui = UploadRecorder(&port);
 
         std::optional<std::string> file;
         if (c.content) file = dir.Write(c.fileName, *c.content);

@@ -1,0 +1,158 @@
+// The upload end to end on the virtual board: its bootloader takes the
+// frames into the chip's flash and starts the program.
+#include "testbench/core/upload.h"
+
+#include "board/board_port.h"
+#include "board/program_runner.h"
+#include "isp/flash_image.h"
+#include "serial/serial_line.h"
+#include "tests/support/recording_port.h"
+#include "tests/upload/boot_stub.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// korvatest as it stands after start, on a board whose chip holds the
+// installed bootloader (word 0 jumps to it, pages 24 up hold it, fuses
+// 0x79/0xEB) with RES open.
+class UploadOnBoard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CloseCom();  // a table row sets up again: the old port goes first
+        // Every port name is the virtual board, and a real device is refused
+        // even where the environment says otherwise.
+        for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
+        SetPortOpener([](const std::string& device, std::string& error) -> std::unique_ptr<PortBackend> {
+            error = device + ": no real device in this test";
+            return nullptr;
+        });
+        SetClock(&clock);
+        board = std::make_unique<VirtualBoard>(clock);
+        SetVirtualPortOpener(BoardOpener(*board));
+        TimeInit();
+        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1) << ComLastError();
+        SetTimeouts(300);
+        ClearComFault();
+        ChipMemory& m = board->GetChip().Memory();
+        m.fuseLow = 0x79;
+        m.fuseHigh = 0xEB;
+        m.flash[0] = 0x7F;
+        m.flash[1] = 0xC1;
+        for (int a = 0x300; a < 0x400; ++a) m.flash[a] = static_cast<std::uint8_t>(a * 5 + 1);
+        bootArea.assign(m.flash.begin() + 0x300, m.flash.end());
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        SetDtr(1);
+        Delay(1000);
+        board->GetTrace().Clear();
+    }
+    void TearDown() override
+    {
+        CloseCom();
+        SetVirtualPortOpener(nullptr);
+        SetPortOpener(nullptr);
+        SetClock(nullptr);
+        ClearComFault();
+    }
+    const ChipMemory& Memory() { return board->GetChip().Memory(); }
+    std::string Chip() { return board->GetTrace().Text(TraceKind::Chip); }
+    std::string Faults() { return board->GetTrace().Text(TraceKind::Fault); }
+
+    // The board's bytes from the first page command to the frame's status
+    // byte, as "sent C9 +10 sent 00 ... read 6F" with the ms between them.
+    std::string FirstFrame()
+    {
+        std::string out;
+        double last = -1;
+        for (const TraceEvent& e : board->GetTrace().Events()) {
+            if (e.kind != TraceKind::Byte) continue;
+            const std::string what = e.text.substr(0, e.text.find(" @"));
+            if (last < 0 && what != "sent C9") continue;
+            if (last >= 0) {
+                const std::string gap = FormatMs(e.ms - last);
+                if (gap != "0") out += " +" + gap;
+                out += " ";
+            }
+            out += what;
+            last = e.ms;
+            if (what == "read 6F") break;
+        }
+        return out;
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<VirtualBoard> board;
+    std::vector<std::uint8_t> bootArea;
+    UploadRecorder ui;
+};
+
+std::string Hex(int v) { return ByteToHex(v); }
+
+TEST_F(UploadOnBoard, ExamplesGoIntoFlashAndRun)
+{
+    for (const char* name : {"blink", "pwm", "echo"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        const std::string file = std::string(KORVA_EXAMPLES_DIR) + "/" + name + "/" + name + ".hex";
+        ASSERT_TRUE(LoadHexFile(file, nullptr).ok);
+        const int first = FlashImage[0] + 256 * FlashImage[1];
+        ui = UploadRecorder();
+
+        UploadSequence(ui, nullptr, file);
+        board->CatchUp();
+
+        EXPECT_EQ(ui.statuses, (std::vector<std::string>{" ", "   ok"}));
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(ui.positions.empty() ? -1 : ui.positions.back(), 0);
+        EXPECT_EQ(Faults(), "");
+        const auto& flash = Memory().flash;
+        EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 0x300, FlashImage));
+        EXPECT_EQ(flash[0] + 256 * flash[1], 0xC17F);
+        EXPECT_EQ(flash[0x2FC] + 256 * flash[0x2FD], (first + 0x0E82) % 0x10000);
+        EXPECT_TRUE(std::equal(bootArea.begin(), bootArea.end(), flash.begin() + 0x300));
+        EXPECT_TRUE(board->Rts());
+        EXPECT_FALSE(board->Dtr());
+        EXPECT_FALSE(board->Break());
+        // The run command starts the program through the reset slot, and so
+        // does every later start without the break.
+        ASSERT_NE(board->Runner(), nullptr);
+        EXPECT_EQ(board->Runner()->What(), Running::Firmware);
+        EXPECT_NE(Chip().find("boot run: jump to 0x17E"), std::string::npos) << Chip();
+        board->GetTrace().Clear();
+        SetRts(0);
+        Delay(400);
+        SetRts(1);
+        Delay(100);
+        board->CatchUp();
+        EXPECT_NE(Chip().find("run bootloader: no break, starting the program"), std::string::npos)
+            << Chip();
+        EXPECT_EQ(board->Runner()->What(), Running::Firmware);
+    }
+}
+
+TEST_F(UploadOnBoard, FramePacingOnTheBoardsSide)
+{
+    UploadSequence(ui, nullptr, std::string(KORVA_EXAMPLES_DIR) + "/blink/blink.hex");
+
+    // Each word's echo is in when its two reads come; the page is written
+    // (4.5 ms) well before the status read.
+    std::string expected = "sent C9 +10 sent 00 +10 sent 00 +20";
+    for (int w = 0; w < 16; ++w) {
+        const std::string lo = Hex(FlashImage[2 * w]), hi = Hex(FlashImage[2 * w + 1]);
+        expected += " sent " + lo + " +5 sent " + hi + " +5 read " + lo + " read " + hi;
+        expected += w < 15 ? " +10" : " +30";
+    }
+    expected += " read 6F";
+    const std::string frame = FirstFrame();
+    EXPECT_EQ(frame, expected);
+    EXPECT_EQ(frame.substr(0, 54), "sent C9 +10 sent 00 +10 sent 00 +20 sent 7F +5 sent C1");
+    EXPECT_EQ(Faults(), "");
+}
+
+}  // namespace
