@@ -1,6 +1,9 @@
 // Pictures of the Interface and Scope tabs as the user sees them, on the
-// fake board: screenshots FOLDER writes korvatest-interface.png and
-// korvatest-scope.png there. Not a test; run by hand.
+// fake board and on the virtual board's firmware: screenshots FOLDER writes
+// korvatest-interface.png, korvatest-scope.png and korvatest-scope-board.png
+// there. Not a test; run by hand.
+#include "board/board_port.h"
+#include "serial/serial_line.h"
 #include "testbench/ui/form.h"
 #include "tests/interface/fake_board.h"
 
@@ -14,7 +17,43 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
+
+// A two-channel shot of the virtual board's firmware with its default
+// inputs (a 10 Hz sine on ADC2, a 50 Hz triangle on ADC3).
+bool BoardShot(const QString& file)
+{
+    SetPortOpener([](const std::string&, std::string& error) {
+        error = "only the virtual board here";
+        return std::unique_ptr<PortBackend>();
+    });
+    VirtualClock clock;
+    SetClock(&clock);
+    bool ok = false;
+    {
+        VirtualBoard board(clock);
+        SetVirtualPortOpener(BoardOpener(board));
+        ChipMemory& m = board.GetChip().Memory();
+        m.flash[0] = 0x09;  // a user program: the firmware runs
+        m.flash[1] = 0xC0;
+        m.fuseLow = 0x79;
+        m.fuseHigh = 0xEB;
+        board.SetResetJumper(ResetJumper::Open);
+        TForm1 form;
+        form.show();
+        Delay(100);
+        form.TabControl1->setCurrentIndex(TForm1::TabScope);
+        form.Button5->click();
+        ok = form.grab().save(file);
+        CloseCom();
+    }
+    SetVirtualPortOpener(nullptr);
+    SetPortOpener(nullptr);
+    SetClock(nullptr);
+    return ok;
+}
 
 int main(int argc, char** argv)
 {
@@ -31,6 +70,8 @@ int main(int argc, char** argv)
     QDir::setCurrent(dir.path());
     QLocale::setDefault(QLocale(QLocale::German));
 
+    bool ok = true;
+    {
     FakeBoard board;
     TForm1 form;
     form.show();
@@ -42,7 +83,7 @@ int main(int argc, char** argv)
     board.Answer(0x38, {0x01, 0x55});
     board.Answer(0x39, {0x02, 0x00});
     form.Timer2Timer();
-    bool ok = form.grab().save(folder + "/korvatest-interface.png");
+    ok = form.grab().save(folder + "/korvatest-interface.png") && ok;
 
     form.TabControl1->setCurrentIndex(TForm1::TabScope);
     std::vector<int> bytes;
@@ -50,6 +91,8 @@ int main(int argc, char** argv)
     board.Answer(0x65, bytes);
     form.Button5->click();
     ok = form.grab().save(folder + "/korvatest-scope.png") && ok;
+    }
+    ok = BoardShot(folder + "/korvatest-scope-board.png") && ok;
     std::printf("%s\n", ok ? "written" : "could not write the pictures");
     return ok ? 0 : 1;
 }
