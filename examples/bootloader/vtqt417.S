@@ -13,11 +13,12 @@
 ;   reset slot programmed              -> run the program (rjmp 0x17E)
 ;   reset slot erased (fresh install)  -> take the calibration stream
 ; Commands:
-;   0xC9 addrH addrL, then 32 bytes (16 words, low byte first): each byte
-;        is echoed as it comes in; the page buffer is filled, the page erased and written
-;        by SPM, its last word read back, then one status byte: 'o'
-;        written, 'e' read back wrong (SPM disabled), 'r' refused (the
-;        bootloader's own pages, 0x300 up)
+;   0xC9 addrH addrL, then 32 bytes (16 words, low byte first): each
+;        byte is echoed as it comes in; the page buffer is filled, the
+;        page erased and written by SPM (which empties the buffer), its
+;        last word read back, then one status byte: 'o' written, 'e' read
+;        back wrong (SPM disabled), 'r' refused (the bootloader's own
+;        pages, 0x300 up: their words never reach the buffer)
 ;   0xCB run the program through the reset slot
 ; Calibration: 0xFF, then 0x00 bytes; the space of each 0x00 (nine bits,
 ; 1125 cycles) is timed and OSCCAL moved one step towards it; after twenty
@@ -61,6 +62,7 @@ cal_space:
         rjmp    2b
         clr     XL
 3:      inc     XL
+        nop
         sbic    IO(PINB), 2
         rjmp    3b
         cpi     XL, 203             ; (a count past 255 wraps below)
@@ -87,14 +89,15 @@ wait_break:
         rjmp    status
 
 frame:
-        ldi     r16, (1 << CTPB) | (1 << SPMEN)   ; empty page buffer
-        out     IO(SPMCSR), r16
-        spm
         rcall   rx
         mov     ZH, r24
         rcall   rx
         mov     ZL, r24
         andi    ZL, 0xE0
+        ldi     r17, (1 << SPMEN)   ; page buffer loads
+        cpi     ZH, hi8(0x300)
+        brlo    word
+        clr     r17                 ; the bootloader's own page: no loads
 word:
         rcall   rx
         mov     r0, r24
@@ -102,8 +105,7 @@ word:
         rcall   rx
         mov     r1, r24
         rcall   tx
-        ldi     r16, (1 << SPMEN)   ; r1:r0 into the page buffer at Z
-        out     IO(SPMCSR), r16
+        out     IO(SPMCSR), r17     ; r1:r0 into the page buffer at Z
         spm
         subi    ZL, -2              ; stays inside the page's 32 bytes
         mov     r16, ZL
@@ -172,11 +174,11 @@ rx_bit:
         rjmp    2b
         ret
 
-delay_rx:                           ; 112 cycles with rcall and ret
+delay_rx:                           ; 112 cycles between rcall and ret
         nop
         nop
         nop
-delay_tx:                           ; 109 cycles with rcall and ret
+delay_tx:                           ; 109 cycles between rcall and ret
         ldi     r19, 36
 1:      dec     r19
         brne    1b
