@@ -117,6 +117,11 @@ TEST(SerialLine, DelayNeverReturnsEarlyAndSleepPassesWholeMilliseconds)
     EXPECT_DOUBLE_EQ(TimeRead() - t0, 500);
 }
 
+TEST(SerialLine, TestProgramsReachOnlyTheVirtualBoard)
+{
+    for (const char* name : {"COM1", "COM5", "COM9"}) EXPECT_EQ(ComDeviceFor(name), "virtual") << name;
+}
+
 TEST(SerialLine, PortNamesMapToDevices)
 {
     const char* mapped = std::getenv("KORVANO_COM1");
