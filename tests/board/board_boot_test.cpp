@@ -21,9 +21,9 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
         return ReadByte();
     };
     const Case cases[] = {
-        {"break held", [](SerialTest& t) { t.InstallBootloader(); }, [](SerialTest& t) { return t.EnterBoot(); },
+        {"break held", [](SerialTest& t) { t.InstallBootloaderFile(); }, [](SerialTest& t) { return t.EnterBoot(); },
          0x69, "474.000 run bootloader: break held, waiting for its end\n510.000 boot greeting 69"},
-        {"break released before the chip runs", [](SerialTest& t) { t.InstallBootloader(); },
+        {"break released before the chip runs", [](SerialTest& t) { t.InstallBootloaderFile(); },
          [](SerialTest&) {
              SetTxd(1);
              SetRts(1);
@@ -32,11 +32,11 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
              return ReadByte();
          },
          -1, "64.000 run bootloader: no program, waiting for calibration"},
-        {"no break, no program", [](SerialTest& t) { t.InstallBootloader(); }, noBreak, -1,
+        {"no break, no program", [](SerialTest& t) { t.InstallBootloaderFile(); }, noBreak, -1,
          "64.000 run bootloader: no program, waiting for calibration"},
         {"no break, a program in the reset slot",
          [](SerialTest& t) {
-             t.InstallBootloader();
+             t.InstallBootloaderFile();
              t.Memory().flash[0x2FC] = 0x8B;
              t.Memory().flash[0x2FD] = 0xCE;
          },
@@ -78,7 +78,7 @@ TEST_F(SerialTest, FramesWriteTheirPageOrSayWhyNot)
         SCOPED_TRACE(c.name);
         SetUp();
         Fuses(0x79, c.highFuse);
-        InstallBootloader();
+        InstallBootloaderFile();
         const ChipMemory before = Memory();
         ASSERT_EQ(EnterBoot(), 0x69);
         const auto data = Pattern(c.page);
@@ -95,7 +95,7 @@ TEST_F(SerialTest, FramesWriteTheirPageOrSayWhyNot)
 
 TEST_F(SerialTest, FrameTimesOnTheTrace)
 {
-    InstallBootloader();
+    InstallBootloaderFile();
     ASSERT_EQ(EnterBoot(), 0x69);
     Frame(5, Pattern(5));
     // The greeting is read at 510.286 ms; the last byte leaves 40 + 15 * 20
@@ -121,7 +121,7 @@ TEST_F(SerialTest, ByteDuringSelfProgrammingOrAnEchoIsLost)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        InstallBootloader();
+        InstallBootloaderFile();
         ASSERT_EQ(EnterBoot(), 0x69);
         const auto data = Pattern(3);
         for (int b : {0xC9, 0x00, 0x60}) {
@@ -158,7 +158,7 @@ TEST_F(SerialTest, RunCommandStartsTheProgramThroughTheResetSlot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        InstallBootloader();
+        InstallBootloaderFile();
         ASSERT_EQ(EnterBoot(), 0x69);
         auto data = Pattern(23);
         if (!c.slot) data[28] = data[29] = 0xFF;
@@ -189,7 +189,7 @@ TEST_F(SerialTest, CalibrationStreamIsKeptInTheEeprom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         SetUp();
-        InstallBootloader();
+        InstallBootloaderFile();
         CloseCom();
         ASSERT_EQ(OpenCom(c.mode), 1);
         Run();

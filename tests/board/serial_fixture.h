@@ -33,7 +33,7 @@ public:
         Memory().flash[1] = 0xC0;
     }
     // The kit's bootloader file, as the installation writes it.
-    void InstallBootloader()
+    void InstallBootloaderFile()
     {
         const HexLoadResult r = LoadHexFile(KORVA_EXAMPLES_DIR "/bootloader/VTQT417.hex", nullptr);
         ASSERT_TRUE(r.ok) << r.error << r.problem;
