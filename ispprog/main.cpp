@@ -1,5 +1,6 @@
 // korvaisp: the ISP programmer window, or one action from the command line.
 #include "board/board_port.h"
+#include "board/window/attach_board_window.h"
 #include "frame/startup_probe.h"
 #include "ispprog/cli/korvaisp_cli.h"
 #include "ispprog/ui/tform1.h"
@@ -22,5 +23,6 @@ int main(int argc, char* argv[])
     TForm1 form1;
     InstallShownProbe(form1);
     form1.show();
+    AttachBoardWindow(&form1);  // "Virtuelles Board" beside it when the board is in use
     return app.exec();
 }

@@ -1,6 +1,7 @@
 // korvatest: the test bench window for the kit's board, or one action from
 // the command line.
 #include "board/board_port.h"
+#include "board/window/attach_board_window.h"
 #include "frame/startup_probe.h"
 #include "testbench/cli/korvatest_cli.h"
 #include "testbench/ui/form.h"
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
     TForm1 Form1;
     InstallShownProbe(Form1);
     Form1.show();
+    AttachBoardWindow(&Form1);  // "Virtuelles Board" beside it when the board is in use
     return app.exec();
 }
