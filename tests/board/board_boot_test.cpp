@@ -15,6 +15,7 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
         std::function<int(SerialTest&)> start;   // the byte read after it
         int read;
         std::string chip;
+        std::string faults;
     };
     const auto noBreak = [](SerialTest& t) {
         t.Run();
@@ -22,7 +23,16 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
     };
     const Case cases[] = {
         {"break held", [](SerialTest& t) { t.InstallBootloaderFile(); }, [](SerialTest& t) { return t.EnterBoot(); },
-         0x69, "474.000 run bootloader: break held, waiting for its end\n510.000 boot greeting 69"},
+         0x69, "474.000 run bootloader: break held, waiting for its end\n510.000 boot greeting 69", ""},
+        {"break held, port at 9600", [](SerialTest& t) { t.InstallBootloaderFile(); },
+         [](SerialTest& t) {
+             CloseCom();
+             OpenCom("COM1:9600,N,8,1");
+             SetTimeouts(300);
+             return t.EnterBoot();
+         },
+         -1, "474.000 run bootloader: break held, waiting for its end\n510.000 boot greeting 69",
+         "510.285 byte 69 @38400 garbled: the port reads at 9600"},
         {"break released before the chip runs", [](SerialTest& t) { t.InstallBootloaderFile(); },
          [](SerialTest&) {
              SetTxd(1);
@@ -31,18 +41,18 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
              SetTxd(0);
              return ReadByte();
          },
-         -1, "64.000 run bootloader: no program, waiting for calibration"},
+         -1, "64.000 run bootloader: no program, waiting for calibration", ""},
         {"no break, no program", [](SerialTest& t) { t.InstallBootloaderFile(); }, noBreak, -1,
-         "64.000 run bootloader: no program, waiting for calibration"},
+         "64.000 run bootloader: no program, waiting for calibration", ""},
         {"no break, a program in the reset slot",
          [](SerialTest& t) {
              t.InstallBootloaderFile();
              t.Memory().flash[0x2FC] = 0x8B;
              t.Memory().flash[0x2FD] = 0xCE;
          },
-         noBreak, -1, "64.000 run bootloader: no break, starting the program\n64.005 run firmware"},
+         noBreak, -1, "64.000 run bootloader: no break, starting the program\n64.005 run firmware", ""},
         {"jump to an erased bootloader area", [](SerialTest& t) { t.Memory().flash[0] = 0x7F; t.Memory().flash[1] = 0xC1; },
-         [](SerialTest& t) { return t.EnterBoot(); }, -1, "474.000 jump to 0x180, no bootloader there: nothing runs"},
+         [](SerialTest& t) { return t.EnterBoot(); }, -1, "474.000 jump to 0x180, no bootloader there: nothing runs", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,7 +61,7 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
         board->SetResetJumper(ResetJumper::Open);
         EXPECT_EQ(c.start(*this), c.read);
         EXPECT_EQ(ChipTrace(), c.chip);
-        EXPECT_EQ(Faults(), "");
+        EXPECT_EQ(Faults(), c.faults);
         TearDown();
     }
 }

@@ -93,6 +93,31 @@ TEST_F(SerialTest, AnswersTakeTheirTimeOnTheWire)
     }
 }
 
+TEST_F(SerialTest, AnswersStillOnTheWireDieWithTheChip)
+{
+    struct Case {
+        const char* name;
+        std::function<void(VirtualBoard&)> stop;
+    };
+    const Case cases[] = {
+        {"supply off", [](VirtualBoard&) { SetRts(0); SetDtr(0); }},
+        {"RES to GND", [](VirtualBoard& b) { b.SetResetJumper(ResetJumper::Gnd); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        InstallProgram();
+        Run();
+        SendByte(0x64);
+        Delay(50);          // samples 0 to 16 have arrived, 17 is on its way
+        c.stop(*board);
+        EXPECT_EQ(InBufferCount(), 17);
+        Delay(300);
+        EXPECT_EQ(InBufferCount(), 17);
+        TearDown();
+    }
+}
+
 TEST_F(SerialTest, CtsFollowsTheChipsSerialOutput)
 {
     InstallProgram();
