@@ -161,6 +161,7 @@ QWidget* BoardWindow::BuildChipSide()
     legend->addStretch(1);
     cl->addLayout(legend, row++, 0, 1, 2);
     cl->setRowStretch(row, 1);
+    cl->setColumnStretch(1, 1);
     return chip;
 }
 
@@ -173,7 +174,7 @@ QWidget* BoardWindow::BuildTraceSide()
     Events->setFont(FixedFont());
     Events->setSelectionMode(QAbstractItemView::NoSelection);
     Events->setFocusPolicy(Qt::NoFocus);
-    Events->setMinimumHeight(kTraceLines * QFontMetrics(FixedFont()).height() + 8);
+    Events->setMinimumHeight(kTraceLines * QFontMetrics(FixedFont()).height() + 24);
     tl->addWidget(Events, 0, 0, 2, 1);
     FaultCount = new QLabel;
     FaultCount->setObjectName("FaultCount");
@@ -274,6 +275,7 @@ void BoardWindow::RefreshTrace()
             auto* item = new QListWidgetItem(QString::fromStdString(Trace::Line(events[i])), Events);
             if (events[i].kind == TraceKind::Fault) item->setForeground(kFaultColour);
         }
+        Events->scrollToBottom();
     }
     const auto& faults = trace.Faults();
     if (faults.size() != faultsSeen_ || FaultCount->text().isEmpty()) {
@@ -285,6 +287,7 @@ void BoardWindow::RefreshTrace()
         for (std::size_t i = from; i < faults.size(); ++i) {
             auto* item = new QListWidgetItem(QString::fromStdString(Trace::Line(faults[i])), Faults);
             item->setForeground(kFaultColour);
+            item->setToolTip(item->text());
         }
         Faults->scrollToBottom();
     }

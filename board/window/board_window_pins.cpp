@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -97,6 +98,7 @@ QWidget* BoardWindow::BuildAnalog()
         Hz[i]->setRange(0, 2000);
         Hz[i]->setDecimals(1);
         Hz[i]->setSuffix(" Hz");
+        Hz[i]->setLocale(QLocale(QLocale::German, QLocale::Germany));  // decimal comma, as the labels
         g->addWidget(Hz[i], row + 1, 2);
         Amplitude[i] = new QDoubleSpinBox;
         Amplitude[i]->setObjectName(i == 0 ? "Amplitude2" : "Amplitude3");
@@ -105,6 +107,7 @@ QWidget* BoardWindow::BuildAnalog()
         Amplitude[i]->setSingleStep(0.1);
         Amplitude[i]->setPrefix(QString::fromUtf8("± "));
         Amplitude[i]->setSuffix(" V");
+        Amplitude[i]->setLocale(QLocale(QLocale::German, QLocale::Germany));
         g->addWidget(Amplitude[i], row + 1, 3, 1, 2);
 
         // Each change goes to the board at once: the next conversion sees it.

@@ -7,7 +7,10 @@
 #include "serial/serial_line.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
+#include <QSlider>
 
 #include <cstdio>
 #include <vector>
@@ -60,6 +63,12 @@ int main(int argc, char** argv)
     for (int i = 0x300; i < 0x400; ++i) image[i] = static_cast<std::uint8_t>(i * 3);
     window.ResGnd->click();
     SetRts(1);
+    Delay(10);
+    Send(0xAC, 0x53, 0x00, 0x00);  // too soon after power-up: a fault, in red
+    SetRts(0);
+    SetDtr(0);  // the link leaves DTR on, which powers the board as well
+    Delay(100);
+    SetRts(1);
     Delay(100);
     Send(0xAC, 0x53, 0x00, 0x00);
     Send(0xAC, 0x80, 0x00, 0x00);
@@ -67,9 +76,25 @@ int main(int argc, char** argv)
     NoProgress progress;
     IspWriteFlash(image.data(), image.size(), 0x3FF, progress, false);
     IspWriteFuses(0xEB, 0x79, true);
+
+    // RES open: the bootloader starts the program, here the interface
+    // firmware; PB0 and PB3 outputs, PWM at half, the PB4 switch on.
     window.ResOpen->click();
     SetDtr(1);
-    Delay(50);
+    SetTimeouts(300);
+    Delay(150);
+    for (int b : {0x11, 0x09, 0x10, 0x08, 0x12, 0x40, 0x80}) {
+        SendByte(b);
+        Delay(5);
+    }
+    window.SwitchPb4->setChecked(true);
+    window.Shape[1]->setCurrentIndex(0);
+    window.Adc[1]->setValue(340);
+    SendByte(0x39);
+    ReadByte();
+    ReadByte();
+    SendByte(0x20);
+    ReadByte();
     window.Refresh();
     const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
     std::printf("%s\n", ok ? "written" : "could not write the picture");
