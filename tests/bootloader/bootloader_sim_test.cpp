@@ -6,7 +6,6 @@ extern "C" {
 #include <avr_flash.h>
 #include <avr_ioport.h>
 #include <sim_avr.h>
-#include <sim_hex.h>
 }
 
 #include <gtest/gtest.h>
@@ -14,6 +13,9 @@ extern "C" {
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +23,28 @@ namespace {
 constexpr int kBit = 125;          // cycles at 38400 baud
 constexpr int kSpmcsr = 0x57;      // data address
 constexpr int kOsccal = 0x51;
+
+// The data records of an Intel HEX file into flash (checksums not checked:
+// the file is ours).
+bool LoadHex(const char* path, std::uint8_t* flash, unsigned size)
+{
+    std::ifstream in(path);
+    std::string line;
+    int records = 0;
+    while (std::getline(in, line)) {
+        if (line.size() < 11 || line[0] != ':') return false;
+        const auto byte = [&](std::size_t i) { return std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16); };
+        const int count = byte(0);
+        const unsigned address = static_cast<unsigned>(byte(1) << 8 | byte(2));
+        if (byte(3) == 1) return records > 0;
+        for (int i = 0; i < count; ++i) {
+            if (address + i >= size) return false;
+            flash[address + i] = static_cast<std::uint8_t>(byte(4 + i));
+        }
+        ++records;
+    }
+    return false;
+}
 
 class BootSim : public ::testing::Test {
 protected:
@@ -40,12 +64,9 @@ protected:
         flash.pgwrt = AVR_IO_REGBIT(kSpmcsr, 2);
         flash.blbset = AVR_IO_REGBIT(kSpmcsr, 3);
         avr_flash_init(avr, &flash);
-        ihex_chunk_p chunks = nullptr;
-        const int n = read_ihex_chunks(KORVA_BOOTLOADER_HEX, &chunks);
-        ASSERT_GT(n, 0);
-        for (int i = 0; i < n; ++i)
-            for (std::uint32_t j = 0; j < chunks[i].size; ++j) avr->flash[chunks[i].baseaddr + j] = chunks[i].data[j];
-        free_ihex_chunks(chunks);
+        // simavr leaves its page buffer's "used" marks uninitialised.
+        std::memset(flash.tmppage_used, 0, flash.spm_pagesize / 2);
+        ASSERT_TRUE(LoadHex(KORVA_BOOTLOADER_HEX, avr->flash, 1024));
         rxd = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), 2);
         avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), 1), &BootSim::OnTxd, this);
         avr->data[kOsccal] = 0x4A;   // the factory value the chip loads at reset
@@ -173,10 +194,13 @@ TEST_F(BootSim, RunCommandJumpsToTheResetSlot)
     RunFor(4800);
     Rxd(false);
     RunFor(4800);
+    EXPECT_EQ(Received(), std::vector<int>{0x69});
     auto slot = Pattern(23);
     slot[28] = 0xFF;   // word 0x17E: RJMP to itself (0xCFFF)
     slot[29] = 0xCF;
-    Frame(0x2E0, slot);
+    std::vector<int> expected(slot.begin(), slot.end());
+    expected.push_back('o');
+    EXPECT_EQ(Frame(0x2E0, slot), expected);
     Send(0xCB, 1);
     EXPECT_EQ(avr->pc, 0x2FCu);
 }
