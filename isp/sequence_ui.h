@@ -3,6 +3,7 @@
 // windows, the tests and the command line each supply their own.
 #pragma once
 
+#include "isp/flash_image.h"
 #include "isp/isp_link.h"
 
 #include <string>
@@ -23,3 +24,13 @@ public:
     void ProcessMessages() override {}
     void ShowMessage(const std::string&) override {}
 };
+
+// The user's words for a load that did not happen: the file and why.
+std::string HexLoadMessage(const std::string& file, const HexLoadResult& result);
+
+// Loads file into the image (listing it when a box is given). A file that
+// cannot be opened or is refused changes nothing; the user is told why,
+// followed by consequence ("Es wurde nichts programmiert."), and the
+// result is false.
+bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
+                   const std::string& consequence);

@@ -28,61 +28,13 @@ bool EnterProgramming()
     return IspReceived == isp::kProgEnableEcho && !ComFault();
 }
 
-// Collects a listing so that a refused file leaves the window's listing
-// untouched; replayed into the real box once the load succeeded.
-class HeldListing : public ListingBox {
-public:
-    void Clear() override { lines_.clear(); }
-    void Append(const std::string& line) override { lines_.push_back(line); }
-    void AddToLast(const std::string& text) override
-    {
-        if (lines_.empty()) lines_.emplace_back();
-        lines_.back() += text;
-    }
-    int Count() const override { return static_cast<int>(lines_.size()); }
 
-    void CopyTo(ListingBox& box) const
-    {
-        box.Clear();
-        for (const std::string& l : lines_) box.Append(l);
-    }
-
-private:
-    std::vector<std::string> lines_;
-};
-
-std::string DescribeRefusal(const std::string& fileName, const HexLoadResult& r)
-{
-    std::string text = "Die Datei \"" + fileName + "\" ";
-    if (!r.opened) {
-        text += "kann nicht geöffnet werden";
-        if (!r.error.empty()) text += ": " + r.error;
-    } else {
-        text += "ist keine gültige HEX-Datei";
-        if (r.problemLine > 0) text += " (Zeile " + std::to_string(r.problemLine) + ")";
-        if (!r.problem.empty()) text += ": " + r.problem;
-    }
-    return text + ".\nEs wurde nichts programmiert.";
-}
 
 }  // namespace
 
 bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName)
 {
-    // A refused file must not leave a half-filled image behind.
-    std::vector<std::uint8_t> keptImage(std::begin(FlashImage), std::end(FlashImage));
-    const std::uint16_t keptHighest = HighestAddress;
-
-    HeldListing held;
-    const HexLoadResult r = LoadHexFile(fileName, &held);
-    if (!r.ok) {
-        std::copy(keptImage.begin(), keptImage.end(), FlashImage);
-        HighestAddress = keptHighest;
-        ui.ShowMessage(DescribeRefusal(fileName, r));
-        return false;
-    }
-    if (listing) held.CopyTo(*listing);
-    return true;
+    return LoadHexOrTell(ui, fileName, listing, "Es wurde nichts programmiert.");
 }
 
 IspOutcome WriteLoadedImage(SequenceUi& ui)

@@ -55,29 +55,13 @@ std::string Hex4(int value)
     return buf;
 }
 
-// Loads the bootloader file. On any failure the image is put back as it was
-// and the user is told why; the caller then sends nothing.
+// Loads the bootloader file; on any failure the user is told why and
+// where it was looked for, and the caller sends nothing.
 bool LoadBootloader(SequenceUi& ui, const std::string& file)
 {
-    static std::array<std::uint8_t, kFlashImageSize> saved;
-    std::copy(FlashImage, FlashImage + kFlashImageSize, saved.begin());
-    const std::uint16_t savedHighest = HighestAddress;
-
-    const HexLoadResult r = LoadHexFile(file, nullptr);
-    if (r.ok) return true;
-
-    std::copy(saved.begin(), saved.end(), FlashImage);
-    HighestAddress = savedHighest;
-    std::string why;
-    if (!r.opened)
-        why = file + " kann nicht ge\u00f6ffnet werden: " + r.error;
-    else if (r.problemLine > 0)
-        why = file + ", Zeile " + std::to_string(r.problemLine) + ": " + r.problem;
-    else
-        why = file + ": " + r.problem;
-    ui.ShowMessage(why + "\nArbeitsverzeichnis: " + WorkingDirectory() +
-                   "\nEs wurde nichts zum Chip gesendet.");
-    return false;
+    return LoadHexOrTell(ui, file, nullptr,
+                         "Arbeitsverzeichnis: " + WorkingDirectory() +
+                             "\nEs wurde nichts zum Chip gesendet.");
 }
 
 }  // namespace

@@ -7,29 +7,11 @@
 
 namespace {
 
-// Loads the chosen file and lists it. A file that is not loaded (cannot
-// be opened, refused, no end record) is named in a message box, and the
-// image and HighestAddress are put back as they were.
+// Loads the chosen file and lists it; a file that is not loaded is named
+// in a message box and changes nothing.
 bool LoadProgram(SequenceUi& ui, ListingBox* listing, const std::string& file)
 {
-    static std::array<std::uint8_t, kFlashImageSize> saved;
-    std::copy(FlashImage, FlashImage + kFlashImageSize, saved.begin());
-    const std::uint16_t savedHighest = HighestAddress;
-
-    const HexLoadResult r = LoadHexFile(file, listing);
-    if (r.ok) return true;
-
-    std::copy(saved.begin(), saved.end(), FlashImage);
-    HighestAddress = savedHighest;
-    std::string why;
-    if (!r.opened)
-        why = file + " kann nicht ge\u00f6ffnet werden: " + r.error;
-    else if (r.problemLine > 0)
-        why = file + ", Zeile " + std::to_string(r.problemLine) + ": " + r.problem;
-    else
-        why = file + ": " + r.problem;
-    ui.ShowMessage(why + "\nEs wurde nichts zum Chip gesendet.");
-    return false;
+    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.");
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
         {"option of another action", {"calibrate", "--file", "x.hex"}, false, true, kExitUsage,
          "--file does not go with calibrate"},
         {"bootloader file missing", {"install"}, false, true, kExitFile, "VTQT417.hex"},
-        {"upload file refused", {"upload", "bad.hex"}, true, true, kExitFile, "bad.hex, Zeile 1"},
+        {"upload file refused", {"upload", "bad.hex"}, true, true, kExitFile, "\"bad.hex\" ist keine gültige HEX-Datei (Zeile 1)"},
         {"install: chip not answering", {"install", "--file", "good.hex"}, true, true, kExitNoAnswer,
          "the chip does not answer"},
         {"upload: no greeting", {"upload", "good.hex"}, true, false, kExitNoAnswer,

@@ -212,9 +212,9 @@ TEST_F(UploadCore, NoFileLoadedSendsNothing)
     };
     const Case cases[] = {
         {"cancelled dialog", std::nullopt, "", {" "}, nullptr},
-        {"missing file", std::nullopt, "missing.hex", {" ", "  Fehler"}, "missing.hex kann nicht"},
+        {"missing file", std::nullopt, "missing.hex", {" ", "  Fehler"}, "missing.hex\" kann nicht"},
         {"refused record", ":02000000ZZC0FF\n:00000001FF\n", "bad.hex", {" ", "  Fehler"},
-         "bad.hex, Zeile 1"},
+         "bad.hex\" ist keine gültige HEX-Datei (Zeile 1)"},
         {"no end record", ":0200000009C035\n", "open.hex", {" ", "  Fehler"}, "open.hex"},
     };
     for (const Case& c : cases) {

@@ -169,7 +169,7 @@ TEST_F(UploadWindow, RefusedFileIsNamedInAMessageBox)
     f.Upload->click();
 
     ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_TRUE(f.messages[0].startsWith("bad.hex, Zeile 1")) << f.messages[0].toStdString();
+    EXPECT_TRUE(f.messages[0].startsWith("Die Datei \"bad.hex\" ist keine gültige HEX-Datei (Zeile 1)")) << f.messages[0].toStdString();
     EXPECT_EQ(f.Edit6->text(), "  Fehler");
     EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
     EXPECT_TRUE(stub.frames.empty());

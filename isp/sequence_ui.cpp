@@ -1,0 +1,24 @@
+#include "isp/sequence_ui.h"
+
+std::string HexLoadMessage(const std::string& file, const HexLoadResult& r)
+{
+    std::string text = "Die Datei \"" + file + "\" ";
+    if (!r.opened) {
+        text += "kann nicht ge\u00f6ffnet werden";
+        if (!r.error.empty()) text += ": " + r.error;
+    } else {
+        text += "ist keine g\u00fcltige HEX-Datei";
+        if (r.problemLine > 0) text += " (Zeile " + std::to_string(r.problemLine) + ")";
+        if (!r.problem.empty()) text += ": " + r.problem;
+    }
+    return text + ".";
+}
+
+bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
+                   const std::string& consequence)
+{
+    const HexLoadResult r = LoadHexFile(file, listing);
+    if (r.ok) return true;
+    ui.ShowMessage(HexLoadMessage(file, r) + "\n" + consequence);
+    return false;
+}
