@@ -1,0 +1,91 @@
+// korvaisp's buttons on the virtual board: the chip ends up holding what
+// the window says it wrote.
+#include "ispprog/ui/tform1.h"
+#include "tests/e2e/board_session.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace {
+
+class KorvaispOnBoard : public BoardSession {
+protected:
+    void SetUp() override
+    {
+        BoardSession::SetUp();
+        form = std::make_unique<TForm1>();
+        form->showMessage = [this](const QString& text) { messages << text; };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        BoardSession::TearDown();
+    }
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+};
+
+TEST_F(KorvaispOnBoard, ProgramsAFullKilobyteWithoutAFault)
+{
+    const std::string file = WriteImage("full.hex", 1024);
+    form->chooseFile = [&] { return QString::fromStdString(file); };
+    int maximum = 0;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged,
+                     [&](int) { maximum = std::max(maximum, form->ProgressBar1->maximum()); });
+    form->ProgramHexClick();
+
+    EXPECT_EQ(form->Edit1->text(), "  ok  ");
+    EXPECT_EQ(maximum, 32);
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    const auto& flash = board->GetChip().Memory().flash;
+    for (int a = 0; a < 1024; ++a) ASSERT_EQ(flash[a], ImageByte(a)) << "address " << a;
+    EXPECT_TRUE(board->Rts());
+    EXPECT_FALSE(board->Dtr());
+    EXPECT_FALSE(board->Break());
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(KorvaispOnBoard, FusePresetReachesTheChipAndEraseClearsIt)
+{
+    form->ComboBox1->setEditText("4,8 MHz");
+    form->FuseProgClick();
+    EXPECT_EQ(form->EditFuse->text(), "   ok");
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x79);
+    EXPECT_EQ(board->GetChip().Memory().fuseHigh, 0xEB);
+
+    const std::string file = WriteImage("small.hex", 40);
+    form->chooseFile = [&] { return QString::fromStdString(file); };
+    form->ProgramHexClick();
+    ASSERT_EQ(board->GetChip().Memory().flash[39], ImageByte(39));
+    form->ProgramEraseClick();
+    for (int a = 0; a < 1024; ++a) ASSERT_EQ(board->GetChip().Memory().flash[a], 0xFF);
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
+TEST_F(KorvaispOnBoard, JumperOpenMeansNoAnswerAndNothingWritten)
+{
+    board->SetResetJumper(ResetJumper::Open);
+    const std::string file = WriteImage("small.hex", 40);
+    form->chooseFile = [&] { return QString::fromStdString(file); };
+    form->ProgramHexClick();
+    EXPECT_EQ(form->Edit1->text(), " Fehler");
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0xFF);
+    form->ComboBox1->setEditText("Default");
+    form->FuseProgClick();
+    EXPECT_EQ(form->EditFuse->text(), "  Fehler");
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6A);  // unchanged fresh chip
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Headless, also when the build lists the tests.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,97 @@
+// korvatest's installation on the virtual board: the bootloader file and
+// its fuses by ISP, as a learner runs it from the "Initialisieren" tab.
+#include "isp/flash_image.h"
+#include "testbench/ui/form.h"
+#include "tests/e2e/board_session.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace {
+
+class TestForm : public TForm1 {
+public:
+    void ShowMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
+class KorvatestOnBoard : public BoardSession {
+protected:
+    void SetUp() override
+    {
+        BoardSession::SetUp();
+        std::filesystem::copy_file(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", "VTQT417.hex");
+        form = std::make_unique<TestForm>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        BoardSession::TearDown();
+    }
+    bool FlashHoldsImage() const
+    {
+        const auto& flash = board->GetChip().Memory().flash;
+        for (int a = 0; a < 1024; ++a)
+            if (flash[a] != FlashImage[a]) return false;
+        return true;
+    }
+    std::unique_ptr<TestForm> form;
+};
+
+TEST_F(KorvatestOnBoard, InstallsBootloaderAndFuses)
+{
+    form->ProgramHexClick();
+    EXPECT_EQ(form->Edit4->text(), "   ok");
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 32);
+    EXPECT_TRUE(FlashHoldsImage());
+    EXPECT_EQ(FlashImage[0], 0x7F);  // word 0: the jump to the bootloader
+    EXPECT_EQ(FlashImage[1], 0xC1);
+    EXPECT_EQ(board->GetChip().Memory().fuseHigh, 0xEB);
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x79);
+    EXPECT_TRUE(board->Rts());
+    EXPECT_TRUE(board->Dtr());
+    EXPECT_FALSE(board->Break());
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+    EXPECT_TRUE(form->messages.isEmpty());
+}
+
+TEST_F(KorvatestOnBoard, ChipThatNeverAnswersGetsNothing)
+{
+    board->SetResetJumper(ResetJumper::Open);
+    form->ProgramHexClick();
+    EXPECT_EQ(form->Edit4->text(), "  Fehler");
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0xFF);
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6A);
+    EXPECT_TRUE(board->Rts());
+    EXPECT_TRUE(board->Dtr());
+}
+
+TEST_F(KorvatestOnBoard, JumperOpenedBetweenFlashAndFusesShowsTheFailure)
+{
+    // The user opens the jumper once the flash is written and the supply
+    // went off: the fuse step then finds no chip.
+    clock.onWait = [this] {
+        if (!board->Powered() && board->GetResetJumper() == ResetJumper::Gnd &&
+            board->GetChip().Memory().flash[0x3FF] == FlashImage[0x3FF] && FlashHoldsImage())
+            board->SetResetJumper(ResetJumper::Open);
+    };
+    form->ProgramHexClick();
+    clock.onWait = nullptr;
+    EXPECT_TRUE(FlashHoldsImage());
+    EXPECT_EQ(form->Edit4->text(), "  Fehler");
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6A);
+    EXPECT_EQ(board->GetChip().Memory().fuseHigh, 0xFF);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Headless, also when the build lists the tests.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
