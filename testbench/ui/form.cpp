@@ -216,6 +216,7 @@ void TForm1::TabControl1Change()
         MemoBinOut->clear();
         MemoTextIn->clear();
         MemoTextOut->clear();
+        terminal_.memos.Clear();
         BinInLine = 0;
         TextInLine = 0;
         ClearBuffer();

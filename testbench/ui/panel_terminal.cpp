@@ -128,11 +128,7 @@ void TForm1::Memo3OnkeyPress(QChar key) { TextEntryPress(key.unicode()); }
 
 void TForm1::Timer1Timer()
 {
-    // The tab entry empties the memos; the lines start afresh with them.
     ReceiveMemos& memos = terminal_.memos;
-    if (MemoBinIn->document()->isEmpty() && !memos.binIn.Empty()) memos.binIn.Clear();
-    if (MemoTextIn->document()->isEmpty() && !memos.textIn.Empty()) memos.textIn.Clear();
-
     const PollResult r = ReceivePoll(memos);
     ShowLinesFrom(MemoBinIn, memos.binIn, r.binFrom, false);
     ShowLinesFrom(MemoTextIn, memos.textIn, r.textFrom, true);
