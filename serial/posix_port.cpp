@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -122,8 +124,32 @@ bool PosixSpeedFor(long baud, unsigned& speed)
     return false;
 }
 
+bool IsConsoleDevice(const std::string& device, const std::string& activeList)
+{
+    struct stat dev {};
+    if (stat(device.c_str(), &dev) != 0 || !S_ISCHR(dev.st_mode)) return false;
+    std::istringstream names(activeList);
+    std::string name;
+    while (names >> name) {
+        struct stat console {};
+        if (stat(("/dev/" + name).c_str(), &console) == 0 && S_ISCHR(console.st_mode) &&
+            console.st_rdev == dev.st_rdev)
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, std::string& error)
 {
+    // The system console (on many machines /dev/ttyS0) is never the kit's
+    // port: switching its rate and lines would take the console away.
+    std::ifstream active("/sys/class/tty/console/active");
+    std::string consoles;
+    std::getline(active, consoles);
+    if (IsConsoleDevice(device, consoles + " console")) {
+        error = device + ": the system console, not opened";
+        return nullptr;
+    }
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = device + ": " + std::strerror(errno);

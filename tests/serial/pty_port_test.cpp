@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -112,6 +113,23 @@ TEST_F(PtyPort, BreakCanBeSetAndCleared)
     SetTxd(1);
     SetTxd(0);
     EXPECT_FALSE(ComFault());
+}
+
+TEST_F(PtyPort, TheSystemConsoleIsNeverOpened)
+{
+    // The pty stands in for the console: named in the active list, it is
+    // refused by device number, before anything is opened.
+    const std::string name = slave.substr(5);  // "pts/N"
+    EXPECT_TRUE(IsConsoleDevice(slave, "tty0 " + name));
+    EXPECT_FALSE(IsConsoleDevice(slave, "tty0"));
+    EXPECT_FALSE(IsConsoleDevice("/nonexistent/tty", name));
+    // This machine's own console, by stat() alone.
+    std::ifstream active("/sys/class/tty/console/active");
+    std::string consoles;
+    if (std::getline(active, consoles) && !consoles.empty()) {
+        const std::string first = consoles.substr(0, consoles.find(' '));
+        EXPECT_TRUE(IsConsoleDevice("/dev/" + first, consoles)) << consoles;
+    }
 }
 
 TEST(PosixPort, RefusesWhatIsNotATerminal)
