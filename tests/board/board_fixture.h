@@ -35,7 +35,7 @@ protected:
     }
 
     // Supply off for 100 ms with the clock low, then on and wait.
-    void PowerUp(double waitMs = 150)
+    static void PowerUp(double waitMs = 150)
     {
         SetTxd(0);
         SetDtr(0);
@@ -45,7 +45,7 @@ protected:
         Delay(waitMs);
     }
     // Programming Enable; the echo during the third byte.
-    int Enable()
+    static int Enable()
     {
         IspTransfer(0xAC);
         IspTransfer(0x53);
@@ -55,7 +55,7 @@ protected:
         return echo;
     }
     // One instruction; the byte received during the fourth.
-    int Send(int a, int b, int c, int d)
+    static int Send(int a, int b, int c, int d)
     {
         IspTransfer(a);
         IspTransfer(b);

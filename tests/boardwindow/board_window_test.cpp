@@ -7,6 +7,7 @@
 #include "isp/isp_link.h"
 #include "ispprog/core/isp_actions.h"
 #include "serial/serial_line.h"
+#include "tests/board/board_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,54 +28,19 @@
 
 namespace {
 
-class NoProgress : public ProgressSink {
-public:
-    void SetMax(int) override {}
-    void SetPosition(int) override {}
-};
-
-class BoardWindowTest : public ::testing::Test {
+// The board tests' fixture (a virtual board behind COM1 on a virtual
+// clock) with the window over it.
+class BoardWindowTest : public BoardTest {
 protected:
     void SetUp() override
     {
-        CloseCom();
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
-        SetVirtualPortOpener(BoardOpener(*board));
+        BoardTest::SetUp();
         window = std::make_unique<BoardWindow>(*board);
-        TimeInit();
-        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
-        SetTimeouts(30);
-        ClearComFault();
     }
     void TearDown() override
     {
-        CloseCom();
         window.reset();
-        SetVirtualPortOpener(nullptr);
-        SetClock(nullptr);
-        ClearComFault();
-    }
-
-    // Supply off for 100 ms with the clock low, then on and wait.
-    static void PowerUp(double waitMs = 150)
-    {
-        SetTxd(0);
-        SetDtr(0);
-        SetRts(0);
-        Delay(100);
-        SetRts(1);
-        Delay(waitMs);
-    }
-    // Programming Enable; the echo during the third byte.
-    static int Enable()
-    {
-        IspTransfer(0xAC);
-        IspTransfer(0x53);
-        IspTransfer(0x00);
-        const int echo = IspReceived;
-        IspTransfer(0x00);
-        return echo;
+        BoardTest::TearDown();
     }
     std::string Shown(const char* name)
     {
@@ -89,8 +55,6 @@ protected:
         return letters;
     }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualBoard> board;
     std::unique_ptr<BoardWindow> window;
 };
 
