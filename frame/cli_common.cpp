@@ -1,5 +1,6 @@
 #include "frame/cli_common.h"
 
+#include "frame/com_entries.h"
 #include "serial/serial_line.h"
 
 #include <cctype>
@@ -86,17 +87,23 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     std::string from;
     if (const auto it = args.values.find("--port"); it != args.values.end()) {
         const std::string& name = it->second;
-        const bool valid = name.size() == 4 &&
-                           std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-                           std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-                           std::toupper(static_cast<unsigned char>(name[2])) == 'M' &&
-                           name[3] >= '1' && name[3] <= '9';
-        if (!valid) {
-            err << tool << ": --port " << name << ": use COM1 to COM9\n";
-            return kExitUsage;
+        if (!name.empty() && name[0] == '/') {
+            // A device path: the COM number the port has now.
+            PortNumber = ComNumberForPath(ListComPorts(), name);
+            if (PortNumber == 0) {
+                err << tool << ": --port " << name << ": no serial port of this machine is there ("
+                    << tool << " ports lists them; KORVANO_COMn names any other device)\n";
+                return kExitNoPort;
+            }
+            from = "--port " + name;
+        } else {
+            PortNumber = ComNumber(name);
+            if (PortNumber == 0) {
+                err << tool << ": --port " << name << ": use COM1 to COM9 or a device path\n";
+                return kExitUsage;
+            }
+            from = "--port";
         }
-        PortNumber = name[3] - '0';
-        from = "--port";
     } else {
         ReadPortSetting();
         from = kSettingsFile;
@@ -112,6 +119,11 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
 
     const std::string& why = ComLastError();
     const std::string device = ComDeviceFor(name);
+    if (device.empty()) {
+        err << tool << ": no such port: " << why << " (chosen by " << from << "); " << tool
+            << " ports lists the ports\n";
+        return kExitNoPort;
+    }
     if (ReasonIs(why, EACCES) || ReasonIs(why, EPERM)) {
         err << tool << ": " << name << " (" << device << "): permission denied: " << why << "\n"
             << tool << ": hint: the serial devices belong to the group dialout; add your user "
@@ -126,6 +138,12 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     err << tool << ": " << name << " (" << device << ", chosen by " << from
         << ") cannot be opened: " << (why.empty() ? "unknown reason" : why) << "\n";
     return kExitNoPort;
+}
+
+int PrintCliPorts(CliStreams& io)
+{
+    for (const std::string& line : PortsListing(ListComPorts())) io.out << line << "\n";
+    return kExitOk;
 }
 
 void CliUi::SetMax(int max)

@@ -51,12 +51,16 @@ struct CliArgs {
 CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::string>& valued,
                      const std::set<std::string>& flags);
 
-// Opens the port for a command: "--port COMn" when given, else the one
-// Korvano.ini selects (ReadPortSetting), in the tool's mode with its lines
-// on. The settings file is not written. kExitOk, or the class of the
+// Opens the port for a command: "--port COMn" or "--port DEVICE" (the COM
+// number that device has now) when given, else the one Korvano.ini selects
+// (ReadPortSetting), in the tool's mode with its lines on. The settings
+// file is not written. kExitOk, or the class of the
 // failure with its message printed to err (prefixed by tool).
 int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode& mode,
                 std::ostream& err);
+
+// The "ports" action: what the COM menu would show, one line per number.
+int PrintCliPorts(CliStreams& io);
 
 // Prints a sequence's progress bar to err: a bar redrawn in place on a
 // terminal, one line per step otherwise. Statuses are kept; messages go to

@@ -1,12 +1,19 @@
-// The main menu both windows carry: "Datei" / "Beenden", "COM" / "COM1:" to
-// "COM9:" with a check mark on the open port, "Hilfe" / "über...".
+// The main menu both windows carry: "Datei" / "Beenden", "COM" / COM1 to
+// COM9 with a check mark on the open port, "Hilfe" / "über...".
+//
+// The COM entries show what is behind each number ("COM3  /dev/ttyUSB0 –
+// FT232R USB UART"), read again each time the menu opens. Entries with
+// nothing behind them are disabled; the checked one, when its device has
+// gone, keeps its text marked "(fehlt)".
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <array>
 
 class QAction;
 class QMainWindow;
+class QMenu;
 
 class ComMenu : public QObject {
     Q_OBJECT
@@ -17,9 +24,12 @@ public:
     // 0 clears them all.
     void ShowChecked(int port);
     int Checked() const;
+    // Reads the ports again and updates the entries' texts.
+    void Refresh();
 
     QAction* beenden1 = nullptr;
     QAction* ber1 = nullptr;
+    QMenu* comMenu = nullptr;
     std::array<QAction*, 9> com{};  // Com11, COM21 ... COM91
 
 signals:
@@ -29,4 +39,5 @@ signals:
 
 private:
     int checked_ = 0;
+    QString checkedText_;  // the checked entry's text when it was opened
 };

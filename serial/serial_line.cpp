@@ -1,5 +1,6 @@
 #include "serial/serial_line.h"
 
+#include "serial/com_ports.h"
 #include "serial/posix_port.h"
 
 #include <cctype>
@@ -47,19 +48,21 @@ long ModeBaud(const std::string& mode)
 
 }  // namespace
 
+int ComNumber(const std::string& portName)
+{
+    if (portName.size() != 4) return 0;
+    if (!(std::toupper(static_cast<unsigned char>(portName[0])) == 'C' &&
+          std::toupper(static_cast<unsigned char>(portName[1])) == 'O' &&
+          std::toupper(static_cast<unsigned char>(portName[2])) == 'M'))
+        return 0;
+    const char digit = portName[3];
+    return digit >= '1' && digit <= '9' ? digit - '0' : 0;
+}
+
 std::string ComDeviceFor(const std::string& portName)
 {
-    if (portName.size() != 4) return {};
-    const std::string com = portName.substr(0, 3);
-    if (!(std::toupper(static_cast<unsigned char>(com[0])) == 'C' &&
-          std::toupper(static_cast<unsigned char>(com[1])) == 'O' &&
-          std::toupper(static_cast<unsigned char>(com[2])) == 'M'))
-        return {};
-    const char digit = portName[3];
-    if (digit < '1' || digit > '9') return {};
-    const std::string var = std::string("KORVANO_COM") + digit;
-    if (const char* value = std::getenv(var.c_str()); value && *value) return value;
-    return std::string("/dev/ttyS") + static_cast<char>(digit - 1);
+    const int n = ComNumber(portName);
+    return n ? ListComPorts().entries[n - 1].path : std::string();
 }
 
 int OpenCom(const std::string& mode)
@@ -67,9 +70,16 @@ int OpenCom(const std::string& mode)
     port.reset();
     lastError.clear();
     const std::string name = mode.substr(0, 4);
-    const std::string device = ComDeviceFor(name);
-    if (device.empty()) {
+    const int n = ComNumber(name);
+    // Looked up afresh: the device may have gone or come since the menu showed it.
+    const ComEntry entry = n ? ListComPorts().entries[n - 1] : ComEntry{};
+    const std::string& device = entry.path;
+    if (n == 0) {
         lastError = name + ": no such port";
+    } else if (entry.source == ComEntry::Source::Console) {
+        lastError = name + ": " + entry.device + " is the system console, never opened";
+    } else if (device.empty()) {
+        lastError = name + ": no serial device has this number";
     } else if (device == "virtual") {
         if (virtualOpener)
             port = virtualOpener(device, lastError);

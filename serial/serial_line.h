@@ -39,8 +39,11 @@ bool ComOpen();
 // The OS's reason for the last failed open, with the device name.
 const std::string& ComLastError();
 
-// The device a port name stands for: KORVANO_COMn if set, else /dev/ttyS(n-1).
-// Empty for a name that is not COM1 to COM9.
+// The number of a port name "COM1" to "COM9" (any case), else 0.
+int ComNumber(const std::string& portName);
+// The device a port name stands for now (serial/com_ports.h gives the
+// rule): "virtual", a device path, or "" for a name that is not COM1 to
+// COM9 or a number with nothing behind it (or the system console).
 std::string ComDeviceFor(const std::string& portName);
 
 // Seams. Null restores the default (real tty opener, real clock). The

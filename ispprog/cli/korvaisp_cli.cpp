@@ -29,13 +29,14 @@ const std::map<std::string, Action> kActions = {
     {"verify", {1, {}, true}},
     {"signature", {0, {}, true}},
     {"list", {1, {}, false}},
+    {"ports", {0, {}, false}},
 };
 
 std::string Help()
 {
     std::string presets;
     for (const char* p : kFusePresetTexts) presets += std::string(presets.empty() ? "" : ", ") + "\"" + p + "\"";
-    return "Usage: korvaisp ACTION [ARGUMENTS] [--port COMn]\n"
+    return "Usage: korvaisp ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
            "Without arguments the window opens.\n"
            "\n"
            "Actions (hold RES at GND for all but list):\n"
@@ -62,12 +63,18 @@ std::string Help()
            "  list FILE.hex\n"
            "        print the hex listing of FILE.hex as the Program tab shows it;\n"
            "        no port is used\n"
+           "  ports\n"
+           "        the serial ports found, as the COM menu shows them: number, device,\n"
+           "        what it is\n"
            "\n"
            "Options:\n"
            "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
-           "               COMn is /dev/ttyS(n-1) unless KORVANO_COMn names another\n"
-           "               device (\"virtual\": the virtual board). Korvano.ini is not\n"
+           "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
+           "               number and keeps it (see ports). KORVANO_COMn names a device\n"
+           "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
            "               written.\n"
+           "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
+           "               /dev/serial/by-id\n"
            "  --help       this text\n"
            "\n" +
            ExitCodeHelp();
@@ -225,6 +232,7 @@ int Run(const std::string& name, const CliArgs& args, CliStreams& io)
     const std::vector<std::string>& w = args.words;
     const std::string arg = w.size() > 1 ? w[1] : "";
     if (name == "list") return List(io, arg);
+    if (name == "ports") return PrintCliPorts(io);
     if (name == "program") return Program(io, arg, !args.Has("--no-verify"));
     if (name == "erase") return Erase(io, !args.Has("--no-verify"));
     if (name == "fuses") return args.Has("--read") ? ReadFuses(io) : WriteFuses(io, arg);

@@ -21,12 +21,13 @@ const std::map<std::string, Action> kActions = {
     {"install", {0, {"--file"}}},
     {"calibrate", {0, {}}},
     {"upload", {1, {}}},
+    {"ports", {0, {}}},
 };
 
 std::string Help()
 {
     return std::string(
-               "Usage: korvatest ACTION [ARGUMENTS] [--port COMn]\n"
+               "Usage: korvatest ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
                "Without arguments the window opens.\n"
                "\n"
                "Actions:\n"
@@ -42,12 +43,18 @@ std::string Help()
                "        moved to word 0x17E, pages 0 to f and page 23 are sent, then the\n"
                "        run command. A program beyond page 23 is cut there, with a\n"
                "        warning (\"Programm zu lang\").\n"
+               "  ports\n"
+               "        the serial ports found, as the COM menu shows them: number, device,\n"
+               "        what it is\n"
                "\n"
                "Options:\n"
                "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
-               "               COMn is /dev/ttyS(n-1) unless KORVANO_COMn names another\n"
-               "               device (\"virtual\": the virtual board). Korvano.ini is not\n"
+               "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
+               "               number and keeps it (see ports). KORVANO_COMn names a device\n"
+               "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
                "               written.\n"
+               "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
+               "               /dev/serial/by-id\n"
                "  --help       this text\n"
                "\n") +
            ExitCodeHelp();
@@ -167,6 +174,11 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     const auto file = args.values.find("--file");
     if ((words == 1 && args.words[1].empty()) || (file != args.values.end() && file->second.empty()))
         return Usage(io, name + ": empty file name");
+
+    if (name == "ports") {
+        if (args.values.count("--port")) return Usage(io, "--port does not go with ports: it uses no port");
+        return PrintCliPorts(io);
+    }
 
     if (const int code = OpenCliPort(kTool, args, kKorvatestPort, io.err)) return code;
     TimeInit();

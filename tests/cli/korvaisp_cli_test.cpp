@@ -3,6 +3,7 @@
 
 #include "isp/isp_read.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/fake_sysfs.h"
 
 #include <cerrno>
 #include <cstring>
@@ -183,6 +184,63 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
         EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// A machine with a console UART and one USB adapter (fake sysfs and /dev);
+// the adapter's node leads to the virtual board.
+TEST_F(KorvaispCliTest, PortsListsTheMenusEntriesAndPortTakesADevice)
+{
+    FakeSysfs tree;
+    tree.AddBuiltIn("ttyS0", 4);
+    tree.SetConsoles("ttyS0");
+    tree.AddUsb("ttyUSB0", {"FT232R USB UART", "FTDI", "A50285BI", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", 1});
+    for (int n = 1; n <= 8; ++n) unsetenv(("KORVANO_COM" + std::to_string(n)).c_str());
+    std::string opened;
+    SetPortOpener([&](const std::string& device, std::string& error) {
+        opened += device + ";";
+        return BoardOpener(*board)("virtual", error);
+    });
+
+    const CliRun ports = Isp({"ports"});
+    EXPECT_EQ(ports.code, kExitOk);
+    EXPECT_EQ(ports.out, "COM1  (Systemkonsole)\n"
+                         "COM2  /dev/ttyUSB0 \xE2\x80\x93 FT232R USB UART\n"
+                         "COM3  (kein Ger\xC3\xA4t)\nCOM4  (kein Ger\xC3\xA4t)\nCOM5  (kein Ger\xC3\xA4t)\n"
+                         "COM6  (kein Ger\xC3\xA4t)\nCOM7  (kein Ger\xC3\xA4t)\nCOM8  (kein Ger\xC3\xA4t)\n"
+                         "COM9  virtuelles Board\n");
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(Notes(), "");  // listing touches no port
+
+    for (const char* device : {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}) {
+        SCOPED_TRACE(device);
+        opened.clear();
+        const CliRun run = Isp({"signature", "--port", device});
+        EXPECT_EQ(run.code, kExitOk) << run.err;
+        EXPECT_EQ(run.out, "signature: 1E 90 07 ATtiny13\n");
+        EXPECT_EQ(opened, tree.root + "/dev/ttyUSB0;");
+    }
+
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* err;
+    } refused[] = {
+        {{"signature", "--port", "/dev/ttyS0"}, kExitNoPort, "--port /dev/ttyS0: no serial port of this machine is there"},
+        {{"signature", "--port", "/dev/ttyUSB1"}, kExitNoPort, "korvaisp ports lists them"},
+        {{"signature", "--port", "COM3"}, kExitNoPort, "no such port: COM3: no serial device has this number"},
+        {{"signature", "--port", "COM1"}, kExitNoPort, "COM1: /dev/ttyS0 is the system console, never opened"},
+        {{"signature", "--port", "ttyUSB0"}, kExitUsage, "use COM1 to COM9 or a device path"},
+        {{"ports", "--port", "COM2"}, kExitUsage, "--port does not go with ports"},
+    };
+    opened.clear();
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.args[2]);
+        const CliRun run = Isp(row.args);
+        EXPECT_EQ(run.code, row.code);
+        EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(opened, "");
 }
 
 TEST_F(KorvaispCliTest, HelpListsActionsPresetsAndExitCodes)

@@ -5,6 +5,7 @@
 #include "isp/isp_read.h"
 #include "testbench/core/upload.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/fake_sysfs.h"
 
 #include <algorithm>
 #include <array>
@@ -127,6 +128,30 @@ TEST_F(KorvatestCliTest, ProgramTooLongIsAWarning)
     EXPECT_EQ(run.code, kExitOk);
     EXPECT_NE(run.err.find("korvatest: warning: Programm zu lang"), std::string::npos) << run.err;
     EXPECT_EQ(chip.pages.size(), 25u);
+}
+
+// The same listing as korvaisp's, and a USB adapter chosen by its device.
+TEST_F(KorvatestCliTest, PortsAndAnAdapterByItsDevice)
+{
+    FakeSysfs tree;
+    tree.AddUsb("ttyACM0", {"", "", "", "", 1});
+    for (int n = 1; n <= 9; ++n) unsetenv(("KORVANO_COM" + std::to_string(n)).c_str());
+    std::string opened;
+    SetPortOpener([&](const std::string& device, std::string& error) {
+        opened += device + ";";
+        return BoardOpener(*board)("virtual", error);
+    });
+    const CliRun ports = Bench({"ports"});
+    EXPECT_EQ(ports.code, kExitOk);
+    EXPECT_EQ(ports.out.substr(0, ports.out.find('\n') + 1), "COM1  /dev/ttyACM0 \xE2\x80\x93 USB-Seriell-Adapter\n");
+    EXPECT_EQ(std::count(ports.out.begin(), ports.out.end(), '\n'), 9);
+    EXPECT_EQ(opened, "");
+
+    BootStandIn& chip = Running();
+    const CliRun run = Bench({"calibrate", "--port", "/dev/ttyACM0"});
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(chip.bytes.size(), 21u);
+    EXPECT_EQ(opened, tree.root + "/dev/ttyACM0;");
 }
 
 TEST_F(KorvatestCliTest, ExitCodePerFailureClass)

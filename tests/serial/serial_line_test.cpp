@@ -1,4 +1,5 @@
 #include "serial/serial_line.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/recording_port.h"
 
 #include <gtest/gtest.h>
@@ -124,16 +125,16 @@ TEST(SerialLine, TestProgramsReachOnlyTheVirtualBoard)
 
 TEST(SerialLine, PortNamesMapToDevices)
 {
-    const char* mapped = std::getenv("KORVANO_COM1");
-    const std::string keep = mapped ? mapped : "";
+    FakeSysfs tree;  // sysfs and /dev of a machine with a UART at ttyS3
+    tree.AddBuiltIn("ttyS3", 4);
     unsetenv("KORVANO_COM4");
     unsetenv("KORVANO_COM1");
-    EXPECT_EQ(ComDeviceFor("COM4"), "/dev/ttyS3");
-    EXPECT_EQ(ComDeviceFor("com1"), "/dev/ttyS0");  // names only, nothing is opened
-    if (mapped) setenv("KORVANO_COM1", keep.c_str(), 1);
+    EXPECT_EQ(ComDeviceFor("COM4"), tree.root + "/dev/ttyS3");
+    EXPECT_EQ(ComDeviceFor("com1"), "");  // nothing behind it; names only, nothing is opened
     setenv("KORVANO_COM4", "/dev/ttyUSB0", 1);
     EXPECT_EQ(ComDeviceFor("COM4"), "/dev/ttyUSB0");
-    unsetenv("KORVANO_COM4");
+    setenv("KORVANO_COM4", "virtual", 1);
+    setenv("KORVANO_COM1", "virtual", 1);
     for (const char* bad : {"COM0", "COM", "COMX", "LPT1", "COM12"}) EXPECT_EQ(ComDeviceFor(bad), "") << bad;
 }
 

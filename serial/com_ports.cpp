@@ -1,0 +1,309 @@
+#include "serial/com_ports.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxMemoryBytes = 16 * 1024;
+constexpr std::size_t kMaxKeyLength = 200;
+
+// k for "ttySk" with k = 0..8, else nothing.
+std::optional<int> BuiltInIndex(const SerialDevice& d)
+{
+    if (d.kind != SerialDevice::Kind::BuiltIn) return std::nullopt;
+    if (d.name.size() != 5 || d.name.compare(0, 4, "ttyS") != 0) return std::nullopt;
+    if (d.name[4] < '0' || d.name[4] > '8') return std::nullopt;
+    return d.name[4] - '0';
+}
+
+fs::path Canonical(const fs::path& p)
+{
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : c;
+}
+
+// The path as the user names it, read below root.
+fs::path BelowRoot(const std::string& root, const std::string& path)
+{
+    return fs::path(root) / fs::path(path).relative_path();
+}
+
+bool PrintableKey(const std::string& key)
+{
+    if (key.empty() || key.size() > kMaxKeyLength) return false;
+    return std::all_of(key.begin(), key.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+}
+
+}  // namespace
+
+std::string ComMemoryKey(const SerialDevice& device)
+{
+    return device.byId.empty() ? "tty:" + device.name : device.byId;
+}
+
+ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::string, 9>& overrides,
+                               const std::array<bool, 9>& overridePresent,
+                               const std::vector<ComMemory>& memory, const std::string& root)
+{
+    ComAssignment a;
+    a.memory = memory;
+    std::array<bool, 9> taken{};
+    std::array<bool, 9> reserved{};  // built-in ports, present or hidden by a variable
+    for (int n = 1; n <= 9; ++n) a.entries[n - 1].number = n;
+
+    // 1. The variables. A device that a variable names is not numbered again.
+    std::set<std::string> claimed;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string& value = overrides[n - 1];
+        if (value.empty()) continue;
+        ComEntry& e = a.entries[n - 1];
+        taken[n - 1] = true;
+        if (value == "virtual") {
+            e.source = ComEntry::Source::Virtual;
+            e.device = e.path = value;
+            e.description = "virtuelles Board";
+            e.present = true;
+            continue;
+        }
+        e.source = ComEntry::Source::Variable;
+        e.device = e.path = value;
+        e.present = overridePresent[n - 1];
+        e.description = "KORVANO_COM" + std::to_string(n);
+        // A found device named by the variable is opened where it was found.
+        const fs::path target = Canonical(BelowRoot(root, value));
+        for (const SerialDevice& d : scan.devices) {
+            if (Canonical(d.path) != target) continue;
+            claimed.insert(d.name);
+            e.path = d.path;
+            e.description = DescribeDevice(d, scan.devices);
+            e.present = true;
+        }
+        for (const SerialDevice& c : scan.consoles) {
+            if (Canonical(c.path) != target) continue;
+            e.source = ComEntry::Source::Console;
+            e.path.clear();
+            e.description = "Systemkonsole";
+            e.present = false;
+        }
+    }
+
+    // 2. Built-in ports ttyS0..ttyS8 own their numbers; the console's stays empty.
+    std::set<std::string> numbered;
+    for (const SerialDevice& d : scan.devices) {
+        const auto k = BuiltInIndex(d);
+        if (!k) continue;
+        numbered.insert(d.name);
+        reserved[*k] = true;
+        if (taken[*k]) continue;
+        taken[*k] = true;
+        ComEntry& e = a.entries[*k];
+        e.source = ComEntry::Source::BuiltIn;
+        e.device = d.device;
+        e.path = d.path;
+        e.description = DescribeDevice(d, scan.devices);
+        e.present = true;
+    }
+    for (const SerialDevice& c : scan.consoles) {
+        const auto k = BuiltInIndex(c);
+        if (!k) continue;
+        reserved[*k] = true;
+        if (taken[*k]) continue;
+        taken[*k] = true;
+        ComEntry& e = a.entries[*k];
+        e.source = ComEntry::Source::Console;
+        e.device = c.device;
+        e.description = "Systemkonsole";
+    }
+
+    // 3. Everything else by its remembered number, then new numbers.
+    std::vector<const SerialDevice*> others;
+    std::set<std::string> presentKeys;
+    for (const SerialDevice& d : scan.devices) {
+        if (numbered.count(d.name) || claimed.count(d.name)) continue;
+        others.push_back(&d);
+        presentKeys.insert(ComMemoryKey(d));
+    }
+    const auto give = [&](const SerialDevice& d, int n) {
+        taken[n - 1] = true;
+        ComEntry& e = a.entries[n - 1];
+        e.source = ComEntry::Source::Adapter;
+        e.device = d.device;
+        e.path = d.path;
+        e.description = DescribeDevice(d, scan.devices);
+        e.present = true;
+    };
+    const auto remembered = [&](const std::string& key) -> int {
+        for (const ComMemory& m : a.memory)
+            if (m.key == key) return m.number;
+        return 0;
+    };
+    struct Pending {
+        const SerialDevice* device;
+        bool keep;  // the new number is remembered
+    };
+    std::vector<Pending> pending;
+    for (const SerialDevice* d : others) {
+        const int n = remembered(ComMemoryKey(*d));
+        if (n >= 1 && n <= 9 && !taken[n - 1] && !reserved[n - 1])
+            give(*d, n);
+        else
+            pending.push_back({d, n == 0 || reserved[n - 1]});
+    }
+    for (const Pending& p : pending) {
+        const std::string key = ComMemoryKey(*p.device);
+        int free = 0;
+        for (int n = 1; n <= 9 && !free; ++n) {
+            if (taken[n - 1] || reserved[n - 1]) continue;
+            const bool heldByOther = std::any_of(a.memory.begin(), a.memory.end(), [&](const ComMemory& m) {
+                return m.number == n && m.key != key;
+            });
+            if (!heldByOther) free = n;
+        }
+        if (!free && p.keep) {
+            // Take over the number given longest ago to a port not here now.
+            for (auto it = a.memory.begin(); it != a.memory.end(); ++it) {
+                if (it->number < 1 || it->number > 9 || presentKeys.count(it->key)) continue;
+                if (taken[it->number - 1] || reserved[it->number - 1]) continue;
+                free = it->number;
+                a.memory.erase(it);
+                break;
+            }
+        }
+        if (!free) {
+            a.unnumbered.push_back(*p.device);
+            continue;
+        }
+        give(*p.device, free);
+        if (p.keep) {
+            a.memory.erase(std::remove_if(a.memory.begin(), a.memory.end(),
+                                          [&](const ComMemory& m) { return m.key == key; }),
+                           a.memory.end());
+            a.memory.push_back({free, key});
+            a.memoryChanged = true;
+        }
+    }
+    return a;
+}
+
+std::string ComMemoryFile()
+{
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/korvano/com-numbers";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::string(home) + "/.config/korvano/com-numbers";
+    return {};
+}
+
+std::vector<ComMemory> ReadComMemory(const std::string& file)
+{
+    std::vector<ComMemory> memory;
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) return memory;
+    std::string text(kMaxMemoryBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::set<int> numbers;
+    std::set<std::string> keys;
+    std::size_t start = 0;
+    while (start < text.size() && memory.size() < 9) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "COMn key"
+        if (line.size() < 6 || line.compare(0, 3, "COM") != 0 || line[3] < '1' || line[3] > '9' ||
+            line[4] != ' ')
+            continue;
+        const int n = line[3] - '0';
+        const std::string key = line.substr(5);
+        if (!PrintableKey(key) || numbers.count(n) || keys.count(key)) continue;
+        numbers.insert(n);
+        keys.insert(key);
+        memory.push_back({n, key});
+    }
+    return memory;
+}
+
+bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memory)
+{
+    std::string text =
+        "# COM numbers given to serial ports by korvaisp and korvatest, oldest first\n";
+    for (const ComMemory& m : memory) {
+        if (m.number < 1 || m.number > 9 || !PrintableKey(m.key)) continue;
+        text += "COM" + std::to_string(m.number) + " " + m.key + "\n";
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(file).parent_path(), ec);
+    const std::string temp = file + ".tmp" + std::to_string(getpid());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), file.c_str()) == 0) return true;
+    std::remove(temp.c_str());
+    return false;
+}
+
+ComAssignment ListComPorts()
+{
+    const std::string root = SysRoot();
+    std::array<std::string, 9> overrides;
+    std::array<bool, 9> present{};
+    for (int n = 1; n <= 9; ++n) {
+        const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
+        if (!value || !*value) continue;
+        overrides[n - 1] = value;
+        std::error_code ec;
+        present[n - 1] = fs::exists(value, ec);  // stat only
+    }
+    // A memory that could not be written is kept here for the rest of the run.
+    static bool holding = false;
+    static std::string heldFile;
+    static std::vector<ComMemory> held;
+    const std::string file = ComMemoryFile();
+    if (heldFile != file) holding = false;
+    std::vector<ComMemory> memory;
+    if (holding)
+        memory = held;
+    else if (!file.empty())
+        memory = ReadComMemory(file);
+    ComAssignment a = AssignComNumbers(ScanSerialDevices(root), overrides, present, memory, root);
+    if (a.memoryChanged) {
+        holding = file.empty() || !WriteComMemory(file, a.memory);
+        heldFile = file;
+        held = a.memory;
+    }
+    return a;
+}
+
+int ComNumberForPath(const ComAssignment& ports, const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return 0;
+    const fs::path below = Canonical(BelowRoot(SysRoot(), path));
+    for (const ComEntry& e : ports.entries) {
+        if (e.path.empty() || e.source == ComEntry::Source::Virtual) continue;
+        const fs::path target = Canonical(e.path);
+        if (target == below) return e.number;
+        // A variable's device is used as given, not below the root.
+        if (e.source == ComEntry::Source::Variable && target == Canonical(path)) return e.number;
+    }
+    return 0;
+}

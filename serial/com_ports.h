@@ -1,0 +1,86 @@
+// Which device each of COM1 to COM9 stands for.
+//
+// The rule, in this order:
+//   1. KORVANO_COMn, when set, decides COMn: "virtual" is the virtual board,
+//      anything else a device path used as given.
+//   2. A built-in port /dev/ttyS(n-1) whose UART sysfs shows is COMn, for
+//      n = 1 to 9, as always; such a number is never given to anything
+//      else. When that port is the system console, COMn stays empty.
+//   3. Every other port (USB adapters, other built-in ports) keeps the number
+//      it was given before, remembered by its /dev/serial/by-id name, or by
+//      its kernel name ("tty:ttyUSB0") when it has none. A new one gets the
+//      lowest number that is free and remembered for no other port; when
+//      none is left, the number of the port that was given its number
+//      longest ago and is not plugged in now is taken over.
+// A remembered number held by KORVANO_COMn or by a built-in port that
+// appeared later: the adapter gets the lowest free number, kept for it
+// only when a built-in port took the old one (a variable is temporary).
+//
+// The memory is a small text file, one "COMn name" line per port, oldest
+// first: $XDG_CONFIG_HOME/korvano/com-numbers, else
+// $HOME/.config/korvano/com-numbers. It is replaced atomically and only
+// when a number is given anew; when it cannot be written the numbers still
+// hold for the run.
+#pragma once
+
+#include "serial/port_discovery.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct ComEntry {
+    enum class Source {
+        None,      // nothing behind the number
+        Console,   // the built-in port is the system console: never opened
+        Virtual,   // KORVANO_COMn=virtual
+        Variable,  // KORVANO_COMn names a device
+        BuiltIn,
+        Adapter,   // a USB adapter or another port with a remembered number
+    };
+    int number = 0;             // 1..9
+    Source source = Source::None;
+    std::string device;         // "/dev/ttyUSB0" as the user names it
+    std::string path;           // what is opened; "" for None and Console
+    std::string description;    // "FT232R USB UART"
+    bool present = false;       // something is there to open now
+};
+
+// One remembered number: oldest first.
+struct ComMemory {
+    int number = 0;
+    std::string key;  // by-id name, or "tty:" + kernel name
+};
+
+struct ComAssignment {
+    std::array<ComEntry, 9> entries;
+    std::vector<SerialDevice> unnumbered;  // found, but every number is taken
+    std::vector<ComMemory> memory;         // to keep for the next run
+    bool memoryChanged = false;
+};
+
+// The rule above over what was found. overrides[n-1] is KORVANO_COMn's
+// value ("" when unset); overridePresent[n-1] whether that path exists.
+ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::string, 9>& overrides,
+                               const std::array<bool, 9>& overridePresent,
+                               const std::vector<ComMemory>& memory, const std::string& root);
+
+// The key a port is remembered by.
+std::string ComMemoryKey(const SerialDevice& device);
+
+// The memory file's path, "" when neither XDG_CONFIG_HOME nor HOME is set.
+std::string ComMemoryFile();
+// Reads a memory file; lines that do not parse are skipped, at most nine
+// numbers are kept (the first line for a number or a name wins).
+std::vector<ComMemory> ReadComMemory(const std::string& file);
+// Replaces the file atomically (temporary file, then rename). False when
+// it could not be written; the old file is then unchanged.
+bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memory);
+
+// The whole look: scans below SysRoot(), reads the environment and the
+// memory, applies the rule, and writes the memory back when it changed.
+ComAssignment ListComPorts();
+
+// The COM number (1..9) whose device is path (a device node or a link to
+// one, e.g. in /dev/serial/by-id, read below SysRoot()), 0 when none.
+int ComNumberForPath(const ComAssignment& ports, const std::string& path);
