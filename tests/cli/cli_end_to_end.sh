@@ -12,6 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export KORVANO_BOARD_STATE="$work/chip.txt"
+# Port discovery looks at an empty tree and remembers nothing of this machine.
+export KORVANO_SYSROOT="$work/empty" XDG_CONFIG_HOME="$work/config"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -36,4 +38,22 @@ grep -q '^:00000001FF' one.hex || fail "read replaced an existing file"
 [ ! -e Korvano.ini ] || fail "Korvano.ini was written"
 
 "$bench" --help | grep -q "upload FILE.hex" || fail "korvatest --help"
+
+# A USB adapter in a fake sysfs and /dev tree is found and numbered with no
+# setup, and its number is remembered.
+root="$work/root"
+usb="$root/sys/devices/pci0000:00/usb1/1-1"
+mkdir -p "$root/sys/class/tty" "$root/dev/serial/by-id" "$usb/1-1:1.0/ttyUSB0/tty/ttyUSB0"
+echo 0403 > "$usb/idVendor"
+echo "FT232R USB UART" > "$usb/product"
+ln -s ../../../ttyUSB0 "$usb/1-1:1.0/ttyUSB0/tty/ttyUSB0/device"
+ln -s ../../devices/pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0 "$root/sys/class/tty/ttyUSB0"
+: > "$root/dev/ttyUSB0"
+ln -s ../../ttyUSB0 "$root/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"
+out=$(env -u KORVANO_COM1 KORVANO_SYSROOT="$root" "$isp" ports | head -n 1)
+[ "$out" = "COM1  /dev/ttyUSB0 – FT232R USB UART" ] || fail "ports printed: $out"
+grep -qx "COM1 usb-FTDI_FT232R_USB_UART_A1-if00-port0" "$work/config/korvano/com-numbers" ||
+  fail "the adapter's number was not remembered"
+out=$(KORVANO_SYSROOT="$root" "$bench" ports | head -n 1)
+[ "$out" = "COM1  virtuelles Board" ] || fail "korvatest ports printed: $out"
 echo "cli end to end: 1 passed, 0 failed"
