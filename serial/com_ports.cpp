@@ -294,6 +294,21 @@ ComAssignment ListComPorts()
     return a;
 }
 
+ComEntry ComEntryFor(int n)
+{
+    const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
+    if (value && std::string(value) == "virtual") {
+        ComEntry e;
+        e.number = n;
+        e.source = ComEntry::Source::Virtual;
+        e.device = e.path = value;
+        e.description = "virtuelles Board";
+        e.present = true;
+        return e;
+    }
+    return ListComPorts().entries[n - 1];
+}
+
 int ComNumberForPath(const ComAssignment& ports, const std::string& path)
 {
     if (path.empty() || path[0] != '/') return 0;

@@ -81,6 +81,10 @@ bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memor
 // memory, applies the rule, and writes the memory back when it changed.
 ComAssignment ListComPorts();
 
+// The entry of COM n (1..9): as ListComPorts gives it, without looking at
+// sysfs when KORVANO_COMn is "virtual".
+ComEntry ComEntryFor(int n);
+
 // The COM number (1..9) whose device is path (a device node or a link to
 // one, e.g. in /dev/serial/by-id, read below SysRoot()), 0 when none.
 int ComNumberForPath(const ComAssignment& ports, const std::string& path);

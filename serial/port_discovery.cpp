@@ -134,7 +134,10 @@ SerialScan ScanSerialDevices(const std::string& rootText)
     std::error_code ec;
     for (fs::directory_iterator it(classDir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!IsPlainName(name)) continue;
+        // tty, tty0 .. tty63: the virtual consoles, never hardware.
+        if (!IsPlainName(name) || name.find_first_not_of("0123456789", 3) == std::string::npos ||
+            !StartsWith(name, "tty"))
+            continue;
         std::error_code e;
         const fs::path link = classDir / name / "device";
         if (!fs::exists(link, e)) continue;  // no hardware behind it

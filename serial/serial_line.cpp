@@ -62,7 +62,7 @@ int ComNumber(const std::string& portName)
 std::string ComDeviceFor(const std::string& portName)
 {
     const int n = ComNumber(portName);
-    return n ? ListComPorts().entries[n - 1].path : std::string();
+    return n ? ComEntryFor(n).path : std::string();
 }
 
 int OpenCom(const std::string& mode)
@@ -72,7 +72,7 @@ int OpenCom(const std::string& mode)
     const std::string name = mode.substr(0, 4);
     const int n = ComNumber(name);
     // Looked up afresh: the device may have gone or come since the menu showed it.
-    const ComEntry entry = n ? ListComPorts().entries[n - 1] : ComEntry{};
+    const ComEntry entry = n ? ComEntryFor(n) : ComEntry{};
     const std::string& device = entry.path;
     if (n == 0) {
         lastError = name + ": no such port";

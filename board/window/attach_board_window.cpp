@@ -2,6 +2,7 @@
 
 #include "board/board_port.h"
 #include "board/window/board_window.h"
+#include "serial/com_ports.h"
 #include "serial/serial_line.h"
 
 #include <QAction>
@@ -12,8 +13,8 @@
 
 bool BoardInUse()
 {
-    for (int n = 1; n <= 9; ++n)
-        if (ComDeviceFor("COM" + std::to_string(n)) == "virtual") return true;
+    for (const ComEntry& e : ListComPorts().entries)
+        if (e.source == ComEntry::Source::Virtual) return true;
     return false;
 }
 
