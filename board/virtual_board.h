@@ -81,6 +81,7 @@ public:
     bool Cts();
     void ByteFromPc(std::uint8_t value, long baud);
     void SetPcBaud(long baud) { pcBaud_ = baud; }   // the port's rate
+    long PcBaud() const { return pcBaud_; }
     // Bytes for the PC with their arrival times (served by Read/InQueue).
     // Sent at a baud rate (0: any), a byte reaches a port at another rate
     // garbled: it is dropped and traced.

@@ -1,0 +1,234 @@
+#include "board/avr_core.h"
+
+extern "C" {
+#include <avr_adc.h>
+#include <avr_eeprom.h>
+#include <avr_flash.h>
+#include <avr_ioport.h>
+#include <sim_avr.h>
+#include <sim_io.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Data addresses of the ATtiny13's registers.
+constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
+constexpr int kOcr0a = 0x56, kTccr0a = 0x4F, kTcnt0 = 0x52;
+constexpr int kOsccal = 0x51, kSpmcsr = 0x57;
+constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
+constexpr std::uint8_t kPinMask = 0x1F;   // PB0..PB4
+
+avr_cycle_count_t NoTimer(avr_t*, avr_cycle_count_t, void*) { return 0; }
+void NoSleep(avr_t*, avr_cycle_count_t) {}
+
+}  // namespace
+
+struct AvrCore::Glue {
+    avr_io_t io{};              // the SPM module: first member, simavr casts to it
+    AvrCore* core = nullptr;
+    bool selfProgramming = false;
+    double hz = 0;
+    std::array<std::uint8_t, kFlashPageSize> buffer{};
+    avr_io_read_t pinRead = nullptr;
+    void* pinParam = nullptr;
+
+    static int Ioctl(avr_io_t* io, uint32_t ctl, void*)
+    {
+        if (ctl != AVR_IOCTL_FLASH_SPM) return -1;
+        reinterpret_cast<Glue*>(io)->Spm();
+        return 0;
+    }
+
+    void Spm()
+    {
+        avr_t* avr = core->avr_;
+        const std::uint8_t control = avr->data[kSpmcsr];
+        avr->data[kSpmcsr] = 0;   // the operation ends (the CPU waits for it)
+        if (!(control & kSpmen) || !selfProgramming) return;
+        const int z = avr->data[30] | avr->data[31] << 8;
+        const int page = (z & (kFlashSize - 1)) & ~(kFlashPageSize - 1);
+        if (control & kCtpb) {
+            buffer.fill(0xFF);
+        } else if (control & (kPgers | kPgwrt)) {
+            for (int i = 0; i < kFlashPageSize; ++i) {
+                std::uint8_t& cell = avr->flash[page + i];
+                cell = (control & kPgers) ? 0xFF : static_cast<std::uint8_t>(cell & buffer[i]);
+            }
+            if (control & kPgwrt) buffer.fill(0xFF);
+            avr->cycle += static_cast<avr_cycle_count_t>(std::llround(kSpmMs * hz / 1000.0));
+            if (core->onPageWrite) core->onPageWrite(page, (control & kPgers) != 0);
+        } else {
+            const int at = z & (kFlashPageSize - 2);
+            buffer[at] = avr->data[0];
+            buffer[at + 1] = avr->data[1];
+        }
+    }
+
+    // PINB as read by the program: PB0 follows OC0A while timer0 drives it.
+    static uint8_t ReadPinb(avr_t* avr, avr_io_addr_t addr, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        std::uint8_t v = self->pinRead ? self->pinRead(avr, addr, self->pinParam) : avr->data[addr];
+        if (self->core->PwmOnPb0() && (avr->data[kDdrb] & 0x01))
+            v = static_cast<std::uint8_t>((v & ~1) | (self->core->Oc0aLevel() ? 1 : 0));
+        avr->data[addr] = v;
+        return v;
+    }
+
+    static void AdcTrigger(avr_irq_t*, uint32_t value, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        avr_adc_mux_t mux{};
+        std::memcpy(&mux, &value, std::min(sizeof mux, sizeof value));
+        if (mux.kind != ADC_MUX_SINGLE || mux.src > 3 || !self->core->adcMillivolts) return;
+        const unsigned mv = self->core->adcMillivolts(static_cast<int>(mux.src));
+        avr_t* avr = self->core->avr_;
+        avr_raise_irq(avr_io_getirq(avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + mux.src), mv);
+    }
+};
+
+AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glue_(std::make_unique<Glue>())
+{
+    avr_ = avr_make_mcu_by_name("attiny13");
+    if (!avr_) return;
+    avr_init(avr_);
+    avr_->frequency = static_cast<uint32_t>(std::lround(hz));
+    avr_->log = 0;
+    avr_->sleep = NoSleep;   // sleeping skips cycles, never wall time
+    avr_->vcc = avr_->avcc = 5100;
+    std::memcpy(avr_->flash, memory.flash.data(), kFlashSize);
+    avr_eeprom_desc_t ee{};
+    ee.ee = const_cast<std::uint8_t*>(memory.eeprom.data());
+    ee.offset = 0;
+    ee.size = kEepromSize;
+    avr_ioctl(avr_, AVR_IOCTL_EEPROM_SET, &ee);
+    avr_->data[kOsccal] = osccal;
+
+    glue_->core = this;
+    glue_->hz = hz;
+    glue_->selfProgramming = (memory.fuseHigh & 0x10) == 0;   // SELFPRGEN programmed
+    glue_->buffer.fill(0xFF);
+    glue_->io.kind = "korva-spm";
+    glue_->io.ioctl = &Glue::Ioctl;
+    avr_register_io(avr_, &glue_->io);
+
+    const avr_io_addr_t pin = AVR_DATA_TO_IO(kPinb);
+    glue_->pinRead = avr_->io[pin].r.c;
+    glue_->pinParam = avr_->io[pin].r.param;
+    avr_->io[pin].r.c = &Glue::ReadPinb;
+    avr_->io[pin].r.param = glue_.get();
+
+    if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
+        avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
+
+    avr_ioport_external_t ext{};
+    ext.name = 'B';
+    ext.mask = kPinMask & ~0x02;   // PB1 only drives
+    ext.value = 0;
+    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+    lastOsccal_ = osccal;
+}
+
+AvrCore::~AvrCore()
+{
+    if (avr_) avr_terminate(avr_);
+}
+
+std::uint64_t AvrCore::Cycle() const { return avr_ ? avr_->cycle : 0; }
+
+bool AvrCore::RunUntil(std::uint64_t cycle)
+{
+    if (!avr_) return false;
+    if (avr_->cycle >= cycle) return true;
+    // A timer at the goal: a sleeping core wakes there at the latest.
+    avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
+    bool alive = true;
+    while (avr_->cycle < cycle) {
+        const int state = avr_run(avr_);
+        if (state == cpu_Done || state == cpu_Crashed) {
+            alive = false;
+            break;
+        }
+        const std::uint8_t port = avr_->data[kPortb], ddr = avr_->data[kDdrb];
+        const std::uint8_t tccr = avr_->data[kTccr0a], osc = avr_->data[kOsccal];
+        if (port != lastPort_ || ddr != lastDdr_ || tccr != lastTccr_) {
+            lastPort_ = port;
+            lastDdr_ = ddr;
+            lastTccr_ = tccr;
+            if (onPortChange) onPortChange();
+        }
+        if (osc != lastOsccal_) {
+            lastOsccal_ = osc;
+            if (onOsccal) onOsccal(osc);
+        }
+    }
+    avr_cycle_timer_cancel(avr_, NoTimer, this);
+    return alive;
+}
+
+void AvrCore::SetInput(int pin, bool level)
+{
+    const std::uint8_t bit = static_cast<std::uint8_t>(1 << pin);
+    inputs_ = static_cast<std::uint8_t>(level ? inputs_ | bit : inputs_ & ~bit);
+    if (!avr_) return;
+    avr_ioport_external_t ext{};
+    ext.name = 'B';
+    ext.mask = kPinMask & ~0x02;
+    ext.value = inputs_;
+    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+    avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
+}
+
+std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }
+std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
+std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
+bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
+std::uint8_t AvrCore::Osccal() const { return avr_ ? avr_->data[kOsccal] : 0; }
+std::uint8_t AvrCore::Ocr0a() const { return avr_ ? avr_->data[kOcr0a] : 0; }
+
+bool AvrCore::PwmOnPb0() const
+{
+    if (!avr_) return false;
+    const std::uint8_t a = avr_->data[kTccr0a];
+    return (a & 0xC0) != 0 && (a & 0x01) != 0;   // COM0A set, WGM00: a PWM mode
+}
+
+bool AvrCore::Oc0aLevel() const
+{
+    if (!avr_) return false;
+    const avr_io_addr_t io = AVR_DATA_TO_IO(kTcnt0);
+    const std::uint8_t tcnt = avr_->io[io].r.c ? avr_->io[io].r.c(avr_, kTcnt0, avr_->io[io].r.param)
+                                               : avr_->data[kTcnt0];
+    const std::uint8_t ocr = avr_->data[kOcr0a];
+    const bool inverting = (avr_->data[kTccr0a] & 0xC0) == 0xC0;
+    // Fast PWM: set at BOTTOM, cleared at the compare match.
+    const bool high = ocr == 0xFF || tcnt <= ocr;
+    return inverting ? !high : high;
+}
+
+std::uint8_t AvrCore::PinLevels() const
+{
+    if (!avr_) return 0;
+    const std::uint8_t ddr = avr_->data[kDdrb], port = avr_->data[kPortb];
+    std::uint8_t levels = static_cast<std::uint8_t>(((port & ddr) | (inputs_ & ~ddr)) & kPinMask);
+    if (!(ddr & 0x02)) levels &= ~0x02;   // PB1 as an input: CTS sees low
+    if (PwmOnPb0() && (ddr & 0x01)) levels = static_cast<std::uint8_t>((levels & ~1) | (Oc0aLevel() ? 1 : 0));
+    return levels;
+}
+
+const std::uint8_t* AvrCore::Flash() const { return avr_ ? avr_->flash : nullptr; }
+
+const std::uint8_t* AvrCore::Eeprom() const
+{
+    if (!avr_) return nullptr;
+    avr_eeprom_desc_t ee{};
+    ee.offset = 0;
+    ee.size = kEepromSize;
+    avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &ee);   // simavr answers -1 either way
+    return ee.ee;
+}

@@ -1,0 +1,73 @@
+// The ATtiny13 that executes its flash: simavr's attiny13 core, with what
+// that core lacks added here beside it: self-programming by SPM (page
+// buffer, page erase and write, the CPU halted while they run, nothing
+// written without SELFPRGEN), timer0's output compare on PB0 (OC0A), and
+// pin levels driven from outside that the program's pull-ups cannot
+// override. Time is counted in the core's cycles; the owner maps them to
+// milliseconds.
+#pragma once
+
+#include "board/chip.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct avr_t;
+
+class AvrCore {
+public:
+    // Loads flash, EEPROM and the OSCCAL reset value; hz is the clock the
+    // fuses select.
+    AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz);
+    ~AvrCore();
+    AvrCore(const AvrCore&) = delete;
+    AvrCore& operator=(const AvrCore&) = delete;
+
+    bool Ok() const { return avr_ != nullptr; }
+    std::uint64_t Cycle() const;
+    // Executes until the cycle count reaches cycle (a sleeping core skips
+    // ahead, never beyond it). False once the core has stopped for good
+    // (a crash, or an instruction simavr cannot execute).
+    bool RunUntil(std::uint64_t cycle);
+
+    // A level applied to PBn from outside (seen while PBn is an input).
+    void SetInput(int pin, bool level);
+    // Millivolts on an ADC channel, asked for at each conversion start.
+    std::function<unsigned(int channel)> adcMillivolts;
+    // Port B changed (PORTB, DDRB, OC0A) or OSCCAL was written: called at
+    // the cycle it happened, after the instruction.
+    std::function<void()> onPortChange;
+    std::function<void(std::uint8_t osccal)> onOsccal;
+    // A page erased or written by SPM (byte address of the page).
+    std::function<void(int address, bool erase)> onPageWrite;
+    // CPU halted by SPM for this long while a page is erased or written.
+    static constexpr double kSpmMs = 4.5;
+
+    std::uint8_t Portb() const;
+    std::uint8_t Ddrb() const;
+    std::uint16_t Pc() const;          // byte address
+    bool Sleeping() const;
+    std::uint8_t Osccal() const;
+    // PB0 is timer0's output: COM0A bits set in a PWM mode.
+    bool PwmOnPb0() const;
+    std::uint8_t Ocr0a() const;
+    // The levels of PB4..PB0 (outputs as driven, inputs as applied).
+    std::uint8_t PinLevels() const;
+    // Whether the OC0A output is high now.
+    bool Oc0aLevel() const;
+
+    const std::uint8_t* Flash() const;
+    // The EEPROM's 64 bytes, or null.
+    const std::uint8_t* Eeprom() const;
+
+    // simavr's callbacks.
+    struct Glue;
+
+private:
+    avr_t* avr_ = nullptr;
+    std::unique_ptr<Glue> glue_;
+    std::uint8_t inputs_ = 0;      // levels applied from outside
+    std::uint8_t lastPort_ = 0, lastDdr_ = 0, lastOsccal_ = 0, lastTccr_ = 0;
+};

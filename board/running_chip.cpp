@@ -1,0 +1,312 @@
+#include "board/running_chip.h"
+
+#include "board/program_runner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double kRound = 1e-6;   // 1 ns, as the board settles its lines
+
+// The clock at an OSCCAL value: one step is 1 % of the nominal clock.
+double TrimmedHz(double nominal, int osccal, int factory)
+{
+    return nominal * std::max(0.2, 1.0 + 0.01 * (osccal - factory));
+}
+
+}  // namespace
+
+void RunningChip::Start(double ms)
+{
+    Stop(ms);
+    const std::uint8_t low = board_.GetChip().Memory().fuseLow;
+    nominalHz_ = ChipClockHz(low);
+    if (nominalHz_ == 0) {
+        char t[96];
+        std::snprintf(t, sizeof t, "no clock: low fuse %02X selects an external clock, nothing runs", low);
+        board_.GetTrace().Add(ms, TraceKind::Fault, t);
+        return;
+    }
+    starting_ = true;
+    startAt_ = ms + StartupMs(low);
+    nowMs_ = ms;
+}
+
+void RunningChip::Stop(double ms)
+{
+    if (core_) SyncEeprom();
+    core_.reset();
+    starting_ = false;
+    stopped_ = false;
+    pb2Bytes_.clear();
+    byteLevel_ = false;
+    pb1_.clear();
+    pb1Level_ = false;
+    rxStart_ = -1;
+    board_.DropToPcAfter(ms);
+}
+
+void RunningChip::Begin(double ms)
+{
+    starting_ = false;
+    const ChipMemory& mem = board_.GetChip().Memory();
+    // At reset the chip loads the factory byte of the clock it runs on.
+    factoryOsccal_ = (mem.fuseLow & 0x03) == 2 ? mem.calibration[0] : mem.calibration[1];
+    hz_ = nominalHz_;
+    core_ = std::make_unique<AvrCore>(mem, factoryOsccal_, hz_);
+    if (!core_->Ok()) {
+        core_.reset();
+        board_.GetTrace().Add(ms, TraceKind::Fault, "the simulated ATtiny13 could not be created");
+        return;
+    }
+    baseMs_ = ms;
+    baseCycle_ = 0;
+    nowMs_ = ms;
+    rxFrom_ = ms;
+    core_->onPortChange = [this] { OnPort(); };
+    core_->onOsccal = [this](std::uint8_t osccal) {
+        const std::uint64_t cycle = core_->Cycle();
+        baseMs_ = MsAt(cycle);
+        baseCycle_ = cycle;
+        hz_ = TrimmedHz(nominalHz_, osccal, factoryOsccal_);
+    };
+    core_->onPageWrite = [this](int address, bool erase) { OnPage(address, erase); };
+    core_->adcMillivolts = [this](int channel) -> unsigned {
+        // ADC2 on PB4, ADC3 on PB3; other channels see 0 V.
+        const BoardInputs& in = board_.Inputs();
+        if (channel != 2 && channel != 3) return 0;
+        const int code = AdcCode((channel == 2 ? in.adc2 : in.adc3).At(MsAt(core_->Cycle())));
+        // The core truncates mV * 1023 / 5100: the smallest mV giving the code.
+        return static_cast<unsigned>((code * 5100 + 1022) / 1023);
+    };
+    const BoardInputs& in = board_.Inputs();
+    core_->SetInput(0, board_.Dtr());
+    core_->SetInput(3, in.pb3);
+    core_->SetInput(4, in.pb4);
+    pb2_ = board_.Break() || byteLevel_;
+    core_->SetInput(2, pb2_);
+    levels_ = core_->PinLevels();
+    char t[96];
+    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)", hz_ / 1e6,
+                  mem.fuseLow, factoryOsccal_);
+    Event(ms, t);
+}
+
+double RunningChip::MsAt(std::uint64_t cycle) const
+{
+    return baseMs_ + static_cast<double>(cycle - baseCycle_) * 1000.0 / hz_;
+}
+
+std::uint64_t RunningChip::CycleAt(double ms) const
+{
+    if (ms <= baseMs_) return baseCycle_;
+    return baseCycle_ + static_cast<std::uint64_t>(std::ceil((ms - baseMs_) * hz_ / 1000.0 - 1e-6));
+}
+
+void RunningChip::ByteFromPc(double ms, std::uint8_t value, long baud)
+{
+    if (!starting_ && !core_) return;
+    // Start bit high, data inverted (a 1 is low), stop bit low.
+    const double bit = 1000.0 / static_cast<double>(baud);
+    bool level = pb2Bytes_.empty() ? byteLevel_ : pb2Bytes_.back().second;
+    for (int i = 0; i < 10; ++i) {
+        const bool l = i == 0 ? true : i == 9 ? false : ((value >> (i - 1)) & 1) == 0;
+        if (l == level) continue;
+        pb2Bytes_.emplace_back(ms + i * bit, l);
+        level = l;
+    }
+}
+
+void RunningChip::LinesChanged(double ms)
+{
+    Advance(ms);
+    if (!core_) return;
+    core_->SetInput(0, board_.Dtr());
+    ApplyPb2(ms);
+    OnPort();
+}
+
+void RunningChip::ApplyPb2(double)
+{
+    const bool level = board_.Break() || byteLevel_;
+    if (level == pb2_) return;
+    pb2_ = level;
+    core_->SetInput(2, level);
+}
+
+bool RunningChip::Pb1(double ms)
+{
+    return Pb1At(ms);
+}
+
+bool RunningChip::Pb1At(double ms) const
+{
+    bool level = pb1Level_;
+    for (const auto& e : pb1_) {
+        if (e.first > ms + kRound) break;
+        level = e.second;
+    }
+    return level;
+}
+
+void RunningChip::OnPort()
+{
+    const std::uint8_t levels = core_->PinLevels();
+    if (levels == levels_) return;
+    const double ms = MsAt(core_->Cycle());
+    if ((levels ^ levels_) & 0x02) pb1_.emplace_back(ms, (levels & 0x02) != 0);
+    levels_ = levels;
+}
+
+void RunningChip::OnPage(int address, bool erase)
+{
+    const double ms = MsAt(core_->Cycle());
+    ChipMemory& mem = board_.GetChip().Memory();
+    std::memcpy(mem.flash.data() + address, core_->Flash() + address, kFlashPageSize);
+    char t[80];
+    std::snprintf(t, sizeof t, "spm page %d (address %04X) %s", address / kFlashPageSize, address,
+                  erase ? "erased" : "written");
+    Event(ms, t);
+    if (board_.GetChip().onChange) board_.GetChip().onChange();
+}
+
+void RunningChip::SyncEeprom()
+{
+    const std::uint8_t* ee = core_->Eeprom();
+    ChipMemory& mem = board_.GetChip().Memory();
+    if (!ee || std::memcmp(ee, mem.eeprom.data(), kEepromSize) == 0) return;
+    const double ms = MsAt(core_->Cycle());
+    for (int i = 0; i < kEepromSize; ++i) {
+        if (ee[i] == mem.eeprom[i]) continue;
+        char t[48];
+        std::snprintf(t, sizeof t, "eeprom %02X := %02X", i, ee[i]);
+        Event(ms, t);
+        mem.eeprom[i] = ee[i];
+    }
+    if (board_.GetChip().onChange) board_.GetChip().onChange();
+}
+
+void RunningChip::RunTo(double ms)
+{
+    if (!core_ || stopped_) return;
+    if (!core_->RunUntil(CycleAt(ms))) {
+        stopped_ = true;
+        char t[64];
+        std::snprintf(t, sizeof t, "the core stopped at 0x%04X (an instruction it cannot execute)", core_->Pc());
+        board_.GetTrace().Add(MsAt(core_->Cycle()), TraceKind::Fault, t);
+    }
+}
+
+void RunningChip::Advance(double ms)
+{
+    if (starting_) {
+        if (ms + kRound < startAt_) {
+            nowMs_ = ms;
+            // Bytes that end before the chip runs are not seen.
+            while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= ms) {
+                byteLevel_ = pb2Bytes_.front().second;
+                pb2Bytes_.pop_front();
+            }
+            return;
+        }
+        while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= startAt_) {
+            byteLevel_ = pb2Bytes_.front().second;
+            pb2Bytes_.pop_front();
+        }
+        Begin(startAt_);
+    }
+    if (!core_) return;
+    if (ms < nowMs_) return;
+    const BoardInputs& in = board_.Inputs();
+    if (((levels_ >> 3) & 1) != in.pb3 || ((levels_ >> 4) & 1) != in.pb4) {
+        core_->SetInput(3, in.pb3);
+        core_->SetInput(4, in.pb4);
+        OnPort();
+    }
+    // Run from one PB2 change to the next.
+    while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= ms + kRound) {
+        const auto [at, level] = pb2Bytes_.front();
+        pb2Bytes_.pop_front();
+        RunTo(at);
+        byteLevel_ = level;
+        ApplyPb2(at);
+        OnPort();
+    }
+    RunTo(ms);
+    nowMs_ = ms;
+    SyncEeprom();
+    Decode(ms);
+}
+
+void RunningChip::Decode(double upTo)
+{
+    // PB1 without a level shifter: idle low, start bit high, a 1 bit low.
+    const long baud = board_.PcBaud();
+    const double bit = 1000.0 / static_cast<double>(baud);
+    for (;;) {
+        if (rxStart_ < 0) {
+            // The next rising edge after rxFrom_.
+            bool level = pb1Level_;
+            double rise = -1;
+            for (const auto& e : pb1_) {
+                if (e.first >= rxFrom_ && !level && e.second) {
+                    rise = e.first;
+                    break;
+                }
+                level = e.second;
+            }
+            if (rise < 0) break;
+            rxStart_ = rise;
+        }
+        if (rxStart_ + 10 * bit > upTo + kRound) break;
+        int value = 0;
+        for (int i = 0; i < 8; ++i)
+            if (!Pb1At(rxStart_ + (1.5 + i) * bit)) value |= 1 << i;
+        const bool framed = !Pb1At(rxStart_ + 9.5 * bit) && Pb1At(rxStart_ + 0.5 * bit);
+        if (framed) {
+            board_.QueueToPc(static_cast<std::uint8_t>(value), rxStart_ + 10 * bit);
+        } else {
+            char t[80];
+            std::snprintf(t, sizeof t, "byte garbled: no %s bit at %ld baud",
+                          Pb1At(rxStart_ + 0.5 * bit) ? "stop" : "start", baud);
+            board_.GetTrace().Add(rxStart_ + 10 * bit, TraceKind::Fault, t);
+        }
+        rxFrom_ = rxStart_ + 9.5 * bit;
+        rxStart_ = -1;
+        // Forget the changes no later look needs.
+        while (pb1_.size() > 1 && pb1_[1].first < rxFrom_) {
+            pb1Level_ = pb1_.front().second;
+            pb1_.pop_front();
+        }
+    }
+    if (rxStart_ < 0) {
+        while (!pb1_.empty() && pb1_.front().first < rxFrom_) {
+            pb1Level_ = pb1_.front().second;
+            pb1_.pop_front();
+        }
+    }
+}
+
+double RunningChip::NextEventMs()
+{
+    if (starting_) return startAt_;
+    if (!core_ || stopped_) return -1;
+    if (rxStart_ >= 0) return rxStart_ + 10.0 * 1000.0 / static_cast<double>(board_.PcBaud());
+    return nowMs_ + kLookMs;
+}
+
+ChipRun RunningChip::What() const
+{
+    if (starting_) return ChipRun::Starting;
+    if (!core_) return ChipRun::Off;
+    if (stopped_) return ChipRun::Stopped;
+    return core_->Sleeping() ? ChipRun::Sleeping : ChipRun::Running;
+}
+
+void RunningChip::Event(double ms, const std::string& text)
+{
+    board_.GetTrace().Add(ms, TraceKind::Chip, text);
+}

@@ -1,0 +1,86 @@
+// The chip with RES open and the supply on: it executes its flash from the
+// reset vector (board/avr_core.h) once the start-up time of its SUT fuse
+// bits has passed, at the clock CKSEL and CKDIV8 select, trimmed by OSCCAL
+// (one step = 1 % of the clock, exact at the factory byte). The wiring, at
+// the core's cycles:
+//   PB2 <- TXD: the break, and the PC's bytes at their bit times (space = high)
+//   PB0 <- DTR while PB0 is an input; PB3, PB4 <- the board's switches;
+//   ADC2, ADC3 <- the board's analog inputs
+//   PB1 -> CTS and RXD: decoded at the PC's rate into bytes for the PC
+// The board calls Advance at each PC operation; the core runs up to then.
+// Flash and EEPROM changes made by the program go back to the chip's
+// memory (and so into the state file) as they happen.
+#pragma once
+
+#include "board/avr_core.h"
+#include "board/virtual_board.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+enum class ChipRun { Off, Starting, Running, Sleeping, Stopped };
+
+class RunningChip : public ProgramSide {
+public:
+    explicit RunningChip(VirtualBoard& board) : board_(board) {}
+
+    void Start(double ms) override;
+    void Stop(double ms) override;
+    void ByteFromPc(double ms, std::uint8_t value, long baud) override;
+    void LinesChanged(double ms) override;
+    bool Pb1(double ms) override;
+    void Advance(double ms) override;
+    double NextEventMs() override;
+
+    ChipRun What() const;
+    // Byte address of the program counter (0 while not running).
+    int Pc() const { return core_ ? core_->Pc() : 0; }
+    double ClockHz() const { return hz_; }
+    // PB4..PB0 levels at the last catch-up; PWM on PB0 and its value.
+    std::uint8_t PinLevels() const { return levels_; }
+    std::uint8_t Ddrb() const { return core_ ? core_->Ddrb() : 0; }
+    std::uint8_t Portb() const { return core_ ? core_->Portb() : 0; }
+    bool PwmOn() const { return core_ && core_->PwmOnPb0() && (core_->Ddrb() & 1); }
+    std::uint8_t Pwm() const { return core_ ? core_->Ocr0a() : 0; }
+
+    // How often a waiting read looks at the chip when nothing is on its
+    // way: well below a byte's time at 38400 baud.
+    static constexpr double kLookMs = 0.1;
+
+private:
+    void Begin(double ms);
+    void RunTo(double ms);
+    double MsAt(std::uint64_t cycle) const;
+    std::uint64_t CycleAt(double ms) const;
+    void OnPort();
+    void OnPage(int address, bool erase);
+    void SyncEeprom();
+    void ApplyPb2(double ms);
+    void Decode(double upTo);
+    bool Pb1At(double ms) const;
+    void Event(double ms, const std::string& text);
+
+    VirtualBoard& board_;
+    std::unique_ptr<AvrCore> core_;
+    bool starting_ = false;
+    double startAt_ = -1;
+    double hz_ = 0;          // the clock now (OSCCAL included)
+    double nominalHz_ = 0;   // at the factory calibration byte
+    std::uint8_t factoryOsccal_ = 0;
+    double baseMs_ = 0;      // time of baseCycle_
+    std::uint64_t baseCycle_ = 0;
+    double nowMs_ = 0;       // the core has run up to here
+    bool stopped_ = false;   // crashed
+    // PB2 from the PC's bytes: level changes at their times.
+    std::deque<std::pair<double, bool>> pb2Bytes_;
+    bool byteLevel_ = false;
+    bool pb2_ = false;
+    std::uint8_t levels_ = 0;
+    // PB1's changes, decoded into bytes for the PC.
+    std::deque<std::pair<double, bool>> pb1_;
+    bool pb1Level_ = false;
+    double rxStart_ = -1;    // start bit being decoded
+    double rxFrom_ = 0;      // the decoder looks for a start bit from here
+};
