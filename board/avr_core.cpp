@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,7 @@ constexpr int kOcr0a = 0x56, kTccr0a = 0x4F, kTcnt0 = 0x52;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
 constexpr std::uint8_t kPinMask = 0x1F;   // PB0..PB4
+constexpr std::uint8_t kDriven = 0x1D;    // levels applied from outside: all but PB1
 
 avr_cycle_count_t NoTimer(avr_t*, avr_cycle_count_t, void*) { return 0; }
 void NoSleep(avr_t*, avr_cycle_count_t) {}
@@ -74,6 +76,10 @@ struct AvrCore::Glue {
     {
         auto* self = static_cast<Glue*>(param);
         std::uint8_t v = self->pinRead ? self->pinRead(avr, addr, self->pinParam) : avr->data[addr];
+        // Inputs read the level applied from outside (simavr keeps the last
+        // output level of a pin turned back into an input).
+        const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
+        v = static_cast<std::uint8_t>((v & ~outside) | (self->core->inputs_ & outside));
         if (self->core->PwmOnPb0() && (avr->data[kDdrb] & 0x01))
             v = static_cast<std::uint8_t>((v & ~1) | (self->core->Oc0aLevel() ? 1 : 0));
         avr->data[addr] = v;
@@ -97,6 +103,24 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glu
     avr_ = avr_make_mcu_by_name("attiny13");
     if (!avr_) return;
     avr_init(avr_);
+    // Room for every 16-bit address: simavr does not bound all of a wild
+    // program's data writes (a stack pointer set anywhere, ST through X)
+    // nor LPM's reads; on the chip they wrap or go nowhere.
+    auto* data = static_cast<std::uint8_t*>(std::calloc(0x10000 + 0x100, 1));
+    auto* flash = static_cast<std::uint8_t*>(std::malloc(0x10000 + 0x100));
+    if (!data || !flash) {
+        std::free(data);
+        std::free(flash);
+        avr_terminate(avr_);
+        avr_ = nullptr;
+        return;
+    }
+    std::memcpy(data, avr_->data, avr_->ramend + 1);
+    std::free(avr_->data);
+    avr_->data = data;
+    std::memset(flash, 0xFF, 0x10000 + 0x100);
+    std::free(avr_->flash);
+    avr_->flash = flash;
     avr_->frequency = static_cast<uint32_t>(std::lround(hz));
     avr_->log = 0;
     avr_->sleep = NoSleep;   // sleeping skips cycles, never wall time
@@ -128,7 +152,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glu
 
     avr_ioport_external_t ext{};
     ext.name = 'B';
-    ext.mask = kPinMask & ~0x02;   // PB1 only drives
+    ext.mask = kDriven;
     ext.value = 0;
     avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
     lastOsccal_ = osccal;
@@ -150,13 +174,21 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     bool alive = true;
     while (avr_->cycle < cycle) {
         const int state = avr_run(avr_);
+        if (state == cpu_Crashed && avr_->pc >= kFlashSize) {
+            // Run off the end of the flash: the chip's counter wraps to 0
+            // (erased words execute without harm).
+            avr_->pc &= kFlashSize - 1;
+            avr_->state = cpu_Running;
+            continue;
+        }
         if (state == cpu_Done || state == cpu_Crashed) {
             alive = false;
             break;
         }
         const std::uint8_t port = avr_->data[kPortb], ddr = avr_->data[kDdrb];
-        const std::uint8_t tccr = avr_->data[kTccr0a], osc = avr_->data[kOsccal];
-        if (port != lastPort_ || ddr != lastDdr_ || tccr != lastTccr_) {
+        const std::uint8_t tccr = avr_->data[kTccr0a], osc = avr_->data[kOsccal], ocr = avr_->data[kOcr0a];
+        if (port != lastPort_ || ddr != lastDdr_ || tccr != lastTccr_ || ocr != lastOcr_) {
+            lastOcr_ = ocr;
             lastPort_ = port;
             lastDdr_ = ddr;
             lastTccr_ = tccr;
@@ -178,7 +210,7 @@ void AvrCore::SetInput(int pin, bool level)
     if (!avr_) return;
     avr_ioport_external_t ext{};
     ext.name = 'B';
-    ext.mask = kPinMask & ~0x02;
+    ext.mask = kDriven;
     ext.value = inputs_;
     avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);

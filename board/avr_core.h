@@ -36,7 +36,7 @@ public:
     void SetInput(int pin, bool level);
     // Millivolts on an ADC channel, asked for at each conversion start.
     std::function<unsigned(int channel)> adcMillivolts;
-    // Port B changed (PORTB, DDRB, OC0A) or OSCCAL was written: called at
+    // Port B changed (PORTB, DDRB, TCCR0A, OCR0A) or OSCCAL was written: called at
     // the cycle it happened, after the instruction.
     std::function<void()> onPortChange;
     std::function<void(std::uint8_t osccal)> onOsccal;
@@ -69,5 +69,5 @@ private:
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
     std::uint8_t inputs_ = 0;      // levels applied from outside
-    std::uint8_t lastPort_ = 0, lastDdr_ = 0, lastOsccal_ = 0, lastTccr_ = 0;
+    std::uint8_t lastPort_ = 0, lastDdr_ = 0, lastOsccal_ = 0, lastTccr_ = 0, lastOcr_ = 0;
 };

@@ -117,7 +117,8 @@ ChipState StateOf(const ChipStateInputs& in)
     case RunningProgram::Nothing: return ChipState::Idle;
     case RunningProgram::Starting: return ChipState::Starting;
     case RunningProgram::Bootloader: return ChipState::Bootloader;
-    case RunningProgram::Firmware: return ChipState::Firmware;
+    case RunningProgram::Sleeping: return ChipState::Sleeping;
+    case RunningProgram::Stopped: return ChipState::Stopped;
     case RunningProgram::Unknown: break;
     }
     return ChipState::Running;
@@ -133,7 +134,8 @@ const char* ChipStateWords(ChipState state)
     case ChipState::Starting: return "startet";
     case ChipState::Idle: return "kein Programm im Flash";
     case ChipState::Bootloader: return "im Bootloader";
-    case ChipState::Firmware: return "Interface-Firmware läuft";
+    case ChipState::Sleeping: return "Programm schläft";
+    case ChipState::Stopped: return "angehalten (Befehl nicht ausführbar)";
     case ChipState::Running: return "Programm läuft";
     }
     return "?";

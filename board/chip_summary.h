@@ -44,7 +44,7 @@ const char* PageWords(PageKind kind);
 std::string SupplyWords(bool rts, bool dtr);
 
 // What runs with RES open, as far as the board knows it.
-enum class RunningProgram { Unknown, Nothing, Starting, Bootloader, Firmware };
+enum class RunningProgram { Unknown, Nothing, Starting, Bootloader, Sleeping, Stopped };
 
 enum class ChipState {
     Off,          // no supply
@@ -54,7 +54,8 @@ enum class ChipState {
     Starting,     // RES open, start-up time
     Idle,         // RES open, nothing to run
     Bootloader,   // RES open, the bootloader runs
-    Firmware,     // RES open, the interface firmware runs
+    Sleeping,     // RES open, the program sleeps
+    Stopped,      // RES open, the core stopped at an instruction it cannot execute
     Running,      // RES open, a program runs (the board cannot say which)
 };
 struct ChipStateInputs {
@@ -63,6 +64,7 @@ struct ChipStateInputs {
     bool ispEnabled = false;
     bool ispDisabledByFuses = false;
     RunningProgram running = RunningProgram::Unknown;
+    int pc = -1;   // byte address of the program counter, -1 unknown
 };
 ChipState StateOf(const ChipStateInputs& in);
 const char* ChipStateWords(ChipState state);

@@ -1,6 +1,5 @@
 #include "board/running_chip.h"
 
-#include "board/program_runner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,27 @@ double TrimmedHz(double nominal, int osccal, int factory)
 }
 
 }  // namespace
+
+double ChipClockHz(std::uint8_t fuseLow)
+{
+    double hz = 0;
+    switch (fuseLow & 0x03) {
+    case 0: return 0;
+    case 1: hz = 4.8e6; break;
+    case 2: hz = 9.6e6; break;
+    default: hz = 128e3; break;
+    }
+    return (fuseLow & 0x10) ? hz : hz / 8;   // CKDIV8 programmed: / 8
+}
+
+double StartupMs(std::uint8_t fuseLow)
+{
+    switch ((fuseLow >> 2) & 0x03) {
+    case 0: return 0;
+    case 1: return 4;
+    default: return 64;
+    }
+}
 
 void RunningChip::Start(double ms)
 {
@@ -56,6 +76,10 @@ void RunningChip::Begin(double ms)
     // At reset the chip loads the factory byte of the clock it runs on.
     factoryOsccal_ = (mem.fuseLow & 0x03) == 2 ? mem.calibration[0] : mem.calibration[1];
     hz_ = nominalHz_;
+    if (std::all_of(mem.flash.begin(), mem.flash.end(), [](std::uint8_t b) { return b == 0xFF; })) {
+        Event(ms, "flash erased: nothing runs");
+        return;
+    }
     core_ = std::make_unique<AvrCore>(mem, factoryOsccal_, hz_);
     if (!core_->Ok()) {
         core_.reset();
@@ -88,7 +112,8 @@ void RunningChip::Begin(double ms)
     core_->SetInput(4, in.pb4);
     pb2_ = board_.Break() || byteLevel_;
     core_->SetInput(2, pb2_);
-    levels_ = core_->PinLevels();
+    levels_ = 0xFF;   // no level yet: the first look is traced
+    OnPort();
     char t[96];
     std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)", hz_ / 1e6,
                   mem.fuseLow, factoryOsccal_);
@@ -154,11 +179,17 @@ bool RunningChip::Pb1At(double ms) const
 
 void RunningChip::OnPort()
 {
-    const std::uint8_t levels = core_->PinLevels();
+    std::uint8_t levels = core_->PinLevels();
+    // PB0 driven by timer0: its 18.75 kHz edges are not traced one by
+    // one; it counts as high while the duty is at least half.
+    if (PwmOn()) levels = static_cast<std::uint8_t>((levels & ~1) | (core_->Ocr0a() >= 0x80 ? 1 : 0));
     if (levels == levels_) return;
     const double ms = MsAt(core_->Cycle());
     if ((levels ^ levels_) & 0x02) pb1_.emplace_back(ms, (levels & 0x02) != 0);
     levels_ = levels;
+    char t[8];
+    std::snprintf(t, sizeof t, "%02X", levels);
+    board_.GetTrace().Add(ms, TraceKind::Portb, t);
 }
 
 void RunningChip::OnPage(int address, bool erase)

@@ -71,6 +71,7 @@ const char* Trace::KindName(TraceKind kind)
     case TraceKind::Fault: return "fault";
     case TraceKind::Note: return "note";
     case TraceKind::Chip: return "chip";
+    case TraceKind::Portb: return "portb";
     }
     return "?";
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-enum class TraceKind { Line, Power, Byte, Isp, Fault, Note, Chip };
+enum class TraceKind { Line, Power, Byte, Isp, Fault, Note, Chip, Portb };
 
 struct TraceEvent {
     double ms;

@@ -1,6 +1,6 @@
 #include "board/virtual_board.h"
 
-#include "board/program_runner.h"
+#include "board/running_chip.h"
 #include "board/state_file.h"
 
 #include <cstdio>
@@ -9,7 +9,7 @@
 VirtualBoard::VirtualBoard(Clock& clock)
     : clock_(clock), t0_(clock.Ticks()), chip_(trace_), isp_(chip_, trace_)
 {
-    auto runner = std::make_unique<ProgramRunner>(*this);
+    auto runner = std::make_unique<RunningChip>(*this);
     runner_ = runner.get();
     program_ = std::move(runner);
 }

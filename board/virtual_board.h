@@ -42,7 +42,7 @@ public:
     virtual double NextEventMs() { return -1; }
 };
 
-class ProgramRunner;
+class RunningChip;
 
 class VirtualBoard {
 public:
@@ -59,10 +59,10 @@ public:
     // then refuses to attach and never writes that file.
     bool UseStateFile(const std::string& path, std::string& error);
     bool TraceTo(const std::string& path, std::string& error);
-    // What runs with RES open: by default the runner (bootloader and
-    // firmware, board/program_runner.h); null runs nothing.
+    // What runs with RES open: by default the chip executing its flash
+    // (board/running_chip.h); null runs nothing.
     void SetProgramSide(std::unique_ptr<ProgramSide> side);
-    ProgramRunner* Runner() { return runner_; }   // null once replaced
+    RunningChip* Runner() { return runner_; }   // null once replaced
 
     // A port opens on the board (lines start off) and closes (lines off).
     // Attach gives the port's number, or 0 with the reason: setup error,
@@ -144,7 +144,7 @@ private:
     Chip chip_;
     IspSlave isp_;
     std::unique_ptr<ProgramSide> program_;
-    ProgramRunner* runner_ = nullptr;
+    RunningChip* runner_ = nullptr;
     BoardInputs inputs_;
     PcTransmitter pcTx_;
     long pcBaud_ = 9600;

@@ -1,7 +1,7 @@
 #include "board/window/board_window.h"
 
 #include "board/chip_summary.h"
-#include "board/program_runner.h"
+#include "board/running_chip.h"
 #include "board/virtual_board.h"
 #include "board/window/show.h"
 
@@ -230,15 +230,26 @@ void BoardWindow::RefreshChip()
     in.resetAtGnd = board_.GetResetJumper() == ResetJumper::Gnd;
     in.ispEnabled = board_.Isp().Enabled();
     in.ispDisabledByFuses = chip.IspDisabled();
-    if (const ProgramRunner* runner = board_.Runner()) {
+    if (RunningChip* runner = board_.Runner()) {
+        board_.CatchUp();
         switch (runner->What()) {
-        case Running::Nothing: in.running = RunningProgram::Nothing; break;
-        case Running::Starting: in.running = RunningProgram::Starting; break;
-        case Running::Bootloader: in.running = RunningProgram::Bootloader; break;
-        case Running::Firmware: in.running = RunningProgram::Firmware; break;
+        case ChipRun::Off: in.running = RunningProgram::Nothing; break;
+        case ChipRun::Starting: in.running = RunningProgram::Starting; break;
+        case ChipRun::Sleeping: in.running = RunningProgram::Sleeping; break;
+        case ChipRun::Stopped: in.running = RunningProgram::Stopped; break;
+        case ChipRun::Running:
+            // The bootloader's code lies from 0x300 up.
+            in.running = runner->Pc() >= 0x300 ? RunningProgram::Bootloader : RunningProgram::Unknown;
+            break;
         }
+        in.pc = runner->Pc();
     }
-    Show(ChipStateText, QString::fromUtf8(ChipStateWords(StateOf(in))));
+    const ChipState state = StateOf(in);
+    QString words = QString::fromUtf8(ChipStateWords(state));
+    // Where the program counter is, in 16-byte steps: the area, not a blur.
+    if (in.pc >= 0 && (state == ChipState::Running || state == ChipState::Bootloader || state == ChipState::Sleeping))
+        words += QString::asprintf(", PC bei 0x%03X", in.pc & ~0x0F);
+    Show(ChipStateText, words);
     Show(Signature, QString::fromStdString(SignatureWords(mem.signature)));
     Show(FuseBytes, QString::asprintf("low %02X, high %02X", mem.fuseLow, mem.fuseHigh));
     const FuseWords w = DecodeFuses(mem.fuseLow, mem.fuseHigh);

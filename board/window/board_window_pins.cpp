@@ -3,7 +3,7 @@
 #include "board/window/board_window.h"
 
 #include "board/inputs.h"
-#include "board/program_runner.h"
+#include "board/running_chip.h"
 #include "board/virtual_board.h"
 #include "board/window/show.h"
 
@@ -140,25 +140,27 @@ void BoardWindow::RefreshPortB()
         box->setChecked(on);
     }
 
-    ProgramRunner* runner = board_.Runner();
-    const bool firmware = board_.Powered() && board_.GetResetJumper() == ResetJumper::Open && runner &&
-                          runner->What() == Running::Firmware;
-    if (!firmware) {
+    RunningChip* runner = board_.Runner();
+    const bool running = board_.Powered() && board_.GetResetJumper() == ResetJumper::Open && runner &&
+                         runner->What() != ChipRun::Off && runner->What() != ChipRun::Starting;
+    if (!running) {
         for (int pin = 0; pin < 5; ++pin) {
             Show(PinDirection[pin], QString::fromUtf8("–"));
             Show(PinLevel[pin], QString::fromUtf8("–"));
             ShowStyle(PinLevel[pin], DarkLampStyle());
         }
-        Show(Pwm, "Firmware läuft nicht");
+        Show(Pwm, "kein Programm läuft");
         return;
     }
-    const Firmware& fw = runner->GetFirmware();
-    const double ms = board_.NowMs();
-    const std::uint8_t pins = fw.Pinb(ms);
-    const std::uint8_t ddrb = fw.Ddrb();
-    const bool outputs[5] = {(ddrb & 0x01) != 0, true, false, (ddrb & 0x08) != 0, (ddrb & 0x10) != 0};
-    const bool levels[5] = {(pins & 0x01) != 0, runner->Pb1Level(ms), board_.Break(), (pins & 0x08) != 0,
-                            (pins & 0x10) != 0};
+    board_.CatchUp();
+    const std::uint8_t pins = runner->PinLevels();
+    const std::uint8_t ddrb = runner->Ddrb();
+    bool outputs[5], levels[5];
+    for (int pin = 0; pin < 5; ++pin) {
+        outputs[pin] = (ddrb >> pin) & 1;
+        levels[pin] = (pins >> pin) & 1;
+    }
+    const RunningChip& fw = *runner;
     for (int pin = 0; pin < 5; ++pin) {
         Show(PinDirection[pin], outputs[pin] ? "Ausgang" : "Eingang");
         Show(PinLevel[pin], levels[pin] ? "1" : "0");

@@ -1,11 +1,19 @@
-// The bootloader on the serial line: entry with the break, page frames with
-// the upload's pacing, refused and unwritable pages, the run command, and
-// the calibration stream.
+// The bootloader's code (examples/bootloader/VTQT417.hex) executed on the
+// board: entry with the break, page frames with the upload's pacing,
+// refused and unwritable pages, the run command, and the calibration
+// stream, all seen from the serial line and the chip's memory.
 #include "serial_fixture.h"
 
 #include <functional>
 
 namespace {
+
+// RJMP to itself: a program that stays where it was started.
+void SelfJumpAt(ChipMemory& m, int address)
+{
+    m.flash[address] = 0xFF;
+    m.flash[address + 1] = 0xCF;
+}
 
 TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
 {
@@ -14,8 +22,7 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
         std::function<void(SerialTest&)> flash;
         std::function<int(SerialTest&)> start;   // the byte read after it
         int read;
-        std::string chip;
-        std::string faults;
+        int pcFrom, pcTo;                        // where the core is afterwards
     };
     const auto noBreak = [](SerialTest& t) {
         t.Run();
@@ -23,17 +30,8 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
     };
     const Case cases[] = {
         {"break held", [](SerialTest& t) { t.InstallBootloaderFile(); }, [](SerialTest& t) { return t.EnterBoot(); },
-         0x69, "474.000 run bootloader: break held, waiting for its end\n510.000 boot greeting 69", ""},
-        {"break held, port at 9600", [](SerialTest& t) { t.InstallBootloaderFile(); },
-         [](SerialTest& t) {
-             CloseCom();
-             OpenCom("COM1:9600,N,8,1");
-             SetTimeouts(300);
-             return t.EnterBoot();
-         },
-         -1, "474.000 run bootloader: break held, waiting for its end\n510.000 boot greeting 69",
-         "510.285 byte 69 @38400 garbled: the port reads at 9600"},
-        {"break released before the chip runs", [](SerialTest& t) { t.InstallBootloaderFile(); },
+         0x69, 0x300, 0x400},
+        {"break released before the chip runs: calibration", [](SerialTest& t) { t.InstallBootloaderFile(); },
          [](SerialTest&) {
              SetTxd(1);
              SetRts(1);
@@ -41,18 +39,15 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
              SetTxd(0);
              return ReadByte();
          },
-         -1, "64.000 run bootloader: no program, waiting for calibration", ""},
-        {"no break, no program", [](SerialTest& t) { t.InstallBootloaderFile(); }, noBreak, -1,
-         "64.000 run bootloader: no program, waiting for calibration", ""},
+         -1, 0x300, 0x400},
+        {"no break, no program: calibration", [](SerialTest& t) { t.InstallBootloaderFile(); }, noBreak, -1, 0x300,
+         0x400},
         {"no break, a program in the reset slot",
          [](SerialTest& t) {
              t.InstallBootloaderFile();
-             t.Memory().flash[0x2FC] = 0x8B;
-             t.Memory().flash[0x2FD] = 0xCE;
+             SelfJumpAt(t.Memory(), 0x2FC);
          },
-         noBreak, -1, "64.000 run bootloader: no break, starting the program\n64.005 run firmware", ""},
-        {"jump to an erased bootloader area", [](SerialTest& t) { t.Memory().flash[0] = 0x7F; t.Memory().flash[1] = 0xC1; },
-         [](SerialTest& t) { return t.EnterBoot(); }, -1, "474.000 jump to 0x180, no bootloader there: nothing runs", ""},
+         noBreak, -1, 0x2FC, 0x2FD},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,10 +55,21 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
         c.flash(*this);
         board->SetResetJumper(ResetJumper::Open);
         EXPECT_EQ(c.start(*this), c.read);
-        EXPECT_EQ(ChipTrace(), c.chip);
-        EXPECT_EQ(Faults(), c.faults);
+        board->CatchUp();
+        EXPECT_GE(Chip().Pc(), c.pcFrom);
+        EXPECT_LT(Chip().Pc(), c.pcTo);
+        EXPECT_EQ(Faults(), "");
         TearDown();
     }
+}
+
+TEST_F(SerialTest, GreetingReadAtAnotherRateIsNotTheGreeting)
+{
+    InstallBootloaderFile();
+    CloseCom();
+    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+    SetTimeouts(300);
+    EXPECT_NE(EnterBoot(), 0x69);
 }
 
 TEST_F(SerialTest, FramesWriteTheirPageOrSayWhyNot)
@@ -74,15 +80,13 @@ TEST_F(SerialTest, FramesWriteTheirPageOrSayWhyNot)
         int highFuse;
         int status;
         bool written;
-        std::string fault;
     };
     const Case cases[] = {
-        {"page 5", 5, 0xEB, 'o', true, ""},
-        {"page 23, the reset slot", 23, 0xEB, 'o', true, ""},
-        {"page 24, the bootloader's own", 24, 0xEB, 'r', false,
-         "boot page 24 (address 0300) refused: the bootloader's own flash"},
-        {"self-programming not enabled", 5, 0xFF, 'e', false,
-         "boot page 5 (address 00A0) not written: SELFPRGEN unprogrammed (high fuse FF), self-programming does nothing"},
+        {"page 5", 5, 0xEB, 'o', true},
+        {"page 23, the reset slot", 23, 0xEB, 'o', true},
+        {"page 24, the bootloader's own", 24, 0xEB, 'r', false},
+        {"page 31, the bootloader's own", 31, 0xEB, 'r', false},
+        {"self-programming not enabled", 5, 0xFF, 'e', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,23 +101,11 @@ TEST_F(SerialTest, FramesWriteTheirPageOrSayWhyNot)
         EXPECT_EQ(Frame(c.page, data), expected);
         for (int i = 0; i < 32; ++i)
             EXPECT_EQ(Memory().flash[32 * c.page + i], c.written ? data[i] : before.flash[32 * c.page + i]) << i;
-        const std::string faults = Faults();
-        EXPECT_EQ(faults.substr(faults.find(' ') + 1), c.fault);
+        const std::string chip = ChipTrace();
+        EXPECT_EQ(chip.find("spm page") != std::string::npos, c.written) << chip;
+        EXPECT_EQ(Faults(), "");
         TearDown();
     }
-}
-
-TEST_F(SerialTest, FrameTimesOnTheTrace)
-{
-    InstallBootloaderFile();
-    ASSERT_EQ(EnterBoot(), 0x69);
-    Frame(5, Pattern(5));
-    // The greeting is read at 510.286 ms; the last byte leaves 40 + 15 * 20
-    // + 5 ms later and is in 0.260 ms after; its echo leaves 5 us after and
-    // takes a byte's time; then 4.5 ms of self-programming.
-    EXPECT_EQ(ChipTrace(), "474.000 run bootloader: break held, waiting for its end\n"
-                           "510.000 boot greeting 69\n"
-                           "860.311 boot page 5 (address 00A0) written");
 }
 
 TEST_F(SerialTest, ByteDuringSelfProgrammingOrAnEchoIsLost)
@@ -121,17 +113,20 @@ TEST_F(SerialTest, ByteDuringSelfProgrammingOrAnEchoIsLost)
     struct Case {
         const char* name;
         double afterLastByteMs;   // when the PC sends 0xCB
-        std::string fault;
+        bool runs;
     };
+    // The CPU sends the echo, then halts while the page is erased and
+    // written (4.5 ms each): a byte meanwhile is never seen.
     const Case cases[] = {
-        {"during the echo", 0.3, "860.846 byte CB @38400 lost: the chip is busy sending"},
-        {"during self-programming", 1.5, "862.046 byte CB @38400 lost: the chip is busy self-programming"},
-        {"after the page is written", 6, ""},
+        {"during the echo", 0.3, false},
+        {"during self-programming", 1.5, false},
+        {"after the page is written", 12, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         InstallBootloaderFile();
+        SelfJumpAt(Memory(), 0x2FC);
         ASSERT_EQ(EnterBoot(), 0x69);
         const auto data = Pattern(3);
         for (int b : {0xC9, 0x00, 0x60}) {
@@ -144,11 +139,10 @@ TEST_F(SerialTest, ByteDuringSelfProgrammingOrAnEchoIsLost)
             Delay(i == 31 ? c.afterLastByteMs : 10);
         }
         SendByte(0xCB);
-        Delay(10);
+        Delay(30);
         board->CatchUp();
-        EXPECT_EQ(Faults(), c.fault);
         EXPECT_EQ(Memory().flash[0x60], data[0]);
-        EXPECT_EQ(ChipTrace().find("boot run") != std::string::npos, c.fault.empty());
+        EXPECT_EQ(Chip().Pc() == 0x2FC, c.runs) << Chip().Pc();
         TearDown();
     }
 }
@@ -158,12 +152,11 @@ TEST_F(SerialTest, RunCommandStartsTheProgramThroughTheResetSlot)
     struct Case {
         const char* name;
         bool slot;
-        int answer;   // to 0x20 afterwards
-        std::string last;
+        bool inBootloader;   // afterwards
     };
     const Case cases[] = {
-        {"slot written", true, 0x01, "run firmware"},
-        {"slot erased", false, -1, "run bootloader: no program, waiting for calibration"},
+        {"slot written", true, false},
+        {"slot erased: runs on into the bootloader", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,16 +164,16 @@ TEST_F(SerialTest, RunCommandStartsTheProgramThroughTheResetSlot)
         InstallBootloaderFile();
         ASSERT_EQ(EnterBoot(), 0x69);
         auto data = Pattern(23);
-        if (!c.slot) data[28] = data[29] = 0xFF;
+        data[28] = c.slot ? 0xFF : 0xFF;
+        data[29] = c.slot ? 0xCF : 0xFF;
         Frame(23, data);
         SendByte(0xCB);
-        Delay(600);
-        SendByte(0x20);
-        EXPECT_EQ(ReadByte(), c.answer);
-        const std::string chip = ChipTrace();
-        const auto run = chip.find("boot run: jump to 0x17E\n");
-        ASSERT_NE(run, std::string::npos);
-        EXPECT_NE(chip.find(c.last, run), std::string::npos);
+        Delay(5);
+        board->CatchUp();
+        EXPECT_EQ(Chip().Pc() >= 0x300, c.inBootloader) << Chip().Pc();
+        if (c.slot) {
+            EXPECT_EQ(Chip().Pc(), 0x2FC);
+        }
         TearDown();
     }
 }
@@ -190,12 +183,9 @@ TEST_F(SerialTest, CalibrationStreamIsKeptInTheEeprom)
     struct Case {
         const char* mode;
         int osccal;
-        std::string faults;   // the first
     };
-    const Case cases[] = {
-        {"COM1:38400,N,8,1", 0x4A, ""},
-        {"COM1:9600,N,8,1", 0xFF, "calibration: space of 0.938 ms, expected 0.234 ms: not taken"},
-    };
+    // At 9600 every space is four times too long: none is taken.
+    const Case cases[] = {{"COM1:38400,N,8,1", 0x4A}, {"COM1:9600,N,8,1", 0xFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         SetUp();
@@ -211,15 +201,27 @@ TEST_F(SerialTest, CalibrationStreamIsKeptInTheEeprom)
         }
         board->CatchUp();
         EXPECT_EQ(Memory().eeprom[63], c.osccal);
-        const std::string faults = Faults();
-        EXPECT_EQ(faults.substr(faults.find(' ') + 1, faults.find('\n') - faults.find(' ') - 1), c.faults);
-        if (c.faults.empty()) {
-            const std::string chip = ChipTrace();
-            EXPECT_EQ(chip.substr(chip.rfind('\n') + 1),
-                      "480.260 calibration: 20 spaces of 0.234 ms, OSCCAL 4A kept in EEPROM 3F");
-        }
+        EXPECT_EQ(ChipTrace().find("eeprom 3F := 4A") != std::string::npos, c.osccal == 0x4A);
         TearDown();
     }
+}
+
+TEST_F(SerialTest, CalibrationMovesOsccalTowardsTheStreamsRate)
+{
+    // A stream 3 % fast: the code counts fewer, raises OSCCAL a step per
+    // space; the chip's clock follows OSCCAL, so it settles near 3 steps up.
+    InstallBootloaderFile();
+    CloseCom();
+    ASSERT_EQ(OpenCom("COM1:39552,N,8,1"), 1);
+    Run();
+    SendByte(0xFF);
+    for (int i = 0; i < 20; ++i) {
+        SendByte(0x00);
+        Delay(20);
+    }
+    board->CatchUp();
+    EXPECT_GE(Memory().eeprom[63], 0x4C);
+    EXPECT_LE(Memory().eeprom[63], 0x4E);
 }
 
 }  // namespace

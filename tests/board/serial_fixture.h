@@ -2,7 +2,7 @@
 // baud, 301 ms reads): a chip holding the firmware or the bootloader.
 #pragma once
 
-#include "board/program_runner.h"
+#include "board/running_chip.h"
 #include "board_fixture.h"
 #include "isp/flash_image.h"
 
@@ -26,20 +26,18 @@ public:
         Memory().fuseLow = static_cast<std::uint8_t>(low);
         Memory().fuseHigh = static_cast<std::uint8_t>(high);
     }
-    // A program whose word 0 is RJMP 0x00A.
-    void InstallProgram()
-    {
-        Memory().flash[0] = 0x09;
-        Memory().flash[1] = 0xC0;
-    }
+    // The kit's interface firmware, written by ISP.
+    void InstallProgram() { InstallHex(KORVA_EXAMPLES_DIR "/firmware/firmware.hex"); }
     // The kit's bootloader file, as the installation writes it.
-    void InstallBootloaderFile()
+    void InstallBootloaderFile() { InstallHex(KORVA_EXAMPLES_DIR "/bootloader/VTQT417.hex"); }
+    void InstallHex(const char* path)
     {
-        const HexLoadResult r = LoadHexFile(KORVA_EXAMPLES_DIR "/bootloader/VTQT417.hex", nullptr);
+        const HexLoadResult r = LoadHexFile(path, nullptr);
         ASSERT_TRUE(r.ok) << r.error << r.problem;
         ASSERT_LT(HighestAddress, kFlashSize);
         std::copy(FlashImage, FlashImage + kFlashSize, Memory().flash.begin());
     }
+    RunningChip& Chip() { return *board->Runner(); }
     // RES open, supply on, past the chip's 64 ms start-up.
     void Run()
     {

@@ -197,11 +197,10 @@ TEST_F(BoardWindowTest, EventsAndFaultsShowFaultsInRed)
 
 TEST_F(BoardWindowTest, InputsInTheWindowReachTheRunningFirmware)
 {
-    // A program on the chip (word 0 an RJMP): with RES open the interface
-    // firmware runs, at 38400 baud on korvatest's fuses.
+    // The interface firmware on the chip, at 38400 baud on korvatest's fuses.
     ChipMemory& mem = board->GetChip().Memory();
-    mem.flash[0] = 0x09;
-    mem.flash[1] = 0xC0;
+    ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/firmware/firmware.hex", nullptr).ok);
+    std::copy(FlashImage, FlashImage + kFlashSize, mem.flash.begin());
     mem.fuseLow = 0x79;
     mem.fuseHigh = 0xEB;
     CloseCom();
@@ -211,7 +210,7 @@ TEST_F(BoardWindowTest, InputsInTheWindowReachTheRunningFirmware)
     SetRts(1);
     SetDtr(1);
     Delay(100);
-    EXPECT_EQ(Shown("ChipState"), "Interface-Firmware läuft");
+    EXPECT_EQ(Shown("ChipState").substr(0, 26), "Programm läuft, PC bei 0x");
     window->Shape[1]->setCurrentIndex(0);  // ADC3 a steady level
 
     struct Case {

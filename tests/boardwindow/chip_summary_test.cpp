@@ -118,14 +118,15 @@ TEST(ChipSummary, ChipState)
         const char* words;
     };
     const Case cases[] = {
-        {{false, true, true, false, RunningProgram::Firmware}, "ohne Versorgung"},
-        {{true, true, false, false, RunningProgram::Firmware}, "im Reset (RES an GND)"},
+        {{false, true, true, false, RunningProgram::Sleeping}, "ohne Versorgung"},
+        {{true, true, false, false, RunningProgram::Sleeping}, "im Reset (RES an GND)"},
         {{true, true, true, false, RunningProgram::Unknown}, "im Programmiermodus"},
         {{true, true, false, true, RunningProgram::Unknown}, "im Reset, ISP durch Fuses gesperrt"},
         {{true, false, true, true, RunningProgram::Starting}, "startet"},
         {{true, false, false, false, RunningProgram::Nothing}, "kein Programm im Flash"},
         {{true, false, false, false, RunningProgram::Bootloader}, "im Bootloader"},
-        {{true, false, false, false, RunningProgram::Firmware}, "Interface-Firmware läuft"},
+        {{true, false, false, false, RunningProgram::Sleeping}, "Programm schläft"},
+        {{true, false, false, false, RunningProgram::Stopped}, "angehalten (Befehl nicht ausführbar)"},
         {{true, false, true, false, RunningProgram::Unknown}, "Programm läuft"},
     };
     for (const Case& c : cases) {

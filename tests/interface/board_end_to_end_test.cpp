@@ -2,7 +2,8 @@
 // firmware, on the virtual clock: the window's handlers, the serial line
 // unit and the board's firmware end to end.
 #include "board/board_port.h"
-#include "board/program_runner.h"
+#include "board/running_chip.h"
+#include "isp/flash_image.h"
 #include "serial/serial_line.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
@@ -41,11 +42,11 @@ protected:
         SetClock(&clock);
         board = std::make_unique<VirtualBoard>(clock);
         SetVirtualPortOpener(BoardOpener(*board));
-        // A user program (word 0 RJMP 0x00A) runs the firmware; 38400 baud
-        // at the fuses korvatest installs.
+        // The kit's interface firmware (examples/firmware) executed by the
+        // chip; 38400 baud at the fuses korvatest installs.
         ChipMemory& m = board->GetChip().Memory();
-        m.flash[0] = 0x09;
-        m.flash[1] = 0xC0;
+        ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/firmware/firmware.hex", nullptr).ok);
+        std::copy(FlashImage, FlashImage + kFlashSize, m.flash.begin());
         m.fuseLow = 0x79;
         m.fuseHigh = 0xEB;
         board->SetResetJumper(ResetJumper::Open);
@@ -96,7 +97,7 @@ TEST_F(OnTheBoard, PollReadsPinsAndVolts)
     form->Timer2Timer();
     EXPECT_TRUE(form->CheckBox8->isChecked());   // the switch on PB3 again
     board->CatchUp();
-    EXPECT_EQ(board->Runner()->GetFirmware().Ddrb() & 0x19, 0);  // PB1 stays the serial output
+    EXPECT_EQ(board->Runner()->Ddrb(), 0x02);  // PB1 stays the serial output
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 

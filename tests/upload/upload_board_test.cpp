@@ -3,7 +3,7 @@
 #include "testbench/core/upload.h"
 
 #include "board/board_port.h"
-#include "board/program_runner.h"
+#include "board/running_chip.h"
 #include "isp/flash_image.h"
 #include "serial/serial_line.h"
 #include "tests/support/recording_port.h"
@@ -18,7 +18,7 @@
 namespace {
 
 // korvatest as it stands after start, on a board whose chip holds the
-// installed bootloader (word 0 jumps to it, pages 24 up hold it, fuses
+// installed bootloader (examples/bootloader/VTQT417.hex, executed; fuses
 // 0x79/0xEB) with RES open.
 class UploadOnBoard : public ::testing::Test {
 protected:
@@ -42,9 +42,9 @@ protected:
         ChipMemory& m = board->GetChip().Memory();
         m.fuseLow = 0x79;
         m.fuseHigh = 0xEB;
-        m.flash[0] = 0x7F;
-        m.flash[1] = 0xC1;
-        for (int a = 0x300; a < 0x400; ++a) m.flash[a] = static_cast<std::uint8_t>(a * 5 + 1);
+        // The kit's bootloader file, as the installation writes it.
+        ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/bootloader/VTQT417.hex", nullptr).ok);
+        std::copy(FlashImage, FlashImage + 0x400, m.flash.begin());
         bootArea.assign(m.flash.begin() + 0x300, m.flash.end());
         board->SetResetJumper(ResetJumper::Open);
         SetRts(1);
@@ -122,17 +122,14 @@ TEST_F(UploadOnBoard, ExamplesGoIntoFlashAndRun)
         // The run command starts the program through the reset slot, and so
         // does every later start without the break.
         ASSERT_NE(board->Runner(), nullptr);
-        EXPECT_EQ(board->Runner()->What(), Running::Firmware);
-        EXPECT_NE(Chip().find("boot run: jump to 0x17E"), std::string::npos) << Chip();
-        board->GetTrace().Clear();
+        EXPECT_LT(board->Runner()->Pc(), 0x300);   // the program's code, not the bootloader's
         SetRts(0);
         Delay(400);
         SetRts(1);
         Delay(100);
         board->CatchUp();
-        EXPECT_NE(Chip().find("run bootloader: no break, starting the program"), std::string::npos)
-            << Chip();
-        EXPECT_EQ(board->Runner()->What(), Running::Firmware);
+        EXPECT_NE(board->Runner()->What(), ChipRun::Off);
+        EXPECT_LT(board->Runner()->Pc(), 0x300);
     }
 }
 
