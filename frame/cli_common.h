@@ -33,6 +33,7 @@ struct CliStreams {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false;  // progress as a bar instead of lines
+    std::istream* in = nullptr;  // input of the terminal action; null: standard input
 };
 
 // Parsed arguments: positional words in order, options by name ("--port").

@@ -1,10 +1,13 @@
 #include "testbench/cli/korvatest_cli.h"
 
+#include "testbench/cli/terminal_cli.h"
+
 #include "serial/serial_line.h"
 #include "testbench/core/install.h"
 #include "testbench/core/upload.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -22,6 +25,7 @@ const std::map<std::string, Action> kActions = {
     {"calibrate", {0, {}}},
     {"upload", {1, {}}},
     {"ports", {0, {}}},
+    {"terminal", {0, {"--baud", "--seconds"}}},
 };
 
 std::string Help()
@@ -46,6 +50,11 @@ std::string Help()
                "  ports\n"
                "        the serial ports found, as the COM menu shows them: number, device,\n"
                "        what it is\n"
+               "  terminal [--baud N] [--seconds S] [--hex]\n"
+               "        the supply on (RTS on, DTR off), standard input sent to the chip,\n"
+               "        what arrives printed (raw bytes; --hex: in hex) until the input\n"
+               "        ends and S seconds (default 1) have passed, or until interrupted;\n"
+               "        N is the port's rate (default 38400)\n"
                "\n"
                "Options:\n"
                "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
@@ -145,6 +154,19 @@ int Upload(CliStreams& io, const std::string& file)
     return kExitOk;
 }
 
+int Terminal(CliStreams& io, const TerminalOptions& options)
+{
+    if (options.baud != 38400) {
+        const std::string mode = "COM" + std::to_string(PortNumber) + ":" + std::to_string(options.baud) + ",N,8,1";
+        CloseCom();
+        if (OpenCom(mode) != 1) {
+            io.err << kTool << ": " << mode << " cannot be opened: " << ComLastError() << "\n";
+            return kExitNoPort;
+        }
+    }
+    return RunTerminal(io, options);
+}
+
 int Usage(CliStreams& io, const std::string& why)
 {
     io.err << kTool << ": " << why << "\n" << kTool << ": see korvatest --help\n";
@@ -155,7 +177,7 @@ int Usage(CliStreams& io, const std::string& why)
 
 int KorvatestCli(int argc, const char* const* argv, CliStreams io)
 {
-    const CliArgs args = ParseCliArgs(argc, argv, {"--port", "--file"}, {"--help"});
+    const CliArgs args = ParseCliArgs(argc, argv, {"--port", "--file", "--baud", "--seconds"}, {"--help", "--hex"});
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
         io.out << Help();
@@ -179,6 +201,23 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
         if (args.values.count("--port")) return Usage(io, "--port does not go with ports: it uses no port");
         return PrintCliPorts(io);
     }
+    if (args.Has("--hex") && name != "terminal") return Usage(io, "--hex does not go with " + name);
+    TerminalOptions terminal;
+    if (name == "terminal") {
+        if (const auto baud = args.values.find("--baud"); baud != args.values.end()) {
+            char* end = nullptr;
+            terminal.baud = std::strtol(baud->second.c_str(), &end, 10);
+            if (baud->second.empty() || *end || terminal.baud < 50 || terminal.baud > 4000000)
+                return Usage(io, "--baud " + baud->second + ": a rate from 50 to 4000000");
+        }
+        if (const auto s = args.values.find("--seconds"); s != args.values.end()) {
+            char* end = nullptr;
+            terminal.seconds = std::strtod(s->second.c_str(), &end);
+            if (s->second.empty() || *end || !(terminal.seconds >= 0 && terminal.seconds <= 86400))
+                return Usage(io, "--seconds " + s->second + ": a number from 0 to 86400");
+        }
+        terminal.hex = args.Has("--hex");
+    }
 
     if (const int code = OpenCliPort(kTool, args, kKorvatestPort, io.err)) return code;
     TimeInit();
@@ -188,6 +227,8 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
         code = Install(io, file != args.values.end() ? file->second : kBootloaderFile);
     else if (name == "calibrate")
         code = Calibrate(io);
+    else if (name == "terminal")
+        code = Terminal(io, terminal);
     else
         code = Upload(io, args.words[1]);
     CloseCom();

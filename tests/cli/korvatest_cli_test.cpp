@@ -2,12 +2,14 @@
 // with a bootloader stand-in as the chip's running program.
 #include "testbench/cli/korvatest_cli.h"
 
+#include "isp/flash_image.h"
 #include "isp/isp_read.h"
 #include "testbench/core/upload.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/fake_sysfs.h"
 
 #include <algorithm>
+#include <sstream>
 #include <array>
 
 namespace {
@@ -186,6 +188,76 @@ TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
         EXPECT_EQ(run.code, row.code);
         EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
     }
+}
+
+// The terminal against the chip executing examples/echo (38400 baud at
+// 4.8 MHz): what goes in comes back, at the chip's rate only.
+class TerminalOnEcho : public CliBoard {
+protected:
+    void SetUp() override
+    {
+        CliBoard::SetUp();
+        ChipMemory& m = board->GetChip().Memory();
+        ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/echo/echo.hex", nullptr).ok);
+        std::copy(FlashImage, FlashImage + 1024, m.flash.begin());
+        m.fuseLow = 0x79;
+        m.fuseHigh = 0xEB;
+        board->SetResetJumper(ResetJumper::Open);
+    }
+    CliRun Terminal(const std::string& input, const std::vector<std::string>& args)
+    {
+        std::vector<const char*> argv{"korvatest", "terminal", "--port", "COM1"};
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        CliRun run;
+        run.code = KorvatestCli(static_cast<int>(argv.size()), argv.data(), CliStreams{out, err, false, &in});
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+};
+
+TEST_F(TerminalOnEcho, AnswersBytesSentAtItsRate)
+{
+    struct Row {
+        const char* name;
+        std::string input;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    // echo takes one byte at a time: a byte typed comes back; at 9600 the
+    // chip misreads it and its answer, at 38400, is misread by the port.
+    const Row rows[] = {
+        {"raw", "K", {}, "K"},
+        {"hex", "\x5A", {"--hex"}, "5A\n"},
+        {"hex, the port at 9600", "K", {"--hex", "--baud", "9600"}, "CF\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        const double t0 = board->NowMs();
+        const CliRun run = Terminal(row.input, row.args);
+        EXPECT_EQ(run.code, kExitOk) << run.err;
+        EXPECT_EQ(run.out, row.out);
+        // The supply's 100 ms, then one second after the input ended.
+        EXPECT_NEAR(board->NowMs() - t0, 1100, 25);
+        EXPECT_FALSE(board->Rts());   // closed: the supply is off again
+    }
+}
+
+TEST_F(TerminalOnEcho, SecondsAndRatesAreChecked)
+{
+    const CliRun wait = Terminal("", {"--seconds", "2.5"});
+    EXPECT_EQ(wait.code, kExitOk);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--baud", "fast"},
+                                                 std::vector<std::string>{"--seconds", "-1"},
+                                                 std::vector<std::string>{"--baud", "0"}}) {
+        const CliRun run = Terminal("", args);
+        EXPECT_EQ(run.code, kExitUsage) << args[1];
+    }
+    EXPECT_EQ(Bench({"calibrate", "--hex"}).code, kExitUsage);
 }
 
 }  // namespace
