@@ -169,6 +169,10 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
 {
     if (!avr_) return false;
     if (avr_->cycle >= cycle) return true;
+    if (asleepForGood_) {
+        avr_->cycle = cycle;   // nothing can wake it but a reset
+        return true;
+    }
     // A timer at the goal: a sleeping core wakes there at the latest.
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
@@ -180,6 +184,13 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             avr_->pc &= kFlashSize - 1;
             avr_->state = cpu_Running;
             continue;
+        }
+        if (state == cpu_Done && avr_->sreg[S_I] == 0) {
+            // simavr ends a sleep with interrupts off; the chip sleeps on.
+            asleepForGood_ = true;
+            avr_->state = cpu_Sleeping;
+            avr_->cycle = cycle;
+            break;
         }
         if (state == cpu_Done || state == cpu_Crashed) {
             alive = false;

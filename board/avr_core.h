@@ -69,5 +69,6 @@ private:
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
     std::uint8_t inputs_ = 0;      // levels applied from outside
+    bool asleepForGood_ = false;   // asleep with interrupts off
     std::uint8_t lastPort_ = 0, lastDdr_ = 0, lastOsccal_ = 0, lastTccr_ = 0, lastOcr_ = 0;
 };

@@ -90,4 +90,31 @@ TEST_F(BoardTest, ProgramDrivingTheIspPinsStillLetsTheChipBeProgrammed)
     }
 }
 
+TEST_F(BoardTest, SleepingProgramsSleepWithOrWithoutAWakeUp)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+    };
+    // MCUCR = SE (idle), then sleep: with interrupts off nothing wakes the
+    // chip; with timer0's overflow enabled it wakes and sleeps again.
+    const Case cases[] = {
+        {"interrupts off", {0x00, 0xE2, 0x05, 0xBF, 0x88, 0x95, 0xFE, 0xCF}},
+        {"woken by timer0", {0x03, 0xc0, 0x18, 0x95, 0x18, 0x95, 0x18, 0x95, 0x05, 0xe0, 0x03, 0xbf, 0x02,
+                             0xe0, 0x09, 0xbf, 0x00, 0xe2, 0x05, 0xbf, 0x78, 0x94, 0x88, 0x95, 0xfe, 0xcf}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::copy(c.code.begin(), c.code.end(), board->GetChip().Memory().flash.begin());
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(1000);
+        board->CatchUp();
+        EXPECT_EQ(board->Runner()->What(), ChipRun::Sleeping);
+        EXPECT_EQ(Faults(), "");
+        TearDown();
+    }
+}
+
 }  // namespace

@@ -1,0 +1,160 @@
+// How fast the virtual chip executes, and what the board costs a running
+// korvatest. Three figures:
+//  - blink (its delay loop keeps the CPU busy) and a program that sleeps,
+//    each at 9.6 MHz on the board with the virtual clock, caught up every
+//    16 ms as the board window does: simulated MHz and the multiple of real
+//    time (CPU time of this process);
+//  - korvatest started offscreen on the virtual board with blink in the
+//    chip (state file, RES open) and left idle: its CPU time over wall time.
+#include "board/running_chip.h"
+#include "board/state_file.h"
+#include "board/virtual_board.h"
+#include "isp/flash_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double WallSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+ChipMemory WithBlink()
+{
+    ChipMemory m;
+    if (!LoadHexFile(KORVA_EXAMPLES_DIR "/blink/blink.hex", nullptr).ok) std::exit(1);
+    std::copy(FlashImage, FlashImage + kFlashSize, m.flash.begin());
+    return m;
+}
+
+ChipMemory Sleeper()
+{
+    // Timer0 overflow (clock / 1024) wakes it 37 times a second:
+    //   rjmp main; reti; reti; reti (TIM0_OVF)
+    //   main: TCCR0B = 5; TIMSK0 = TOIE0; MCUCR = SE (idle); sei; 1: sleep; rjmp 1b
+    ChipMemory m;
+    const std::uint8_t code[] = {0x03, 0xc0, 0x18, 0x95, 0x18, 0x95, 0x18, 0x95, 0x05, 0xe0, 0x03, 0xbf, 0x02,
+                                 0xe0, 0x09, 0xbf, 0x00, 0xe2, 0x05, 0xbf, 0x78, 0x94, 0x88, 0x95, 0xfe, 0xcf};
+    std::copy(std::begin(code), std::end(code), m.flash.begin());
+    return m;
+}
+
+void Speed(const char* name, ChipMemory memory, double seconds)
+{
+    memory.fuseLow = 0x7A;   // 9.6 MHz, CKDIV8 unprogrammed
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    board.GetChip().Memory() = memory;
+    board.SetResetJumper(ResetJumper::Open);
+    board.SetRts(true);
+    clock.Advance(100);
+    board.CatchUp();
+    const double cpu0 = CpuSeconds();
+    for (double ms = 0; ms < seconds * 1000; ms += 16) {
+        clock.Advance(16);
+        board.CatchUp();
+    }
+    const double cpu = CpuSeconds() - cpu0;
+    const RunningChip* chip = board.Runner();
+    std::printf("%-22s %.0f s simulated at 9.6 MHz in %.2f s CPU: %.0f simulated MHz, %.1f x real time (goal >= 10 x)%s\n",
+                name, seconds, cpu, seconds * 9.6 / cpu, seconds / cpu,
+                chip && chip->What() == ChipRun::Stopped ? " STOPPED" : "");
+    // The same program in a one-shot catch-up of the whole span.
+    board.SetRts(false);
+    board.SetRts(true);
+    clock.Advance(100);
+    board.CatchUp();
+    const double once0 = CpuSeconds();
+    clock.Advance(seconds * 1000);
+    board.CatchUp();
+    const double once = CpuSeconds() - once0;
+    std::printf("%-22s   in one catch-up: %.2f s CPU, %.1f x real time\n", "", once, seconds / once);
+}
+
+void Idle(double seconds)
+{
+#ifdef KORVATEST_PATH
+    char pattern[] = "/tmp/korvano-board-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    const std::string state = std::string(pattern) + "/chip.txt";
+    ChipMemory m = WithBlink();
+    m.fuseLow = 0x79;
+    m.fuseHigh = 0xEB;
+    std::string error;
+    if (!SaveState(state, m, error)) {
+        std::printf("state file: %s\n", error.c_str());
+        return;
+    }
+    for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("KORVANO_BOARD_STATE", state.c_str(), 1);
+    setenv("KORVANO_BOARD_RESET", "open", 1);
+    const std::string trace = std::string(pattern) + "/trace.txt";
+    setenv("KORVANO_BOARD_TRACE", trace.c_str(), 1);
+    unsetenv("KORVANO_BENCH_SHOWN");
+    const double t0 = WallSeconds();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(pattern) != 0) _exit(126);
+        if (!std::freopen("/dev/null", "w", stderr)) _exit(126);
+        execl(KORVATEST_PATH, KORVATEST_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    sleep(static_cast<unsigned>(seconds));
+    kill(pid, SIGTERM);
+    int status = 0;
+    rusage use{};
+    wait4(pid, &status, 0, &use);
+    const double wall = WallSeconds() - t0;
+    const double cpu = use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
+    std::printf("korvatest idle, blink running: %.2f s CPU in %.1f s wall: %.1f %% of a core (goal < 10 %%), "
+                "start-up included; max RSS %.1f MB\n",
+                cpu, wall, 100 * cpu / wall, use.ru_maxrss / 1024.0);
+    // Proof that blink ran: PB0's changes on the trace.
+    int changes = 0;
+    if (std::FILE* f = std::fopen(trace.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strstr(line, " portb ")) ++changes;
+        std::fclose(f);
+    }
+    std::printf("  (portb lines on the trace: %d, blink changes PB0 twice a second)\n", changes);
+    std::remove(trace.c_str());
+    std::remove(state.c_str());
+    std::remove((std::string(pattern) + "/Korvano.ini").c_str());
+    rmdir(pattern);
+#else
+    (void)seconds;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    Speed("blink (busy)", WithBlink(), seconds);
+    Speed("sleeping program", Sleeper(), seconds);
+    Idle(seconds);
+    return 0;
+}
