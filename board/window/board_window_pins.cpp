@@ -31,7 +31,7 @@ QString Volts(double v) { return QString::number(v, 'f', 2).replace('.', ',') + 
 
 QWidget* BoardWindow::BuildPortB()
 {
-    auto* box = new QGroupBox("Port B (Interface-Firmware)");
+    auto* box = new QGroupBox("Port B (laufendes Programm)");
     auto* g = new QGridLayout(box);
     g->setVerticalSpacing(3);
     const char* roles[5] = {"MOSI, PWM", "MISO, TX", "SCK, RX", "ADC3", "ADC2"};
