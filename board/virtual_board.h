@@ -21,8 +21,9 @@
 
 enum class ResetJumper { Gnd, Open };
 
-// The chip running a program (RES open, supply on): bootloader and
-// firmware. The board calls it at the times of the PC's operations.
+// The chip running a program (RES open, supply on): by default the chip
+// executing its flash (board/running_chip.h). The board calls it at the
+// times of the PC's operations.
 class ProgramSide {
 public:
     virtual ~ProgramSide() = default;

@@ -1,7 +1,7 @@
 // "Virtuelles Board": a small window beside a tool that runs on the virtual
 // board. It shows what the board holds and lets the user handle it as the
 // real board would be handled (reset jumper, unplugging the adapter, the
-// firmware's input pins and analog inputs). It only reads and sets the
+// chip's input pins and analog inputs). It only reads and sets the
 // board's state; it never touches the tool's port. Everything runs on the
 // window thread, so a refresh never falls inside a tool's sequence.
 #pragma once
@@ -45,7 +45,7 @@ public:
     QLabel* FuseBytes = nullptr;
     QLabel* FuseText = nullptr;
     std::array<QLabel*, 32> Pages{};
-    // Port B while the firmware runs: direction and level of PB0..PB4, the
+    // Port B while a program runs: direction and level of PB0..PB4, the
     // switches on the input pins PB3 and PB4, the PWM value.
     std::array<QLabel*, 5> PinDirection{};
     std::array<QLabel*, 5> PinLevel{};

@@ -1,4 +1,4 @@
-// The board window's firmware side: port B pins, the input switches on PB3
+// The board window's program side: port B pins, the input switches on PB3
 // and PB4, the PWM value, and the analog inputs ADC2 and ADC3.
 #include "board/window/board_window.h"
 
