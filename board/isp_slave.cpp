@@ -11,16 +11,37 @@ std::string Bytes(const std::uint8_t b[4])
     return text;
 }
 
+// The chip's clock as the low fuse selects it; 0 for an external clock.
+double ClockHz(std::uint8_t fuseLow)
+{
+    static constexpr double kHz[4] = {0, 4.8e6, 9.6e6, 128e3};
+    const double hz = kHz[fuseLow & 0x03];
+    return (fuseLow & 0x10) ? hz : hz / 8;  // CKDIV8 programmed: / 8
+}
+
 }  // namespace
 
 void IspSlave::Reset(double ms)
 {
     resetAt_ = ms;
+    const double hz = ClockHz(chip_.Memory().fuseLow);
+    minLevelMs_ = hz > 0 ? 2000.0 / hz : 0;
     enabled_ = lost_ = skip_ = polling_ = false;
     bits_ = misoBit_ = got_ = 0;
     in_ = out_ = 0;
     op_ = nullptr;
     chip_.Reset();
+}
+
+void IspSlave::LevelTooShort(double ms, const std::string& what)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s, not more than two cycles of the chip's %.0f kHz clock (%.3f ms): edge missed, "
+                  "out of sync",
+                  what.c_str(), 2.0 / minLevelMs_, minLevelMs_);
+    trace_.Add(ms, TraceKind::Fault, text);
+    lost_ = true;
 }
 
 bool IspSlave::Miso() const

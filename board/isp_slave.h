@@ -20,6 +20,13 @@ public:
     void Fall(double ms);
     bool Miso() const;
     bool Enabled() const { return enabled_; }
+    // The clock's high and low times must last more than two cycles of the
+    // chip's clock, the one its fuses selected at the last reset (16 kHz
+    // after "128 kHz / 8": more than 0.125 ms). 0: no limit known.
+    double MinClockLevelMs() const { return minLevelMs_; }
+    // A clock level too short for that: the chip misses edges and is out
+    // of step until the next reset (it answers nothing).
+    void LevelTooShort(double ms, const std::string& what);
 
     static constexpr double kEnableAfterMs = 20.0;
 
@@ -30,6 +37,7 @@ private:
     Chip& chip_;
     Trace& trace_;
     double resetAt_ = 0;
+    double minLevelMs_ = 0;
     bool enabled_ = false;
     bool lost_ = false;        // out of sync until the next reset
     int bits_ = 0;             // rising edges in the current byte

@@ -167,6 +167,14 @@ void VirtualBoard::ChangeFiltered(Filtered& line, const char* name, bool on, dou
                       kFilterMs);
         trace_.Add(now, TraceKind::Fault, text);
     }
+    // A clock level that reached the chip must also last more than two of
+    // its cycles, or the chip misses the edge.
+    const double min = isp_.MinClockLevelMs();
+    if (clock && line.pc == line.seen && IspActive() && now - line.since < min + 1e-6) {
+        char text[64];
+        std::snprintf(text, sizeof text, "TXD %d held %.3f ms", line.pc ? 1 : 0, now - line.since);
+        isp_.LevelTooShort(now, text);
+    }
     line.pc = on;
     line.since = now;
     if (clock && on) lastRise_ = now;

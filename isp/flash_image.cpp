@@ -1,6 +1,7 @@
 // The flash image, the Intel HEX reader and the hex listing.
 #include "isp/flash_image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +15,16 @@ std::uint16_t HighestAddress = 0;
 namespace {
 
 constexpr int kLastAddress = kFlashImageSize - 1;  // 5000
-constexpr std::size_t kAddressEnd = 7;             // count and address: columns 2 to 7
+constexpr std::size_t kHeadEnd = 9;                // count, address, type: columns 2 to 9
 constexpr std::size_t kDataStart = 9;              // data byte 1: columns 10 and 11
 constexpr int kListingMaxLines = 260;              // a fuller box is emptied first
 
+enum RecordType { kData = 0, kEnd = 1, kSegment = 2, kStartSegment = 3, kLinear = 4, kStartLinear = 5 };
+
 struct Record {
     std::uint16_t address = 0;
-    std::vector<std::uint8_t> data;
+    int type = kData;
+    std::vector<std::uint8_t> data;  // listed whatever the type; stored for kData only
 };
 
 bool IsHexDigit(char c)
@@ -32,8 +36,10 @@ std::string Shown(char c)
 {
     auto u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
-    return "character 0x" + ByteToHex(u);
+    return "das Zeichen 0x" + ByteToHex(u);
 }
+
+std::string Hex4(int value) { return "0x" + ByteToHex(value >> 8) + ByteToHex(value); }
 
 // Empty when columns from..to (1-based, inclusive) are hex digits.
 std::string CheckDigits(std::string_view line, std::size_t from, std::size_t to,
@@ -41,46 +47,94 @@ std::string CheckDigits(std::string_view line, std::size_t from, std::size_t to,
 {
     for (std::size_t col = from; col <= to; ++col) {
         if (!IsHexDigit(line[col - 1]))
-            return Shown(line[col - 1]) + " at column " + std::to_string(col) +
-                   " is not a hex digit (" + field + ")";
+            return Shown(line[col - 1]) + " in Spalte " + std::to_string(col) +
+                   " ist keine Hex-Ziffer (" + field + ")";
     }
     return {};
 }
 
-// Reads one record from a line without its line end. Empty result: fine.
-std::string ParseRecord(std::string_view line, Record& record, bool& end)
+// What the record types other than data and end must hold. Empty: fine.
+std::string CheckAddressRecord(const Record& record)
 {
-    if (line.empty()) return "empty line";
-    if (line.size() < kAddressEnd)
-        return "line too short for the count and address fields (" +
-               std::to_string(line.size()) + " characters)";
-    if (auto p = CheckDigits(line, 2, 3, "byte count"); !p.empty()) return p;
-    if (auto p = CheckDigits(line, 4, 7, "address"); !p.empty()) return p;
+    const int count = static_cast<int>(record.data.size());
+    const std::string type = "Satz vom Typ 0" + std::to_string(record.type);
+    switch (record.type) {
+    case kEnd:
+        if (count != 0) return "Endesatz (Typ 01) mit " + std::to_string(count) + " Datenbytes";
+        return {};
+    case kSegment:
+    case kLinear: {
+        if (count != 2) return type + " mit " + std::to_string(count) + " statt 2 Datenbytes";
+        const int base = 256 * record.data[0] + record.data[1];
+        if (base == 0) return {};
+        const long address = record.type == kSegment ? 16L * base : 65536L * base;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "%s setzt die Basisadresse 0x%lX; Daten dort liegen au\u00dferhalb "
+                      "des Abbilds (bis Adresse 5000)",
+                      type.c_str(), address);
+        return text;
+    }
+    case kStartSegment:
+    case kStartLinear:
+        if (count != 4) return type + " mit " + std::to_string(count) + " statt 4 Datenbytes";
+        return {};
+    default:
+        return "unbekannter Satztyp " + ByteToHex(record.type);
+    }
+}
+
+// Reads one record from a line without its line end. Empty result: fine.
+std::string ParseRecord(std::string_view line, Record& record)
+{
+    if (line.empty()) return "leere Zeile";
+    if (line[0] != ':') return "die Zeile beginnt nicht mit ':', sondern mit " + Shown(line[0]);
+    if (line.size() < kHeadEnd)
+        return "Zeile zu kurz f\u00fcr Anzahl, Adresse und Satztyp (" +
+               std::to_string(line.size()) + " Zeichen)";
+    if (auto p = CheckDigits(line, 2, 3, "Anzahl"); !p.empty()) return p;
+    if (auto p = CheckDigits(line, 4, 7, "Adresse"); !p.empty()) return p;
+    if (auto p = CheckDigits(line, 8, 9, "Satztyp"); !p.empty()) return p;
 
     const int count = HexToByte(line.substr(1));
     record.address = static_cast<std::uint16_t>(256 * HexToByte(line.substr(3)) +
                                                 HexToByte(line.substr(5)));
+    record.type = HexToByte(line.substr(7));
     record.data.clear();
-    end = count == 0;
-    if (end) return {};
 
-    const std::size_t need = kDataStart + 2 * static_cast<std::size_t>(count);
+    const std::size_t need = kDataStart + 2 * static_cast<std::size_t>(count) + 2;
     if (line.size() < need)
-        return "line too short for its data (count " + std::to_string(count) + " needs " +
-               std::to_string(need) + " characters, the line has " +
-               std::to_string(line.size()) + ")";
+        return "Zeile zu kurz: " + std::to_string(count) + " Datenbytes und die Pr\u00fcfsumme "
+               "brauchen " + std::to_string(need) + " Zeichen, die Zeile hat " +
+               std::to_string(line.size());
+    int sum = count + (record.address >> 8) + (record.address & 0xFF) + record.type;
     for (int k = 1; k <= count; ++k) {
         const std::size_t col = kDataStart + 2 * (k - 1) + 1;
-        if (auto p = CheckDigits(line, col, col + 1, "data byte " + std::to_string(k));
-            !p.empty())
+        if (auto p = CheckDigits(line, col, col + 1, "Datenbyte " + std::to_string(k)); !p.empty())
             return p;
+        record.data.push_back(HexToByte(line.substr(col - 1)));
+        sum += record.data.back();
+    }
+    if (auto p = CheckDigits(line, need - 1, need, "Pr\u00fcfsumme"); !p.empty()) return p;
+    for (std::size_t col = need + 1; col <= line.size(); ++col) {
+        const char c = line[col - 1];
+        if (c != ' ' && c != '\t' && c != '\r')
+            return "nach der Pr\u00fcfsumme steht noch " + Shown(c) + " (Spalte " +
+                   std::to_string(col) + ")";
+    }
+    const int checksum = HexToByte(line.substr(need - 2));
+    const int expected = -sum & 0xFF;
+    if (checksum != expected)
+        return "Pr\u00fcfsumme falsch: erwartet " + ByteToHex(expected) + ", in der Zeile steht " +
+               ByteToHex(checksum);
+
+    if (record.type != kData) return CheckAddressRecord(record);
+    for (int k = 1; k <= count; ++k) {
         // Addresses count on from the address field and wrap from 0xFFFF to 0.
         const auto address = static_cast<std::uint16_t>(record.address + k - 1);
         if (address > kLastAddress)
-            return "data byte " + std::to_string(k) + " at address " + std::to_string(address) +
-                   " (0x" + ByteToHex(address >> 8) + ByteToHex(address) +
-                   ") lies above 5000, outside the image";
-        record.data.push_back(HexToByte(line.substr(col - 1)));
+            return "Datenbyte " + std::to_string(k) + " an Adresse " + std::to_string(address) +
+                   " (" + Hex4(address) + ") liegt \u00fcber 5000, au\u00dferhalb des Abbilds";
     }
     return {};
 }
@@ -96,7 +150,7 @@ void ListRecord(ListingBox& listing, const Record& record)
     }
 }
 
-void Commit(const std::vector<Record>& records, ListingBox* listing)
+void Commit(const std::vector<Record>& records, ListingBox* listing, HexLoadResult& result)
 {
     HighestAddress = 0;
     if (listing) {
@@ -104,63 +158,89 @@ void Commit(const std::vector<Record>& records, ListingBox* listing)
         listing->Append("");
     }
     std::memset(FlashImage, 0xFF, sizeof FlashImage);
+    std::vector<bool> set(kFlashImageSize, false);
     for (const Record& record : records) {
         if (listing) ListRecord(*listing, record);
+        if (record.type != kData) continue;
         std::uint16_t address = record.address;
         for (std::uint8_t value : record.data) {
             FlashImage[address] = value;  // checked: address <= 5000
+            set[address] = true;
             if (address > HighestAddress) HighestAddress = address;
             ++address;
         }
+        result.dataBytes += static_cast<int>(record.data.size());
     }
+    for (int a = 0; a < kFlashImageSize; ++a)
+        if (set[a]) result.stored.push_back(static_cast<std::uint16_t>(a));
 }
 
-// Reads records up to the first zero-count record into records. Returns
-// false with the problem set when the file must be refused.
-bool ReadRecords(std::FILE* file, std::vector<Record>& records, HexLoadResult& result)
+// Reads records up to the end record into records. Returns false with the
+// problem set when the text must be refused. cut: the text is the first
+// kHexFileLimit bytes of a longer one.
+bool ReadRecords(std::string_view text, bool cut, bool needData, std::vector<Record>& records,
+                 HexLoadResult& result)
 {
-    std::string line;
     int lineNumber = 1;
-    long total = 0;
+    bool hasData = false;
     auto refuse = [&](std::string problem) {
         result.problemLine = lineNumber;
         result.problem = std::move(problem);
         return false;
     };
-    for (;;) {
-        const int c = std::getc(file);
-        if (c == EOF) {
-            if (std::ferror(file)) return refuse(std::string("read error: ") + std::strerror(errno));
-            if (line.empty()) break;  // the file ended with its last line end
-        } else if (++total > kHexFileLimit) {
-            return refuse("no record of count 00 within the first " +
-                          std::to_string(kHexFileLimit) + " bytes of the file");
-        } else if (c != '\n') {
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = text.find('\n', at);
+        if (nl == std::string_view::npos && cut)
+            return refuse("kein Endesatz (Typ 01) in den ersten " + std::to_string(kHexFileLimit) +
+                          " Bytes der Datei");
+        std::string_view line = text.substr(at, nl == std::string_view::npos ? text.size() - at : nl - at);
+        at = nl == std::string_view::npos ? text.size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Record record;
-        bool end = false;
-        if (auto problem = ParseRecord(line, record, end); !problem.empty())
-            return refuse(std::move(problem));
+        if (auto problem = ParseRecord(line, record); !problem.empty()) return refuse(std::move(problem));
+        const bool end = record.type == kEnd;
+        hasData = hasData || (record.type == kData && !record.data.empty());
         records.push_back(std::move(record));
         ++result.records;
+        if (end && needData && !hasData) {
+            result.noData = true;
+            return refuse("die Datei enth\u00e4lt keine Daten (kein Datensatz mit wenigstens einem Byte)");
+        }
         if (end) {
             result.ok = true;
             return true;
         }
-        if (c == EOF) break;
-        line.clear();
         ++lineNumber;
     }
-    // Callers rely on the end record: a file without one is refused too.
-    return refuse("the file ends without a record of count 00");
+    if (cut)
+        return refuse("kein Endesatz (Typ 01) in den ersten " + std::to_string(kHexFileLimit) +
+                      " Bytes der Datei");
+    // Callers rely on the end record: a text without one is refused too.
+    return refuse("die Datei endet ohne Endesatz (Typ 01)");
+}
+
+HexLoadResult Load(std::string_view text, bool cut, ListingBox* listing, bool needData)
+{
+    HexLoadResult result;
+    result.opened = true;
+    if (text.size() > static_cast<std::size_t>(kHexFileLimit)) {
+        text = text.substr(0, kHexFileLimit);
+        cut = true;
+    }
+    std::vector<Record> records;
+    if (ReadRecords(text, cut, needData, records, result)) Commit(records, listing, result);
+    return result;
 }
 
 }  // namespace
 
-HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing)
+HexLoadResult LoadHexText(std::string_view text, ListingBox* listing, bool needData)
+{
+    return Load(text, false, listing, needData);
+}
+
+HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool needData)
 {
     HexLoadResult result;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -174,12 +254,34 @@ HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing)
         result.error = std::strerror(EISDIR);
         return result;
     }
-    result.opened = true;
-    std::vector<Record> records;
-    const bool store = ReadRecords(file, records, result);
+    // Read once, at most one byte beyond the limit (which tells a longer
+    // file), so that a pipe or a huge file is read no further.
+    std::string text;
+    char buffer[65536];
+    bool readError = false;
+    int error = 0;
+    while (text.size() <= static_cast<std::size_t>(kHexFileLimit)) {
+        const std::size_t want =
+            std::min(sizeof buffer, static_cast<std::size_t>(kHexFileLimit) + 1 - text.size());
+        const std::size_t got = std::fread(buffer, 1, want, file);
+        text.append(buffer, got);
+        if (got < want) {
+            readError = std::ferror(file) != 0;
+            error = errno;
+            break;
+        }
+    }
     std::fclose(file);
-    if (store) Commit(records, listing);
-    return result;
+    if (readError) {
+        result.opened = true;
+        result.problemLine = 1;
+        for (char c : text) result.problemLine += c == '\n';
+        result.problem = std::string("Lesefehler: ") + std::strerror(error);
+        return result;
+    }
+    const bool cut = text.size() > static_cast<std::size_t>(kHexFileLimit);
+    if (cut) text.resize(kHexFileLimit);
+    return Load(text, cut, listing, needData);
 }
 
 std::uint8_t HexToByte(std::string_view text)

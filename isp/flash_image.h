@@ -1,8 +1,8 @@
 // The flash image of the chip, its Intel HEX reader and the hex listing the
 // reader writes into a listing box while it reads.
 //
-// A load reads the file up to its first record of count 0 and checks every
-// record first; only a file that passes is stored and listed. A file that
+// A load reads the text up to its end record (type 01) and checks every
+// record first; only a text that passes is stored and listed. A file that
 // cannot be opened, or that holds a record the reader refuses, leaves the
 // image, HighestAddress and the listing as they were.
 #pragma once
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kFlashImageSize = 5001;  // addresses 0 to 5000
 
@@ -31,22 +32,35 @@ public:
 struct HexLoadResult {
     bool opened = false;
     std::string error;       // the OS's reason when not opened
-    int records = 0;         // records read, the zero-count record included
+    int records = 0;         // records read, the end record included
                              // (when refused: those read before the problem)
-    bool ok = false;         // opened, read to a zero-count record, no problem
+    bool ok = false;         // opened, read to the end record, no problem
     int problemLine = 0;     // 1-based line of the first problem, 0 if none
-    std::string problem;     // what was wrong, empty if ok
+    std::string problem;     // what was wrong (German), empty if ok
+    bool noData = false;     // refused only because it holds no data byte (needData)
+    int dataBytes = 0;       // bytes of data records stored (0 unless ok)
+    std::vector<std::uint16_t> stored;  // the addresses stored, ascending, each once
 };
 
 // Loads an Intel HEX file into FlashImage and lists its records in listing
-// (may be null). Outcomes:
+// (may be null). The file is read once, into memory, then as LoadHexText.
 //  - not opened: nothing changes; error holds the OS's reason.
-//  - ok: image refilled with 0xFF, records stored and listed.
-//  - refused (problemLine > 0: a line too short for its fields, a field
-//    character that is not a hex digit, data above address 5000, no record
-//    of count 0 before the end of the file; or a read error, or a file too
-//    long): nothing changes.
-HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing);
+//  - ok: image refilled with 0xFF, data records stored, every record listed.
+//  - refused (problemLine > 0; or a read error): nothing changes.
+// needData: a file without any data byte (only its end record, or address
+// records) is refused too, at its end record, with noData set.
+HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool needData = false);
+
+// The same for a text in memory (opened is true). Refused, with the line:
+// a line that does not start with ':', is too short for its fields or holds
+// a character that is not a hex digit in them, a checksum that does not
+// match, data above address 5000, a record type other than 00 to 05, an end
+// record with data, an address record (02, 04) with a base other than 0 or
+// of the wrong length, a start address record (03, 05) of the wrong length,
+// characters after the checksum other than blanks, no end record before the
+// end of the text or within kHexFileLimit bytes. Only data records (00)
+// store bytes; 02 to 05 are listed and store nothing.
+HexLoadResult LoadHexText(std::string_view text, ListingBox* listing, bool needData = false);
 
 // Two hex digits to a byte. Upper- and lower-case digits give their values;
 // other characters give what (code - 48, and - 7 more above 9) mod 256 gives.
@@ -55,5 +69,5 @@ std::uint8_t HexToByte(std::string_view text);
 // A byte (value mod 256) as two upper-case hex digits.
 std::string ByteToHex(int value);
 
-// The longest file a load reads before giving up on finding its end record.
+// The longest text a load reads before giving up on finding its end record.
 constexpr long kHexFileLimit = 1L << 20;

@@ -4,21 +4,50 @@
 
 int IspReceived = 0;
 
+namespace {
+double stepMs = kIspStepMs;
+}
+
+void IspSetSlowClock(bool slow) { stepMs = slow ? kIspSlowStepMs : kIspStepMs; }
+bool IspSlowClock() { return stepMs != kIspStepMs; }
+
 void IspTransfer(int value)
 {
+    const double step = stepMs;
     IspReceived = 0;
     for (int bit = 7; bit >= 0; --bit) {
         SetDtr((value >> bit) & 1);
-        Delay(0.11);
+        Delay(step);
         IspReceived *= 2;
         SetTxd(1);  // clock rises: the chip takes the bit from DTR
-        Delay(0.11);
+        Delay(step);
         if (GetCts() == 1) IspReceived += 1;
         SetTxd(0);  // clock falls: the chip puts its next bit on CTS
-        Delay(0.11);
+        Delay(step);
     }
-    Delay(0.11);
+    Delay(step);
     SetDtr(1);
+}
+
+bool IspEnableEcho(const std::function<void()>& powerUp)
+{
+    IspSetSlowClock(false);
+    for (int attempt = 0;; ++attempt) {
+        powerUp();
+        IspTransfer(isp::kProgEnable[0]);
+        IspTransfer(isp::kProgEnable[1]);
+        IspTransfer(isp::kProgEnable[2]);
+        if (IspReceived == isp::kProgEnableEcho && !ComFault()) return true;
+        if (attempt == 1 || ComFault()) return false;
+        // A chip that missed clock levels is out of step until it is
+        // powered up again: every line low, DTR included (it feeds the
+        // supply too).
+        IspSetSlowClock(true);
+        SetTxd(0);
+        SetDtr(0);
+        SetRts(0);
+        Delay(100);
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 extern int IspReceived;  // the byte shifted in by the last IspTransfer
 
@@ -28,7 +29,26 @@ constexpr int kWriteFuseLow = 0xA0;   // after 0xAC
 constexpr int kProgEnableEcho = 0x53;
 }  // namespace isp
 
+// The pace of the clock: each of IspTransfer's waits lasts kIspStepMs, at
+// the slow pace kIspSlowStepMs. The chip needs its clock's high and low
+// times to last more than two of its own cycles; at the slowest clock the
+// presets set ("128 kHz / 8": 16 kHz, two cycles 0.125 ms) the normal high
+// time of about 0.11 ms is too short. The slow pace leaves more than twice
+// that, for an oscillator running slow.
+constexpr double kIspStepMs = 0.11;
+constexpr double kIspSlowStepMs = 0.3;
+void IspSetSlowClock(bool slow);
+bool IspSlowClock();
+
 void IspTransfer(int value);
+
+// Programming Enable's first three bytes after the caller's powerUp steps;
+// true when the chip echoed 0x53 and the port did not fail. Each sequence
+// starts at the normal pace; without the echo it switches the supply off
+// (every line low) for 100 ms, runs powerUp again and retries once at the
+// slow pace, which then stays for the rest of the sequence (IspSlowClock
+// tells the caller, so that it can say so).
+bool IspEnableEcho(const std::function<void()>& powerUp);
 // Writes pages 0 .. highest div 32 from image (size bytes); bytes past the
 // image's end are sent as 0xFF.
 void IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,

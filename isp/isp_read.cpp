@@ -15,25 +15,19 @@ int Instruction(int b1, int b2, int b3, int b4)
     return IspReceived;
 }
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 }  // namespace
 
 bool EnterProgrammingForRead()
 {
-    SetTxd(0);
-    SetDtr(0);  // DTR feeds the supply too: off, or the chip stays powered
-    SetRts(0);
-    Delay(100);
-    SetRts(1);
-    Delay(150);
-    IspTransfer(isp::kProgEnable[0]);
-    IspTransfer(isp::kProgEnable[1]);
-    IspTransfer(isp::kProgEnable[2]);
-    if (IspReceived != isp::kProgEnableEcho) return false;
+    const bool answered = IspEnableEcho([] {
+        SetTxd(0);
+        SetDtr(0);  // DTR feeds the supply too: off, or the chip stays powered
+        SetRts(0);
+        Delay(100);
+        SetRts(1);
+        Delay(150);
+    });
+    if (!answered) return false;
     IspTransfer(isp::kProgEnable[3]);
     return true;
 }
@@ -108,30 +102,4 @@ std::string IntelHexText(const std::vector<std::uint8_t>& data, int recordBytes)
         text += ByteToHex(-sum & 0xFF) + "\r\n";
     }
     return text + ":00000001FF\r\n";
-}
-
-void StoredAddresses::Append(const std::string& line)
-{
-    ++count_;
-    // A record's line is its address and a blank; bytes 17 on continue on
-    // a line of five blanks.
-    if (line.size() == 5 && IsHexDigit(line[0]) && IsHexDigit(line[1]) && IsHexDigit(line[2]) &&
-        IsHexDigit(line[3]) && line[4] == ' ')
-        next_ = 256 * HexToByte(line.substr(0, 2)) + HexToByte(line.substr(2, 2));
-    else if (line != "     ")
-        next_ = -1;
-}
-
-void StoredAddresses::AddToLast(const std::string& text)
-{
-    if (next_ < 0) return;
-    // One " XX" per byte.
-    for (std::size_t i = 0; i + 3 <= text.size(); i += 3) {
-        const int a = next_ & 0xFFFF;
-        if (!seen_[a]) {
-            seen_[a] = true;
-            addresses_.push_back(a);
-        }
-        ++next_;
-    }
 }

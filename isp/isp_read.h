@@ -1,7 +1,6 @@
 // Reading the chip back over the ISP link: programming mode entered for
 // reading, Read Program Memory, Read Signature Byte and the fuse reads, and
-// what a read-back needs around them (the addresses a HEX load stored,
-// an Intel HEX text of the flash).
+// an Intel HEX text of the flash.
 #pragma once
 
 #include "isp/flash_image.h"
@@ -23,9 +22,9 @@ constexpr std::array<std::uint8_t, 3> kAttiny13Signature{0x1E, 0x90, 0x07};
 }  // namespace isp
 
 // Supply off with DTR and the ISP clock low for 100 ms, on, 150 ms later
-// Programming Enable (the window's Program timing). True when the chip
-// echoed 0x53; the fourth byte is sent only then. RES is held at GND by
-// the user.
+// Programming Enable (the window's Program timing), retried once at the
+// slow pace (IspEnableEcho). True when the chip echoed 0x53; the fourth
+// byte is sent only then. RES is held at GND by the user.
 bool EnterProgrammingForRead();
 // Supply off with every line low for 100 ms, then RTS on: korvaisp's idle
 // state after an action.
@@ -50,22 +49,3 @@ FuseBytes IspReadFuses();
 // Intel HEX text of data starting at address 0: records of recordBytes data
 // bytes (type 00, with checksums), then the end record. Lines end in CR LF.
 std::string IntelHexText(const std::vector<std::uint8_t>& data, int recordBytes = 16);
-
-// A listing box that keeps every record of a load, also those the window's
-// memo drops when it grows too long, and gives the addresses the load
-// stored a byte at (in file order, each once).
-class StoredAddresses : public ListingBox {
-public:
-    void Clear() override { count_ = 0; }
-    void Append(const std::string& line) override;
-    void AddToLast(const std::string& text) override;
-    int Count() const override { return count_; }
-
-    const std::vector<int>& Addresses() const { return addresses_; }
-
-private:
-    int count_ = 0;
-    int next_ = -1;  // address of the next byte of the current record
-    std::vector<int> addresses_;
-    std::vector<bool> seen_ = std::vector<bool>(65536, false);
-};

@@ -6,6 +6,8 @@ std::string HexLoadMessage(const std::string& file, const HexLoadResult& r)
     if (!r.opened) {
         text += "kann nicht ge\u00f6ffnet werden";
         if (!r.error.empty()) text += ": " + r.error;
+    } else if (r.noData) {
+        text += "enth\u00e4lt keine Daten: kein Datensatz (Typ 00) mit wenigstens einem Byte";
     } else {
         text += "ist keine g\u00fcltige HEX-Datei";
         if (r.problemLine > 0) text += " (Zeile " + std::to_string(r.problemLine) + ")";
@@ -15,9 +17,10 @@ std::string HexLoadMessage(const std::string& file, const HexLoadResult& r)
 }
 
 bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
-                   const std::string& consequence)
+                   const std::string& consequence, bool needData, HexLoadResult* result)
 {
-    const HexLoadResult r = LoadHexFile(file, listing);
+    const HexLoadResult r = LoadHexFile(file, listing, needData);
+    if (result) *result = r;
     if (r.ok) return true;
     ui.ShowMessage(HexLoadMessage(file, r) + "\n" + consequence);
     return false;

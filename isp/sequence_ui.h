@@ -31,6 +31,9 @@ std::string HexLoadMessage(const std::string& file, const HexLoadResult& result)
 // Loads file into the image (listing it when a box is given). A file that
 // cannot be opened or is refused changes nothing; the user is told why,
 // followed by consequence ("Es wurde nichts programmiert."), and the
-// result is false.
+// result is false. With needData a file without any data byte (only its
+// end record, or address records) is refused the same way. result, when
+// given, receives what the reader found.
 bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
-                   const std::string& consequence);
+                   const std::string& consequence, bool needData = false,
+                   HexLoadResult* result = nullptr);

@@ -60,7 +60,7 @@ public:
         pollfd p{fd_, POLLOUT, 0};
         const int r = poll(&p, 1, writeMs_);
         if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
-        if (r == 0) return true;  // write time-out: the byte is lost, as with any port
+        if (r == 0) return false;  // not handed over within the write time-out: a failure
         return write(fd_, &value, 1) == 1;
     }
 

@@ -6,6 +6,7 @@
 #include "isp/isp_read.h"
 #include "serial/serial_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,11 +107,30 @@ int List(CliStreams& io, const std::string& file)
     return kExitOk;
 }
 
-int Program(CliStreams& io, const std::string& file, bool verify)
+// The file of program, read once before the port is opened: kExitOk when
+// it loaded, holds data and fits the chip's flash; else nothing is sent.
+int LoadForProgram(CliStreams& io, const std::string& file, HexLoadResult& loaded)
+{
+    CliUi ui(kIspTool, io);
+    if (!LoadImageFile(ui, nullptr, file, &loaded)) {
+        io.err << kIspTool << ": nothing was programmed\n";
+        return kExitFile;
+    }
+    const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), kChipFlashBytes);
+    if (beyond != loaded.stored.end()) {
+        io.err << kIspTool << ": " << file << " sets data at " << CliHex4(*beyond)
+               << ", above the chip's flash (0x0000 to 0x03FF; up to " << CliHex4(loaded.stored.back())
+               << "): refused, nothing was programmed\n";
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
+int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded, bool verify)
 {
     CliUi ui(kIspTool, io);
     ui.SetLabel("Write");
-    const IspOutcome outcome = RunProgramHex(ui, nullptr, file);
+    const IspOutcome outcome = WriteLoadedImage(ui);
     ui.EndBar();
     switch (outcome) {
     case IspOutcome::Done:
@@ -127,12 +147,21 @@ int Program(CliStreams& io, const std::string& file, bool verify)
     const int pages = HighestAddress / 32 + 1;
     io.out << "programmed " << file << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
            << CliHex4(0) << " to " << CliHex4(pages * 32 - 1) << ")\n";
-    return verify ? VerifyAgainstFile(io, file) : kExitOk;
+    // Against the image just written: the file is not read a second time.
+    return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
 }
 
 int Erase(CliStreams& io, bool verify)
 {
-    if (RunErase() == IspOutcome::PortFailed) return ReportPortFailed(io, "while erasing");
+    CliUi ui(kIspTool, io);
+    switch (RunErase(ui)) {
+    case IspOutcome::PortFailed:
+        return ReportPortFailed(io, "while erasing");
+    case IspOutcome::NoAnswer:
+        return ReportNoAnswer(io, "(the erase instructions were sent all the same)");
+    default:
+        break;
+    }
     io.out << "erase sequence sent\n";
     return verify ? VerifyBlank(io) : kExitOk;
 }
@@ -163,7 +192,10 @@ int WriteFuses(CliStreams& io, const std::string& preset)
 // Enters programming mode for a read; kExitOk or the failure printed.
 int EnterForRead(CliStreams& io)
 {
-    if (EnterProgrammingForRead()) return kExitOk;
+    if (EnterProgrammingForRead()) {
+        NoteSlowClock(io);
+        return kExitOk;
+    }
     LeaveProgramming();
     return ComFault() ? ReportPortFailed(io, "while entering programming mode")
                       : ReportNoAnswer(io, "");
@@ -227,13 +259,13 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     return kExitOk;
 }
 
-int Run(const std::string& name, const CliArgs& args, CliStreams& io)
+int Run(const std::string& name, const CliArgs& args, CliStreams& io, const HexLoadResult& loaded)
 {
     const std::vector<std::string>& w = args.words;
     const std::string arg = w.size() > 1 ? w[1] : "";
     if (name == "list") return List(io, arg);
     if (name == "ports") return PrintCliPorts(io);
-    if (name == "program") return Program(io, arg, !args.Has("--no-verify"));
+    if (name == "program") return Program(io, arg, loaded, !args.Has("--no-verify"));
     if (name == "erase") return Erase(io, !args.Has("--no-verify"));
     if (name == "fuses") return args.Has("--read") ? ReadFuses(io) : WriteFuses(io, arg);
     if (name == "read") return ReadFlash(io, arg, args.Has("--force"));
@@ -281,12 +313,15 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
             return kExitFile;
         }
     }
-    if (!action.usesPort) return Run(name, args, io);
+    HexLoadResult loaded;
+    if (!action.usesPort) return Run(name, args, io, loaded);
+    if (name == "program")
+        if (const int code = LoadForProgram(io, args.words[1], loaded)) return code;
 
     if (const int code = OpenCliPort(kIspTool, args, kKorvaispPort, io.err)) return code;
     TimeInit();
     ClearComFault();
-    const int code = Run(name, args, io);
+    const int code = Run(name, args, io, loaded);
     CloseCom();
     return code;
 }

@@ -16,8 +16,16 @@ std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 int ReportNoAnswer(CliStreams& io, const std::string& when)
 {
     io.err << kIspTool << ": the chip does not answer" << (when.empty() ? "" : " " + when)
-           << " (no 0x53 echo to Programming Enable): is the board connected and RES held at GND?\n";
+           << " (no 0x53 echo to Programming Enable, also not at the slow ISP clock): is the board "
+              "connected and RES held at GND?\n";
     return kExitNoAnswer;
+}
+
+void NoteSlowClock(CliStreams& io)
+{
+    if (IspSlowClock())
+        io.err << kIspTool << ": note: the chip answered only at the slow ISP clock (it runs on a "
+                              "very slow clock, such as \"128 kHz / 8\")\n";
 }
 
 int ReportPortFailed(CliStreams& io, const std::string& during)
@@ -38,6 +46,7 @@ int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std:
         if (ComFault()) return ReportPortFailed(io, "while entering programming mode");
         return ReportNoAnswer(io, "for the read-back");
     }
+    NoteSlowClock(io);
     CliUi ui(kIspTool, io);
     ui.SetLabel(label);
     got = IspReadFlash(addresses, ui);
@@ -51,14 +60,18 @@ int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std:
 
 int VerifyAgainstFile(CliStreams& io, const std::string& file)
 {
-    StoredAddresses stored;
-    const HexLoadResult r = LoadHexFile(file, &stored);
+    const HexLoadResult r = LoadHexFile(file, nullptr);
     if (!r.ok) {
         io.err << kIspTool << ": " << DescribeHexProblem(file, r) << "\n";
         return kExitFile;
     }
-    std::vector<int> addresses = stored.Addresses();
-    std::sort(addresses.begin(), addresses.end());
+    return VerifyLoadedImage(io, file, r.stored);
+}
+
+int VerifyLoadedImage(CliStreams& io, const std::string& file,
+                      const std::vector<std::uint16_t>& stored)
+{
+    const std::vector<int> addresses(stored.begin(), stored.end());  // ascending
     const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), isp::kFlashBytes);
     if (beyond != addresses.end()) {
         io.err << kIspTool << ": verify failed: " << file << " sets "

@@ -5,7 +5,9 @@
 #include "frame/cli_common.h"
 #include "isp/flash_image.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr const char* kIspTool = "korvaisp";
 
@@ -19,5 +21,11 @@ int ReportPortFailed(CliStreams& io, const std::string& during);
 // Enters programming mode again and compares every byte file sets with
 // the chip's flash. Prints the result; the exit code.
 int VerifyAgainstFile(CliStreams& io, const std::string& file);
+// The same against the image as it stands: the addresses stored (from
+// the load of file, which is only named).
+int VerifyLoadedImage(CliStreams& io, const std::string& file,
+                      const std::vector<std::uint16_t>& stored);
+// Says that the chip answered only at the slow ISP clock, when it did.
+void NoteSlowClock(CliStreams& io);
 // Reads the whole flash and expects 0xFF everywhere.
 int VerifyBlank(CliStreams& io);

@@ -5,6 +5,7 @@
 #include "serial/serial_line.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -18,45 +19,55 @@ void Send(const int (&bytes)[4])
     for (int b : bytes) IspTransfer(b);
 }
 
-// Programming Enable up to the echo; true when the chip answered 0x53 and
-// the port did not fail on the way.
-bool EnterProgramming()
+// Tells the user when the chip answered only at the slow ISP clock.
+void TellSlowClock(SequenceUi& ui, bool answered)
 {
-    IspTransfer(isp::kProgEnable[0]);
-    IspTransfer(isp::kProgEnable[1]);
-    IspTransfer(isp::kProgEnable[2]);
-    return IspReceived == isp::kProgEnableEcho && !ComFault();
+    if (answered && IspSlowClock()) ui.ShowMessage(kSlowClockMessage);
 }
-
-
 
 }  // namespace
 
-bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName)
+bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
+                   HexLoadResult* loaded)
 {
-    return LoadHexOrTell(ui, fileName, listing, "Es wurde nichts programmiert.");
+    return LoadHexOrTell(ui, fileName, listing, "Es wurde nichts programmiert.", true, loaded);
+}
+
+std::string BeyondChipMessage(std::uint16_t highest)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Das Programm enth\u00e4lt Daten bis Adresse 0x%04X. Geschrieben wurden nur die "
+                  "32 Seiten des Chips (bis 0x03FF); der Rest wurde nicht geschrieben.",
+                  highest);
+    return text;
 }
 
 IspOutcome WriteLoadedImage(SequenceUi& ui)
 {
     ClearComFault();
-    // Supply cycled with the ISP clock low; RES is held at GND by the user.
-    SetTxd(0);
-    SetRts(0);
-    Delay(100);
-    SetRts(1);
-    Delay(150);
-
-    const bool answered = EnterProgramming();
+    const bool answered = IspEnableEcho([] {
+        // Supply cycled with the ISP clock low; RES is held at GND by the user.
+        SetTxd(0);
+        SetRts(0);
+        Delay(100);
+        SetRts(1);
+        Delay(150);
+    });
     ui.SetStatus(answered ? status::kProgramOk : status::kProgramFail);
     ui.ProcessMessages();
+    // The chip ignores page address bits above its 32 pages: page 32 would
+    // land on page 0. Only the chip's own pages are written.
+    const bool beyondChip = HighestAddress >= kChipFlashBytes;
     if (answered) {
         IspTransfer(isp::kProgEnable[3]);
         Delay(10);
         Send(isp::kChipErase);
         Delay(10);
         Sleep(100);
-        IspWriteFlash(FlashImage, kFlashImageSize, HighestAddress, ui, false);
+        const auto highest =
+            static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashBytes - 1));
+        IspWriteFlash(FlashImage, kFlashImageSize, highest, ui, false);
     }
 
     SetTxd(0);
@@ -71,6 +82,8 @@ IspOutcome WriteLoadedImage(SequenceUi& ui)
         if (answered) ui.SetStatus(status::kProgramFail);
         return IspOutcome::PortFailed;
     }
+    TellSlowClock(ui, answered);
+    if (answered && beyondChip) ui.ShowMessage(BeyondChipMessage(HighestAddress));
     return answered ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
 
@@ -82,14 +95,16 @@ IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string&
     return WriteLoadedImage(ui);
 }
 
-IspOutcome RunErase()
+IspOutcome RunErase(SequenceUi& ui)
 {
     ClearComFault();
-    SetRts(0);
-    Delay(500);
-    SetRts(1);
-    Delay(150);
-    Send(isp::kProgEnable);  // the echo is not examined
+    const bool answered = IspEnableEcho([] {
+        SetRts(0);
+        Delay(500);
+        SetRts(1);
+        Delay(150);
+    });
+    IspTransfer(isp::kProgEnable[3]);  // the window sends everything whatever the echo
     Delay(10);
     Send(isp::kChipErase);
     Delay(10);
@@ -97,7 +112,9 @@ IspOutcome RunErase()
     SetRts(0);
     SetTxd(0);
     Delay(200);
-    return ComFault() ? IspOutcome::PortFailed : IspOutcome::Done;
+    if (ComFault()) return IspOutcome::PortFailed;
+    TellSlowClock(ui, answered);
+    return answered ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
 
 IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& presetText)
@@ -110,10 +127,11 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
     LowFuse = pair.low;
 
     ClearComFault();
-    SetRts(1);  // the supply is not switched off first
-    Delay(200);
-
-    bool ok = EnterProgramming();
+    bool ok = IspEnableEcho([] {
+        SetRts(1);  // the supply is not switched off first
+        Delay(200);
+    });
+    const bool answered = ok;
     ui.SetStatus(ok ? status::kFuseOk : status::kFuseFail);
     IspTransfer(isp::kProgEnable[3]);
     Delay(10);
@@ -133,6 +151,7 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
         if (ok) ui.SetStatus(status::kFuseFail);
         return IspOutcome::PortFailed;
     }
+    TellSlowClock(ui, answered);
     return ok ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
 

@@ -20,6 +20,14 @@ inline constexpr const char* kFuseOk = "   ok";
 inline constexpr const char* kFuseFail = "  Fehler";
 }  // namespace status
 
+// The chip's flash: 32 pages of 32 bytes, addresses 0x000 to 0x3FF.
+constexpr int kChipFlashBytes = 1024;
+
+// Shown after an action whose chip answered only at the slow ISP clock.
+inline constexpr const char* kSlowClockMessage =
+    "Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt: er l\u00e4uft mit "
+    "sehr langsamem Takt (z. B. \"128 kHz / 8\"). Die Aktion lief mit dem langsamen Takt.";
+
 // The fuse pair "Fuses programmieren" sent last; set from the preset each run.
 extern int HighFuse;
 extern int LowFuse;
@@ -39,16 +47,24 @@ enum class IspOutcome {
 // the listing and the lines as they were.
 IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string& fileName);
 
-// The load step alone: true when the file was read without a problem. On
-// failure the message names the file and the problem; image and listing
-// stay as they were.
-bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName);
+// The load step alone: true when the file was read without a problem and
+// holds at least one data byte. On failure the message names the file and
+// the problem; image and listing stay as they were (a file without data
+// is listed). loaded, when given, receives what the reader found.
+bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
+                   HexLoadResult* loaded = nullptr);
 
-// The line steps of "Programmieren" with the image as it stands.
+// The line steps of "Programmieren" with the image as it stands. Only the
+// chip's 32 pages are written; data above 0x3FF is not, and a message box
+// says so at the end.
 IspOutcome WriteLoadedImage(SequenceUi& ui);
+// That message, for data up to highest.
+std::string BeyondChipMessage(std::uint16_t highest);
 
-// "Löschen": Programming Enable and Chip Erase, no echo examined, no status.
-IspOutcome RunErase();
+// "Löschen": Programming Enable and Chip Erase, sent whatever the echo; no
+// status. NoAnswer when Programming Enable got no echo (the window shows
+// nothing; the command line reports it).
+IspOutcome RunErase(SequenceUi& ui);
 
 // "Fuses programmieren". presetText is read once, after the status field has
 // been blanked and pending messages processed.

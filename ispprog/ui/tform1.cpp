@@ -209,7 +209,11 @@ void TForm1::ProgramHexClick()
     RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
 }
 
-void TForm1::ProgramEraseClick() { RunErase(); }
+void TForm1::ProgramEraseClick()
+{
+    WindowUi ui(nullptr, nullptr, [this](const QString& t) { Message(t); });  // no status field
+    RunErase(ui);
+}
 
 void TForm1::FuseProgClick()
 {

@@ -139,10 +139,16 @@ int Upload(CliStreams& io, const std::string& file)
             io.err << kTool << ": " << text << "\n";
         }
     };
-    UploadSequence(ui, nullptr, std::optional<std::string>(file));
+    const UploadResult result = UploadSequence(ui, nullptr, std::optional<std::string>(file));
     ui.EndBar();
     if (fileRefused) return kExitFile;
     if (ComFault()) return PortFailed(io, "during the upload");
+    if (result.failedPage >= 0) {
+        io.err << kTool << ": the bootloader's answer is wrong, the upload was stopped there (no "
+               << "further page, no run command): " << DescribePageAnswer(result.failedPage, result.answer)
+               << "\n";
+        return kExitNoAnswer;
+    }
     if (ui.statuses.empty() || ui.statuses.back() != kUploadOk) {
         io.err << kTool << ": the bootloader does not answer (no greeting 0x69): is it installed "
                << "and RES open?\n";

@@ -27,14 +27,8 @@ void PowerOff()
     SetRts(0);
 }
 
-// The first three bytes of Programming Enable; true when the chip echoed.
-bool EnableEchoed()
-{
-    IspTransfer(isp::kProgEnable[0]);
-    IspTransfer(isp::kProgEnable[1]);
-    IspTransfer(isp::kProgEnable[2]);
-    return IspReceived == isp::kProgEnableEcho;
-}
+// Set when a step of the installation needed the slow ISP clock.
+bool neededSlowClock = false;
 
 void Instruction(const int (&bytes)[4])
 {
@@ -76,11 +70,14 @@ void InstallBootloader(SequenceUi& ui, const std::string& file)
     }
     ui.ProcessMessages();
 
-    PowerOff();
-    Delay(1000);
-    SetRts(1);
-    Delay(150);
-    const bool echoed = EnableEchoed();
+    neededSlowClock = false;
+    const bool echoed = IspEnableEcho([] {
+        PowerOff();
+        Delay(1000);
+        SetRts(1);
+        Delay(150);
+    });
+    neededSlowClock = echoed && IspSlowClock();
     ui.SetStatus(kStatusBusy);
     ui.ProcessMessages();
 
@@ -114,6 +111,7 @@ void InstallBootloader(SequenceUi& ui, const std::string& file)
     ui.SetPosition(0);
 
     if (ComFault() || !ComOpen()) ui.SetStatus(kStatusFault);
+    if (neededSlowClock) ui.ShowMessage(kSlowClockNote);
     if (echoed && beyondChip)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
@@ -124,13 +122,15 @@ void ProgramFuses(SequenceUi& ui)
 {
     HighFuse = kHighFuse;
     LowFuse = kLowFuse;
-    SetRts(0);
-    SetDtr(0);
-    SetTxd(0);
-    Delay(500);
-    SetRts(1);
-    Delay(200);
-    const bool echoed = EnableEchoed();
+    const bool echoed = IspEnableEcho([] {
+        SetRts(0);
+        SetDtr(0);
+        SetTxd(0);
+        Delay(500);
+        SetRts(1);
+        Delay(200);
+    });
+    neededSlowClock = neededSlowClock || (echoed && IspSlowClock());
     ui.SetStatus(echoed ? kStatusOk : kStatusFault);
     if (echoed) {
         IspTransfer(isp::kProgEnable[3]);

@@ -19,6 +19,11 @@ constexpr const char* kStatusStart = " ";
 constexpr const char* kStatusBusy = "  ........  ";
 constexpr const char* kStatusOk = "   ok";
 constexpr const char* kStatusFault = "  Fehler";
+// Shown at the end of an installation whose chip answered only at the slow
+// ISP clock (it ran on a very slow clock; the new fuses end that).
+constexpr const char* kSlowClockNote =
+    "Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt: er lief mit sehr "
+    "langsamem Takt (z. B. \"128 kHz / 8\"). Die Installation lief mit dem langsamen Takt.";
 
 // ProgramHexClick: loads kBootloaderFile from the working directory, writes
 // it into the chip's flash and then the fuses. A file that cannot be read

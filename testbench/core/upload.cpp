@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -11,7 +12,28 @@ namespace {
 // in a message box and changes nothing.
 bool LoadProgram(SequenceUi& ui, ListingBox* listing, const std::string& file)
 {
-    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.");
+    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.", true);
+}
+
+// Reads one answer of a frame; false (with answer filled) when it is not
+// the byte expected.
+bool Expect(PageAnswer& answer, int byte, int expected)
+{
+    const int got = ReadByte();
+    if (got == expected) return true;
+    answer = {false, byte, expected, got};
+    return false;
+}
+
+std::string Shown(int value)
+{
+    char text[48];
+    if (value < 0) return "nothing";
+    if (value >= 0x20 && value < 0x7F)
+        std::snprintf(text, sizeof text, "'%c' (0x%02X)", value, value);
+    else
+        std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
 }
 
 }  // namespace
@@ -47,9 +69,10 @@ bool EnterBootloader()
     return ReadByte() == boot::kGreeting;
 }
 
-void BootWritePage(int p)
+PageAnswer BootWritePage(int p)
 {
     const int a = boot::kPageBytes * p;
+    PageAnswer answer;
     SendByte(boot::kPageCommand);
     Delay(10);
     SendByte(a / 256);
@@ -61,12 +84,27 @@ void BootWritePage(int p)
         Delay(5);
         SendByte(FlashImage[a + 2 * w + 1]);
         Delay(5);
-        ReadByte();  // consumed, not examined
-        ReadByte();
+        // The bootloader echoes each byte.
+        if (!Expect(answer, 2 * w, FlashImage[a + 2 * w])) return answer;
+        if (!Expect(answer, 2 * w + 1, FlashImage[a + 2 * w + 1])) return answer;
         Delay(10);
     }
     Delay(20);
-    ReadByte();
+    Expect(answer, -1, boot::kPageWritten);
+    return answer;
+}
+
+std::string DescribePageAnswer(int page, const PageAnswer& answer)
+{
+    std::string text = "page " + std::to_string(page) + ": ";
+    const std::string got = Shown(answer.got) + (answer.got < 0 ? " within the read time-out" : "");
+    if (answer.byte >= 0)
+        return text + "the echo of data byte " + std::to_string(answer.byte) + " (" +
+               Shown(answer.expected) + " sent) was " + got;
+    text += "the page status was " + got;
+    if (answer.got == boot::kPageRefused) text += " (refused)";
+    if (answer.got == boot::kPageNotWritten) text += " (not written: is SELFPRGEN programmed?)";
+    return text + " instead of " + Shown(boot::kPageWritten) + " (written)";
 }
 
 PagePlan PlanPages(std::uint16_t highest)
@@ -80,8 +118,9 @@ PagePlan PlanPages(std::uint16_t highest)
     return plan;
 }
 
-void UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks)
+UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks)
 {
+    UploadResult result;
     ClearComFault();
     SetRts(0);
     SetDtr(0);
@@ -99,28 +138,35 @@ void UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hook
         if (chosen) ui.SetStatus(kUploadFault);
         SetRts(1);
         SetDtr(0);
-        return;
+        return result;
     }
 
     RelocateResetJump();
     if (!EnterBootloader()) {
         ui.SetStatus(kUploadFault);
         SetDtr(0);
-        return;
+        return result;
     }
 
     const PagePlan plan = PlanPages(HighestAddress);
     if (plan.tooLong) ui.ShowMessage(kUploadTooLong);
     ui.SetMax(plan.last + 1);
-    for (int p = 0; p <= plan.last; ++p) {
-        BootWritePage(p);
-        ui.SetPosition(p + 1);
+    // Pages 0..f, then the page that holds the reset slot. A wrong or
+    // missing answer ends the upload at once: no further frame, no run.
+    for (int i = 0; i <= plan.last + 1; ++i) {
+        const int p = i <= plan.last ? i : boot::kLastPage;
+        const PageAnswer answer = BootWritePage(p);
+        if (!answer.ok || ComFault()) {
+            result = {p, answer};
+            ui.SetPosition(0);
+            ui.SetStatus(kUploadFault);
+            SetDtr(0);
+            return result;
+        }
+        if (i <= plan.last) ui.SetPosition(p + 1);
         Sleep(10);
         Delay(10);
     }
-    BootWritePage(boot::kLastPage);  // the page that holds the reset slot
-    Sleep(10);
-    Delay(10);
 
     SendByte(boot::kRunCommand);
     Sleep(500);
@@ -128,11 +174,13 @@ void UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hook
     ui.SetPosition(0);
     ui.SetStatus(ComFault() ? kUploadFault : kUploadOk);
     SetDtr(0);
+    return result;
 }
 
-void UploadSequence(SequenceUi& ui, ListingBox* listing, const std::optional<std::string>& file)
+UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing,
+                            const std::optional<std::string>& file)
 {
     UploadHooks hooks;
     hooks.chooseFile = [&file] { return file; };
-    UploadSequence(ui, listing, hooks);
+    return UploadSequence(ui, listing, hooks);
 }

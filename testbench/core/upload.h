@@ -20,6 +20,9 @@ namespace boot {
 constexpr int kGreeting = 0x69;     // the bootloader's "i"
 constexpr int kPageCommand = 0xC9;  // then address high, low, 32 bytes
 constexpr int kRunCommand = 0xCB;
+constexpr int kPageWritten = 'o';   // the page status after a frame
+constexpr int kPageRefused = 'r';
+constexpr int kPageNotWritten = 'e';
 constexpr int kLastPage = 23;       // page 24 up holds the bootloader
 constexpr int kPageBytes = 32;
 constexpr int kSlotByte = 0x2FC;    // word 0x17E: the program's reset jump
@@ -42,8 +45,22 @@ std::uint16_t ResetSlot();  // the word at 0x17E, as stored
 
 // Powers the board up with the break held; true when the greeting came.
 bool EnterBootloader();
+
+// What a page frame found in its read places.
+struct PageAnswer {
+    bool ok = true;        // every echo equal to the byte sent, status 'o'
+    int byte = -1;         // the frame's data byte (0..31) whose echo failed; -1: the status
+    int expected = 0;      // the byte sent, or 'o'
+    int got = -1;          // what came, -1 for nothing within the read time-out
+};
 // The frame for page p (0..23) from FlashImage, with its waits and reads.
-void BootWritePage(int p);
+// Each echo must equal the byte sent and the page status be 'o' (written;
+// the bootloader answers 'r' refused, 'e' not written); the first answer
+// that is wrong or missing ends the frame at once.
+PageAnswer BootWritePage(int p);
+// "page 5: the page status was 'e' (0x65) (not written: ...)" and the
+// like, for the command line.
+std::string DescribePageAnswer(int page, const PageAnswer& answer);
 
 // f: the last page of the main loop, HighestAddress / 32 rounded up,
 // capped at 23; tooLong when it had to be capped.
@@ -67,7 +84,14 @@ struct UploadHooks {
 // DTR off. A cancelled dialog or a file that is not loaded sends nothing
 // and leaves the image as it was (a file that was not loaded is named in
 // a message box); the board then ends powered like after an upload.
-// A port that failed during the run ends with kUploadFault.
-void UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks);
+// A port that failed during the run ends with kUploadFault. So does a
+// wrong or missing answer in a page frame: no further frame and no run
+// command is sent.
+struct UploadResult {
+    int failedPage = -1;   // the page whose frame got a wrong answer, -1 if none
+    PageAnswer answer;     // what it got
+};
+UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks);
 // The same with the file given (none: a cancelled dialog).
-void UploadSequence(SequenceUi& ui, ListingBox* listing, const std::optional<std::string>& file);
+UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing,
+                            const std::optional<std::string>& file);

@@ -219,3 +219,54 @@ TEST_F(BoardTest, EepromByteAndPageWrites)
     EXPECT_EQ(Send(0xA0, 0x00, 0x09, 0x00), 0x34);
     EXPECT_EQ(Faults(), "");
 }
+
+// The clock's high and low times must last more than two cycles of the
+// chip's clock, as the fuses set it at the last reset. The link's normal
+// pace (0.11 ms high) is too short only for 16 kHz ("128 kHz / 8").
+TEST_F(BoardTest, ClockLevelsMustLastTwoCyclesOfTheChipsClock)
+{
+    const char* const missed =
+        "TXD 1 held 0.110 ms, not more than two cycles of the chip's 16 kHz clock (0.125 ms): edge "
+        "missed, out of sync";
+    const struct {
+        const char* name;
+        int low;       // fuse low at power-up
+        bool slow;     // the link's slow pace
+        int echo;
+        bool missed;
+    } rows[] = {
+        {"1.2 MHz", 0x6A, false, 0x53, false},
+        {"128 kHz", 0x7B, false, 0x53, false},
+        {"16 kHz", 0x6B, false, 0x00, true},
+        {"16 kHz at the slow pace", 0x6B, true, 0x53, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        board->GetChip().Memory().fuseLow = static_cast<std::uint8_t>(row.low);
+        IspSetSlowClock(row.slow);
+        PowerUp();
+        EXPECT_EQ(Enable(), row.echo);
+        EXPECT_EQ(board->Isp().Enabled(), row.echo == 0x53);
+        const std::string faults = Faults();
+        EXPECT_EQ(faults.find(missed) != std::string::npos, row.missed) << faults;
+        if (!row.missed) {
+            EXPECT_EQ(faults, "");
+        }
+        IspSetSlowClock(false);
+        TearDown();
+    }
+}
+
+TEST_F(BoardTest, ANewClockTakesEffectAtTheNextReset)
+{
+    PowerUp();
+    ASSERT_EQ(Enable(), 0x53);
+    Send(0xAC, 0xA0, 0x00, 0x6B);  // Write Fuse bits: 128 kHz / 8
+    Delay(10);
+    EXPECT_EQ(Send(0x50, 0x00, 0x00, 0x00), 0x6B);  // still at the old clock
+    EXPECT_EQ(Faults(), "");
+    PowerUp();
+    EXPECT_EQ(Enable(), 0x00);
+    EXPECT_NE(Faults().find("16 kHz clock"), std::string::npos) << Faults();
+}

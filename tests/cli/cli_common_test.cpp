@@ -79,21 +79,25 @@ TEST(StoredAddresses, EveryByteOfEveryRecordAlsoBeyondTheMemosLength)
     std::string text;
     for (int a = 0; a < 300; ++a) {
         const int address = 2 * a + 1;
-        text += ":01" + ByteToHex(address >> 8) + ByteToHex(address) + "00AB00\r\n";
+        const int sum = 1 + (address >> 8) + (address & 0xFF) + 0xAB;
+        text += ":01" + ByteToHex(address >> 8) + ByteToHex(address) + "00AB" + ByteToHex(-sum) + "\r\n";
     }
-    // One record of 20 bytes at 0x0300 continues on a second listing line.
-    text += ":14030000" + std::string(40, '5') + "00\r\n:00000001FF\r\n";
+    // One record of 20 bytes at 0x0300 continues on a second listing line;
+    // the address record before it stores nothing.
+    text += ":020000040000FA\r\n:14030000" + std::string(40, '5') + ByteToHex(-(0x14 + 3 + 20 * 0x55)) +
+            "\r\n:00000001FF\r\n";
     const std::string path = testing::TempDir() + "stored.hex";
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 
-    StoredAddresses stored;
-    ASSERT_TRUE(LoadHexFile(path, &stored).ok);
-    std::vector<int> want;
-    for (int a = 0; a < 300; ++a) want.push_back(2 * a + 1);
-    for (int a = 0x300; a < 0x314; ++a) want.push_back(a);
-    EXPECT_EQ(stored.Addresses(), want);
+    const HexLoadResult r = LoadHexFile(path, nullptr);
+    ASSERT_TRUE(r.ok) << r.problem;
+    std::vector<std::uint16_t> want;
+    for (int a = 0; a < 300; ++a) want.push_back(static_cast<std::uint16_t>(2 * a + 1));
+    for (int a = 0x300; a < 0x314; ++a) want.push_back(static_cast<std::uint16_t>(a));
+    EXPECT_EQ(r.stored, want);
+    EXPECT_EQ(r.dataBytes, 320);
     std::remove(path.c_str());
 }
 

@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 out=$("$isp" signature) || fail "signature exit $?"
 [ "$out" = "signature: 1E 90 07 ATtiny13" ] || fail "signature printed: $out"
 
-printf ':10000000090C000102030405060708090A0B0C0DA0\r\n:00000001FF\r\n' > one.hex
+printf ':10000000090C000102030405060708090A0B0C0D80\r\n:00000001FF\r\n' > one.hex
 out=$("$isp" list one.hex) || fail "list exit $?"
 want=$(printf '\n0000  09 0C 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D\n0000 ')
 [ "$out" = "$want" ] || fail "list printed: $out"

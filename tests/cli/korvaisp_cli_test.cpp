@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -23,9 +24,25 @@ std::vector<std::uint8_t> Pattern(int n)
     return data;
 }
 
+// One record line with its checksum.
+std::string RecordLine(int address, int type, const std::vector<int>& data)
+{
+    int sum = static_cast<int>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+    std::string line = ":" + ByteToHex(static_cast<int>(data.size())) + ByteToHex(address >> 8) +
+                       ByteToHex(address) + ByteToHex(type);
+    for (int b : data) {
+        line += ByteToHex(b);
+        sum += b;
+    }
+    return line + ByteToHex(-sum) + "\r\n";
+}
+
+const std::string kEndLine = ":00000001FF\r\n";
+
 class KorvaispCliTest : public CliBoard {
 protected:
     std::array<std::uint8_t, 1024>& Flash() { return board->GetChip().Memory().flash; }
+    std::vector<std::uint8_t> FlashCopy() { return {Flash().begin(), Flash().end()}; }
 };
 
 TEST_F(KorvaispCliTest, ProgramThenReadBackGivesTheFilesBytes)
@@ -251,6 +268,163 @@ TEST_F(KorvaispCliTest, HelpListsActionsPresetsAndExitCodes)
                              "verify FILE.hex", "signature", "list FILE.hex", "\"128 kHz / 8\"",
                              "Any other text is an error", "8  the port failed"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
+}
+
+// The chip ignores page address bits above its 32 pages: data above 0x3FF
+// would land on its first pages. Such a file is refused before the port
+// opens.
+TEST_F(KorvaispCliTest, ProgramRefusesDataAboveTheChipsFlash)
+{
+    const std::vector<int> sixteen(16, 0x00);
+    const struct {
+        const char* name;
+        std::string content;
+        std::string err;
+    } rows[] = {
+        {"16 bytes at 0x400", RecordLine(0x400, 0, sixteen) + kEndLine, "sets data at 0x0400"},
+        {"a program and a byte at 5000", RecordLine(0x10, 0, {1, 2}) + RecordLine(5000, 0, {0}) + kEndLine,
+         "sets data at 0x1388"},
+        {"a record across 0x3FF", RecordLine(0x3F8, 0, sixteen) + kEndLine, "sets data at 0x0400"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        for (int a = 0; a < 1024; ++a) Flash()[a] = static_cast<std::uint8_t>(a);
+        const std::vector<std::uint8_t> before = FlashCopy();
+        Write("big.hex", row.content);
+        const CliRun run = Isp({"program", "big.hex"});
+        EXPECT_EQ(run.code, kExitFile);
+        EXPECT_NE(run.err.find("big.hex " + row.err + ", above the chip's flash"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Notes(), "");  // the port was never opened
+        EXPECT_EQ(FlashCopy(), before);
+    }
+}
+
+// Damaged lines and files without data: refused, nothing reaches the chip.
+TEST_F(KorvaispCliTest, ProgramRefusesDamagedFilesAndSendsNothing)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::string err;
+    } rows[] = {
+        {"a line without ':'", "00000001FF\r\n", "(Zeile 1): die Zeile beginnt nicht mit ':', sondern mit '0'"},
+        {"a data line without ':'", RecordLine(0, 0, {1}) + RecordLine(0x10, 0, {2}).substr(1) + kEndLine,
+         "(Zeile 2): die Zeile beginnt nicht mit ':'"},
+        {"checksum", RecordLine(0, 0, {1}) + ":0100000055AB\r\n" + kEndLine,
+         "(Zeile 2): Pr\u00fcfsumme falsch: erwartet AA, in der Zeile steht AB"},
+        {"a base above 64 KB", ":020000040001F9\r\n" + RecordLine(0, 0, {1}) + kEndLine,
+         "(Zeile 1): Satz vom Typ 04 setzt die Basisadresse 0x10000"},
+        {"only the end record", kEndLine, "enth\u00e4lt keine Daten"},
+        {"only a start address", ":04000005000000CD2A\r\n" + kEndLine, "enth\u00e4lt keine Daten"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        Flash()[0] = 0x12;
+        const std::vector<std::uint8_t> before = FlashCopy();
+        Write("bad.hex", row.content);
+        const CliRun run = Isp({"program", "bad.hex"});
+        EXPECT_EQ(run.code, kExitFile);
+        EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing was programmed"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Notes(), "");
+        EXPECT_EQ(FlashCopy(), before);
+    }
+}
+
+TEST_F(KorvaispCliTest, AddressAndStartRecordsStoreNothing)
+{
+    Write("prog.hex", ":020000040000FA\r\n" + RecordLine(0x10, 0, {1, 2, 3, 4}) +
+                          ":04000005000000CD2A\r\n" + kEndLine);
+    const CliRun run = Isp({"program", "prog.hex"});
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "programmed prog.hex: 1 page (0x0000 to 0x001F)\n"
+                       "verified 4 bytes of prog.hex: the flash matches\n");
+    std::vector<std::uint8_t> want(1024, 0xFF);
+    for (int i = 0; i < 4; ++i) want[0x10 + i] = static_cast<std::uint8_t>(i + 1);
+    EXPECT_EQ(FlashCopy(), want);  // the start address did not land at 0x0000
+}
+
+// program reads its file once and verifies against that image: a pipe
+// gives its content only once.
+TEST_F(KorvaispCliTest, ProgramReadsItsFileOnce)
+{
+    const std::vector<std::uint8_t> data = Pattern(100);
+    const std::string text = IntelHexText(data);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    const std::string name = "/dev/fd/" + std::to_string(fds[0]);
+    const CliRun run = Isp({"program", name});
+    close(fds[0]);
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "programmed " + name + ": 4 pages (0x0000 to 0x007F)\n"
+                       "verified 100 bytes of " + name + ": the flash matches\n");
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
+}
+
+TEST_F(KorvaispCliTest, EraseWithoutVerifyExaminesTheEcho)
+{
+    Flash()[0] = 0x12;
+    board->SetResetJumper(ResetJumper::Open);  // RES not at GND: no ISP answer
+    const CliRun silent = Isp({"erase", "--no-verify"});
+    EXPECT_EQ(silent.code, kExitNoAnswer);
+    EXPECT_NE(silent.err.find("the chip does not answer"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.out, "");
+    EXPECT_EQ(Flash()[0], 0x12);
+
+    board->SetResetJumper(ResetJumper::Gnd);
+    const CliRun erased = Isp({"erase", "--no-verify"});
+    EXPECT_EQ(erased.code, kExitOk) << erased.err;
+    EXPECT_EQ(erased.out, "erase sequence sent\n");
+    EXPECT_EQ(Flash()[0], 0xFF);
+}
+
+// After "128 kHz / 8" the chip runs at 16 kHz: the link's normal clock is
+// too fast for it, so every sequence retries once at the slow pace and says
+// so; "Default" then brings the normal pace back.
+TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
+{
+    const std::vector<std::uint8_t> data = Pattern(200);
+    Write("prog.hex", IntelHexText(data));
+    const std::string slowFault = "not more than two cycles of the chip's 16 kHz clock (0.125 ms)";
+    const std::string note = "answered only at the slow ISP clock";
+
+    ASSERT_EQ(Isp({"fuses", "128 kHz / 8"}).code, kExitOk);
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6B);
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");  // the new clock comes with the next reset
+
+    const CliRun program = Isp({"program", "prog.hex"});
+    EXPECT_EQ(program.code, kExitOk) << program.err;
+    EXPECT_EQ(program.out, "programmed prog.hex: 7 pages (0x0000 to 0x00DF)\n"
+                           "verified 200 bytes of prog.hex: the flash matches\n");
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
+    EXPECT_NE(program.err.find("Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt"),
+              std::string::npos) << program.err;
+    EXPECT_NE(program.err.find(note), std::string::npos) << program.err;  // the read-back
+    EXPECT_NE(board->GetTrace().Text(TraceKind::Fault).find(slowFault), std::string::npos);
+
+    const CliRun verify = Isp({"verify", "prog.hex"});
+    EXPECT_EQ(verify.code, kExitOk) << verify.err;
+    EXPECT_NE(verify.err.find(note), std::string::npos) << verify.err;
+
+    const CliRun fuses = Isp({"fuses", "Default"});
+    EXPECT_EQ(fuses.code, kExitOk) << fuses.err;
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6A);
+
+    // At 1.2 MHz the normal pace works again, at the first attempt.
+    board->GetTrace().Clear();
+    const CliRun again = Isp({"program", "prog.hex"});
+    EXPECT_EQ(again.code, kExitOk) << again.err;
+    EXPECT_EQ(again.err.find("langsam"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err.find(note), std::string::npos) << again.err;
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
 }  // namespace

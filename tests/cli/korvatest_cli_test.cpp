@@ -20,8 +20,9 @@ CliRun Bench(const std::vector<std::string>& args)
 }
 
 // Greets with 0x69 when the break is released on a powered board, takes
-// page frames (0xC9, address, 32 bytes) into its own flash, answers each
-// word with two bytes and each frame with one, and counts run commands.
+// page frames (0xC9, address, 32 bytes) into its own flash, echoes each
+// word's two bytes and answers each frame with its status, and counts run
+// commands.
 struct BootStandIn : ProgramSide {
     explicit BootStandIn(VirtualBoard& b) : board(b) { flash.fill(0xFF); }
     void Start(double) override { breakHeld = board.Break(); }
@@ -48,12 +49,13 @@ struct BootStandIn : ProgramSide {
             const int a = 256 * frame[0] + frame[1];
             std::copy(frame.begin() + 2, frame.end(), flash.begin() + a);
             pages.push_back(a / 32);
-            board.QueueToPc(0x21, ms + 1);
+            board.QueueToPc(status, ms + 1);
         }
     }
 
     VirtualBoard& board;
     bool greets = true;
+    int status = 'o';   // the page status it answers
     bool breakHeld = false;
     int need = 0;
     std::vector<std::uint8_t> frame, bytes;
@@ -258,6 +260,45 @@ TEST_F(TerminalOnEcho, SecondsAndRatesAreChecked)
         EXPECT_EQ(run.code, kExitUsage) << args[1];
     }
     EXPECT_EQ(Bench({"calibrate", "--hex"}).code, kExitUsage);
+}
+
+// The bootloader's answers are checked: a page status other than 'o' ends
+// the upload at once, with exit 6 naming the page and the answer.
+TEST_F(KorvatestCliTest, UploadStopsAtTheFirstPageNotWritten)
+{
+    const struct {
+        int status;
+        std::string err;
+    } rows[] = {
+        {'e', "page 0: the page status was 'e' (0x65) (not written: is SELFPRGEN programmed?) instead of "
+              "'o' (0x6F) (written)"},
+        {'r', "page 0: the page status was 'r' (0x72) (refused) instead of 'o' (0x6F) (written)"},
+        {0x00, "page 0: the page status was 0x00 instead of 'o'"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.err);
+        TearDown();
+        SetUp();
+        BootStandIn& chip = Running();
+        chip.status = row.status;
+        Write("good.hex", IntelHexText(std::vector<std::uint8_t>(100, 0x11)));
+        const CliRun run = Bench({"upload", "good.hex"});
+        EXPECT_EQ(run.code, kExitNoAnswer);
+        EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(chip.pages, std::vector<int>{0});
+        EXPECT_EQ(chip.runs, 0);
+    }
+}
+
+TEST_F(KorvatestCliTest, UploadRefusesAFileWithoutData)
+{
+    BootStandIn& chip = Running();
+    Write("empty.hex", ":00000001FF\r\n");
+    const CliRun run = Bench({"upload", "empty.hex"});
+    EXPECT_EQ(run.code, kExitFile);
+    EXPECT_NE(run.err.find("\"empty.hex\" enth\u00e4lt keine Daten"), std::string::npos) << run.err;
+    EXPECT_TRUE(chip.bytes.empty());
 }
 
 }  // namespace

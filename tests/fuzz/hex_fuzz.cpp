@@ -1,16 +1,17 @@
-// libFuzzer target for the HEX reader: each input becomes a file that
-// LoadHexFile reads with a listing box. Built and run by scripts/fuzz-hex.
+// libFuzzer target for the HEX reader: each input is a text that
+// LoadHexText reads in memory with a listing box (the file entry reads a
+// file into memory and goes the same way). Built and run by scripts/fuzz-hex.
 //
 // Besides crashes and sanitizer reports it checks what every load must keep:
-// HighestAddress within the image, a refused file changing nothing, and the
+// HighestAddress within the image, a refused text changing nothing, the
+// stored addresses in order and agreeing with HighestAddress, and the
 // listing box never growing past the 261-line rule's bound.
 #include "isp/flash_image.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,19 +29,6 @@ public:
     int Count() const override { return static_cast<int>(lines.size()); }
 };
 
-std::string& InputPath()
-{
-    static std::string path = [] {
-        char name[] = "/tmp/korva-hex-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { std::remove(InputPath().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
 void Check(bool condition, const char* what)
 {
     if (!condition) {
@@ -53,20 +41,17 @@ void Check(bool condition, const char* what)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string& path = InputPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::abort();
-    if (size) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
     // A recognisable state, to see whether a refused load kept it.
     for (int i = 0; i < kFlashImageSize; ++i) FlashImage[i] = static_cast<std::uint8_t>(i);
     HighestAddress = 4321;
     LinesBox box;
     box.lines = {"before"};
 
-    const HexLoadResult r = LoadHexFile(path, &box);
-    Check(r.opened, "the input file did not open");
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // Every fourth input also asks for data, as program and upload do.
+    const bool needData = size > 0 && data[size - 1] % 4 == 0;
+    const HexLoadResult r = LoadHexText(text, &box, needData);
+    Check(r.opened, "a text in memory counts as opened");
     Check(HighestAddress <= kFlashImageSize - 1, "HighestAddress outside the image");
     Check(box.Count() <= 262, "listing box past its bound");
     Check(r.ok == r.problem.empty(), "ok and problem disagree");
@@ -78,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(FlashImage[i] == static_cast<std::uint8_t>(i), "refused load changed the image");
     } else {
         Check(box.Count() >= 1, "a stored load listed nothing");
+        Check(!needData || r.dataBytes > 0, "a load without data passed needData");
+        Check(static_cast<int>(r.stored.size()) <= r.dataBytes, "more addresses than bytes");
+        for (std::size_t i = 1; i < r.stored.size(); ++i)
+            Check(r.stored[i - 1] < r.stored[i], "stored addresses out of order");
+        Check(HighestAddress == (r.stored.empty() ? 0 : r.stored.back()),
+              "HighestAddress is not the highest stored address");
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -66,15 +67,25 @@ std::vector<LoadCase> Cases()
          .content = Record(0x100, 0, Bytes(0x10, 0x2F)) + "\r\n" + kEnd + "\r\n", .records = 2,
          .bytes = thirtyTwo, .highest = 0x11F,
          .listing = {"", "0100 " + Hexes(0x10, 0x1F), "     " + Hexes(0x20, 0x2F), "0000 "}},
-        {.name = "type_02_stored_as_data", .content = ":020000021000EC\r\n" + kEnd + "\r\n",
-         .records = 2, .bytes = {{0, 0x10}, {1, 0x00}}, .highest = 1,
-         .listing = {"", "0000  10 00", "0000 "}},
+        // Address records with a zero base and start address records are
+        // listed and store nothing.
+        {.name = "address_and_start_records_store_nothing",
+         .content = ":020000020000FC\r\n:020000040000FA\r\n:0400000300000000F9\r\n" +
+                    Record(0x10, 0, {0x55}) + "\r\n:04000005000000CD2A\r\n" + kEnd + "\r\n",
+         .records = 6, .bytes = {{0x10, 0x55}}, .highest = 0x10,
+         .listing = {"", "0000  00 00", "0000  00 00", "0000  00 00 00 00", "0010  55",
+                     "0000  00 00 00 CD", "0000 "}},
+        {.name = "empty_data_record_does_not_end",
+         .content = Record(0x10, 0, {}) + "\n" + Record(0x20, 0, {7}) + "\n" + kEnd + "\n",
+         .records = 3, .bytes = {{0x20, 7}}, .highest = 0x20, .listing = {"", "0010 ", "0020  07", "0000 "}},
+        {.name = "blanks_after_the_checksum", .content = Record(0, 0, {3}) + " \t\r\n" + kEnd,
+         .records = 2, .bytes = {{0, 3}}, .listing = {"", "0000  03", "0000 "}},
         {.name = "records_after_end_ignored",
          .content = kEnd + "\r\n" + Record(0, 0, {0x55}) + "\r\n\r\nnot a record\r\n",
          .records = 1, .listing = {"", "0000 "}},
-        {.name = "zero_count_record_lists_its_address", .content = ":00ABCD01FF\n",
+        {.name = "zero_count_record_lists_its_address", .content = ":00ABCD0187\n",
          .records = 1, .listing = {"", "ABCD "}},
-        {.name = "lower_case_digits", .content = ":0400a000abcdef12c2\n:00000001ff\n",
+        {.name = "lower_case_digits", .content = ":0400a000abcdef12e3\n:00000001ff\n",
          .records = 2, .bytes = {{0xA0, 0xAB}, {0xA1, 0xCD}, {0xA2, 0xEF}, {0xA3, 0x12}},
          .highest = 0xA3, .listing = {"", "00A0  AB CD EF 12", "0000 "}},
         {.name = "lf_line_ends", .content = Record(2, 0, {1, 2}) + "\n" + kEnd + "\n",
@@ -82,51 +93,86 @@ std::vector<LoadCase> Cases()
          .listing = {"", "0002  01 02", "0000 "}},
         {.name = "no_line_end_after_end_record", .content = Record(0, 0, {9}) + "\r\n" + kEnd,
          .records = 2, .bytes = {{0, 9}}, .listing = {"", "0000  09", "0000 "}},
-        {.name = "start_type_checksum_unexamined", .content = "x020000ZZ1234\n?0000000\n",
-         .records = 2, .bytes = {{0, 0x12}, {1, 0x34}}, .highest = 1,
-         .listing = {"", "0000  12 34", "0000 "}},
         {.name = "byte_at_5000", .content = Record(5000, 0, {0xAB}) + "\n" + kEnd + "\n",
          .records = 2, .bytes = {{5000, 0xAB}}, .highest = 5000,
          .listing = {"", "1388  AB", "0000 "}},
         // Unfinished: refused like a damaged file, nothing changes.
         {.name = "no_end_record", .content = Record(0x10, 0, {0x55}) + "\r\n", .ok = false,
-         .records = 1, .problemLine = 2, .problem = "ends without a record of count 00",
+         .records = 1, .problemLine = 2, .problem = "endet ohne Endesatz (Typ 01)",
          .stored = false},
         {.name = "empty_file", .content = "", .ok = false, .problemLine = 1,
-         .problem = "ends without a record of count 00", .stored = false},
+         .problem = "endet ohne Endesatz (Typ 01)", .stored = false},
+        // Damaged lines: refused, nothing changes.
+        {.name = "no_start_code", .content = "00000001FF\r\n", .ok = false, .problemLine = 1,
+         .problem = "beginnt nicht mit ':', sondern mit '0'", .stored = false},
+        {.name = "no_start_code_on_a_data_line",
+         .content = Record(0, 0, {1}) + "\n" + Record(0x10, 0, {2}).substr(1) + "\n" + kEnd,
+         .ok = false, .records = 1, .problemLine = 2, .problem = "beginnt nicht mit ':'",
+         .stored = false},
+        {.name = "checksum_mismatch", .content = ":0100000055AB\n" + kEnd, .ok = false,
+         .problemLine = 1, .problem = "Pr\u00fcfsumme falsch: erwartet AA, in der Zeile steht AB",
+         .stored = false},
+        {.name = "checksum_of_the_end_record",
+         .content = Record(0, 0, {1}) + "\n:00000001FE\n", .ok = false, .records = 1,
+         .problemLine = 2, .problem = "erwartet FF, in der Zeile steht FE", .stored = false},
+        {.name = "missing_checksum", .content = ":0100000055\n" + kEnd, .ok = false,
+         .problemLine = 1, .problem = "brauchen 13 Zeichen, die Zeile hat 11", .stored = false},
+        {.name = "segment_base_not_zero", .content = ":020000021000EC\r\n" + kEnd,
+         .ok = false, .problemLine = 1, .problem = "Typ 02 setzt die Basisadresse 0x10000",
+         .stored = false},
+        {.name = "linear_base_not_zero",
+         .content = Record(0, 0, {1}) + "\n" + Record(0, 4, {0x00, 0x01}) + "\n" + kEnd,
+         .ok = false, .records = 1, .problemLine = 2,
+         .problem = "Typ 04 setzt die Basisadresse 0x10000", .stored = false},
+        {.name = "address_record_of_three_bytes", .content = Record(0, 2, {0, 0, 0}) + "\n" + kEnd,
+         .ok = false, .problemLine = 1, .problem = "Typ 02 mit 3 statt 2 Datenbytes",
+         .stored = false},
+        {.name = "start_record_of_two_bytes", .content = Record(0, 5, {0, 0}) + "\n" + kEnd,
+         .ok = false, .problemLine = 1, .problem = "Typ 05 mit 2 statt 4 Datenbytes",
+         .stored = false},
+        {.name = "end_record_with_data", .content = Record(0, 1, {0xAA}) + "\n", .ok = false,
+         .problemLine = 1, .problem = "Endesatz (Typ 01) mit 1 Datenbytes", .stored = false},
+        {.name = "unknown_record_type", .content = Record(0, 6, {1}) + "\n" + kEnd, .ok = false,
+         .problemLine = 1, .problem = "unbekannter Satztyp 06", .stored = false},
+        {.name = "bad_type_digit", .content = ":010000G0AA\n" + kEnd, .ok = false,
+         .problemLine = 1, .problem = "'G' in Spalte 8 ist keine Hex-Ziffer (Satztyp)",
+         .stored = false},
+        {.name = "text_after_the_checksum", .content = Record(0, 0, {1}) + "FF\n" + kEnd,
+         .ok = false, .problemLine = 1, .problem = "nach der Pr\u00fcfsumme steht noch 'F' (Spalte 14)",
+         .stored = false},
         // Refused: nothing changes.
         {.name = "data_above_5000",
          .content = Record(0, 0, {1}) + "\n" + Record(4999, 0, {1, 2, 3}) + "\n" + kEnd + "\n",
          .ok = false, .records = 1, .problemLine = 2,
-         .problem = "data byte 3 at address 5001 (0x1389) lies above 5000", .stored = false},
+         .problem = "Datenbyte 3 an Adresse 5001 (0x1389) liegt \u00fcber 5000", .stored = false},
         {.name = "address_wraps_from_ffff", .content = Record(0xFFFF, 0, {1, 2}) + "\n" + kEnd,
-         .ok = false, .problemLine = 1, .problem = "address 65535 (0xFFFF) lies above 5000",
+         .ok = false, .problemLine = 1, .problem = "Adresse 65535 (0xFFFF) liegt \u00fcber 5000",
          .stored = false},
         {.name = "empty_line", .content = Record(0, 0, {1}) + "\r\n\r\n" + kEnd + "\r\n",
-         .ok = false, .records = 1, .problemLine = 2, .problem = "empty line", .stored = false},
-        {.name = "too_short_for_address", .content = ":0000\n", .ok = false, .problemLine = 1,
-         .problem = "too short for the count and address fields (5 characters)",
+         .ok = false, .records = 1, .problemLine = 2, .problem = "leere Zeile", .stored = false},
+        {.name = "too_short_for_the_type", .content = ":0000000\n", .ok = false, .problemLine = 1,
+         .problem = "zu kurz f\u00fcr Anzahl, Adresse und Satztyp (8 Zeichen)",
          .stored = false},
         {.name = "data_runs_past_line_end", .content = ":10002000AABB\n" + kEnd, .ok = false,
-         .problemLine = 1, .problem = "count 16 needs 41 characters, the line has 13",
+         .problemLine = 1, .problem = "16 Datenbytes und die Pr\u00fcfsumme brauchen 43 Zeichen, die Zeile hat 13",
          .stored = false},
         {.name = "trailing_cr_is_no_digit", .content = ":01000000A\r\n" + kEnd + "\r\n",
-         .ok = false, .problemLine = 1, .problem = "count 1 needs 11 characters, the line has 10",
+         .ok = false, .problemLine = 1, .problem = "brauchen 13 Zeichen, die Zeile hat 10",
          .stored = false},
         {.name = "bad_count_digit", .content = ":1G002000\n", .ok = false, .problemLine = 1,
-         .problem = "'G' at column 3 is not a hex digit (byte count)", .stored = false},
+         .problem = "'G' in Spalte 3 ist keine Hex-Ziffer (Anzahl)", .stored = false},
         {.name = "bad_address_digit", .content = kEnd.substr(0, 4) + "-00001\n", .ok = false,
-         .problemLine = 1, .problem = "'-' at column 5 is not a hex digit (address)",
+         .problemLine = 1, .problem = "'-' in Spalte 5 ist keine Hex-Ziffer (Adresse)",
          .stored = false},
-        {.name = "bad_data_digit", .content = ":02000000A_BB\n" + kEnd, .ok = false,
-         .problemLine = 1, .problem = "'_' at column 11 is not a hex digit (data byte 1)",
+        {.name = "bad_data_digit", .content = ":02000000A_BB00\n" + kEnd, .ok = false,
+         .problemLine = 1, .problem = "'_' in Spalte 11 ist keine Hex-Ziffer (Datenbyte 1)",
          .stored = false},
-        {.name = "nul_in_data", .content = std::string(":01000000\0" "5\n", 12) + kEnd,
-         .ok = false, .problemLine = 1, .problem = "character 0x00 at column 10",
+        {.name = "nul_in_data", .content = std::string(":01000000\0" "5FF\n", 14) + kEnd,
+         .ok = false, .problemLine = 1, .problem = "das Zeichen 0x00 in Spalte 10",
          .stored = false},
         {.name = "too_long_without_end", .content = FileWithoutEnd(), .ok = false,
          .records = static_cast<int>(kHexFileLimit / 14), .problemLine = 74899,
-         .problem = "no record of count 00 within the first 1048576 bytes", .stored = false},
+         .problem = "kein Endesatz (Typ 01) in den ersten 1048576 Bytes", .stored = false},
     };
 }
 
@@ -160,16 +206,83 @@ TEST_P(LoadHexFileTest, StoresListsAndReports)
     EXPECT_EQ(box.lines, expected.lines);
     EXPECT_EQ(HighestAddress, expected.highest);
 
+    std::vector<std::uint16_t> stored;
+    if (c.stored)
+        for (auto [address, value] : c.bytes) stored.push_back(static_cast<std::uint16_t>(address));
+    EXPECT_EQ(r.stored, stored);
+    EXPECT_EQ(r.dataBytes, static_cast<int>(stored.size()));
+
     // Without a listing box the image comes out the same.
     SeedState(box);
     const HexLoadResult again = LoadHexFile(path, nullptr);
     EXPECT_EQ(again.ok, c.ok);
     box.lines = expected.lines;
     EXPECT_TRUE(Snapshot(box) == expected);
+
+    // The text in memory reads as the file does.
+    SeedState(box);
+    const HexLoadResult text = LoadHexText(c.content, &box);
+    EXPECT_TRUE(text.opened);
+    EXPECT_EQ(text.ok, r.ok);
+    EXPECT_EQ(text.records, r.records);
+    EXPECT_EQ(text.problemLine, r.problemLine);
+    EXPECT_EQ(text.problem, r.problem);
+    EXPECT_EQ(text.stored, r.stored);
+    EXPECT_TRUE(Snapshot(box) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadHexFileTest, testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
+
+// What program and upload ask for: at least one data byte.
+TEST(LoadHexFileNeedData, AFileWithoutDataIsRefusedAndChangesNothing)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string content;
+        bool ok;
+        int problemLine;
+    } cases[] = {
+        {"end record only", ":00000001FF\n", false, 1},
+        {"address and start records", ":020000040000FA\n:04000005000000CD2A\n:00000001FF\n", false, 3},
+        {"empty data record", Record(0x10, 0, {}) + "\n:00000001FF\n", false, 2},
+        {"one data byte", Record(0x10, 0, {0}) + "\n:00000001FF\n", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinesBox box;
+        SeedState(box);
+        const ReaderState before = Snapshot(box);
+        const HexLoadResult r = LoadHexFile(dir.Write("f.hex", c.content), &box, true);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.noData, !c.ok);
+        EXPECT_EQ(r.problemLine, c.problemLine);
+        if (!c.ok) {
+            EXPECT_TRUE(Snapshot(box) == before);
+            EXPECT_NE(r.problem.find("keine Daten"), std::string::npos) << r.problem;
+        }
+        // Without needData the same file loads (the listing command shows it).
+        SeedState(box);
+        EXPECT_TRUE(LoadHexText(c.content, &box).ok);
+    }
+}
+
+// A pipe can be read only once: the reader takes it in one pass.
+TEST(LoadHexFileOpen, APipeIsReadInOnePass)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string text = Record(0x20, 0, {1, 2, 3}) + "\n:00000001FF\n";
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    LinesBox box;
+    const HexLoadResult r = LoadHexFile("/dev/fd/" + std::to_string(fds[0]), &box);
+    close(fds[0]);
+    EXPECT_TRUE(r.ok) << r.problem;
+    EXPECT_EQ(r.stored, (std::vector<std::uint16_t>{0x20, 0x21, 0x22}));
+    EXPECT_EQ(HighestAddress, 0x22);
+}
 
 TEST(LoadHexFileOpen, UnopenableFileChangesNothing)
 {

@@ -79,14 +79,19 @@ struct SilentCase {
     double ms;  // the whole run, trailing wait included
 };
 
+// Each sequence tries Programming Enable once more at the slow pace ("~"),
+// after every line low for 100 ms and its own power-up steps again.
 const SilentCase kSilent[] = {
     {"Programmieren", [](SequenceUi& ui) { return WriteLoadedImage(ui); },
-     "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +1000 R1", {" Fehler"}, true, false, 1258.25},
+     "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +100 T0 R0 +100 R1 +150 ~AC ~53 ~00 T0 D0 R0 +1000 R1",
+     {" Fehler"}, true, false, 1630.75},
     {"Fuses programmieren", [](SequenceUi& ui) { return RunFuseProg(ui, "4,8 MHz"); },
-     "R1 +200 AC 53 00 00 +10 AC A8 EB EB +10 AC A0 79 79 +20 R0 D0 +500 R1",
-     {" ", "  Fehler", "  Fehler"}, true, false, 773},
-    {"Löschen", [](SequenceUi&) { return RunErase(); },
-     "R0 +500 R1 +150 AC 53 00 00 +10 AC 80 00 00 +10 R0 T0", {}, false, true, 892},
+     "R1 +200 AC 53 00 T0 D0 R0 +100 R1 +200 ~AC ~53 ~00 ~00 +10 ~AC ~A8 ~EB ~EB +10 ~AC ~A0 ~79 ~79 "
+     "+20 R0 D0 +500 R1",
+     {" ", "  Fehler", "  Fehler"}, true, false, 1138.25},
+    {"Löschen", [](SequenceUi& ui) { return RunErase(ui); },
+     "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 ~00 +10 ~AC ~80 ~00 ~00 +10 R0 T0",
+     {}, false, true, 1688.25},
 };
 
 TEST_F(IspActions, SilentChip)
@@ -101,7 +106,8 @@ TEST_F(IspActions, SilentChip)
         EXPECT_EQ(one.statuses, c.statuses);
         EXPECT_EQ(port.log->rts, c.rts);
         EXPECT_EQ(port.log->dtr, c.dtr);
-        EXPECT_NE(outcome, IspOutcome::PortFailed);
+        EXPECT_EQ(outcome, IspOutcome::NoAnswer);
+        EXPECT_TRUE(one.messages.empty());  // no word of the slow pace when it did not help
     }
 }
 
@@ -254,6 +260,39 @@ TEST_F(HexFiles, LoadedFileIsListedAndWritten)
     ASSERT_GT(trace.size(), head.size() + tail.size());
     EXPECT_EQ(trace.substr(0, head.size()), head);
     EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
+}
+
+// The chip ignores page address bits above its 32 pages: page 32 would land
+// on page 0. Only the chip's pages are written, and a message box says so.
+TEST_F(HexFiles, DataAboveTheChipIsNotWrittenAndTheUserIsTold)
+{
+    const std::string path = Write("big.hex", ":0400000001020304F2\r\n"
+                                              ":1004000000000000000000000000000000000000EC\r\n"
+                                              ":00000001FF\r\n");
+    chip.Attach(port);
+    ListLines listing;
+    EXPECT_EQ(RunProgramHex(ui, &listing, path), IspOutcome::Done);
+    EXPECT_EQ(HighestAddress, 0x40F);
+    EXPECT_EQ(ui.max, 32);
+    EXPECT_EQ(ui.statuses, Statuses{"  ok  "});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Das Programm enth\u00e4lt Daten bis Adresse 0x040F. Geschrieben wurden nur die "
+                              "32 Seiten des Chips (bis 0x03FF); der Rest wurde nicht geschrieben.");
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("4C 01 F0 00"), std::string::npos);  // page 31, the last
+    EXPECT_EQ(trace.find("4C 02 00 00"), std::string::npos);  // never page 32
+}
+
+TEST_F(HexFiles, AFileWithoutDataIsRefused)
+{
+    const std::string path = Write("empty.hex", ":04000005000000CD2A\r\n:00000001FF\r\n");
+    FlashImage[0] = 0x12;
+    RecordingUi one;
+    EXPECT_EQ(RunProgramHex(one, nullptr, path), IspOutcome::FileRefused);
+    EXPECT_EQ(port.Take(), "");
+    ASSERT_EQ(one.messages.size(), 1u);
+    EXPECT_NE(one.messages[0].find("enth\u00e4lt keine Daten"), std::string::npos) << one.messages[0];
+    EXPECT_EQ(FlashImage[0], 0x12);
 }
 
 }  // namespace

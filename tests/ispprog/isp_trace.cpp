@@ -7,15 +7,17 @@ namespace {
 
 bool IsBit(const std::string& t, char kind) { return t.size() == 2 && t[0] == kind && (t[1] == '0' || t[1] == '1'); }
 
-// Matches one transfer starting at i; returns the byte or -1.
-int MatchTransfer(const std::vector<std::string>& t, std::size_t i, std::size_t& end)
+// Matches one transfer at the pace of step and last (the wait after the
+// eighth bit) starting at i; returns the byte or -1.
+int MatchTransfer(const std::vector<std::string>& t, std::size_t i, std::size_t& end,
+                  const char* step, const char* last8)
 {
     int value = 0;
     for (int bit = 0; bit < 8; ++bit) {
         const bool last = bit == 7;
         if (i + 7 > t.size()) return -1;
-        if (!IsBit(t[i], 'D') || t[i + 1] != "+0.11" || t[i + 2] != "T1" || t[i + 3] != "+0.11" ||
-            !IsBit(t[i + 4], 'C') || t[i + 5] != "T0" || t[i + 6] != (last ? "+0.22" : "+0.11"))
+        if (!IsBit(t[i], 'D') || t[i + 1] != step || t[i + 2] != "T1" || t[i + 3] != step ||
+            !IsBit(t[i + 4], 'C') || t[i + 5] != "T0" || t[i + 6] != (last ? last8 : step))
             return -1;
         value = value * 2 + (t[i][1] - '0');
         i += 7;
@@ -36,11 +38,12 @@ std::string CollapseTransfers(const std::string& trace)
     std::string out;
     for (std::size_t i = 0; i < tokens.size();) {
         std::size_t end = 0;
-        const int value = MatchTransfer(tokens, i, end);
+        int value = MatchTransfer(tokens, i, end, "+0.11", "+0.22");
+        const bool slow = value < 0 && (value = MatchTransfer(tokens, i, end, "+0.3", "+0.6")) >= 0;
         std::string word;
         if (value >= 0) {
             char buf[12];
-            std::snprintf(buf, sizeof buf, "%02X", value);
+            std::snprintf(buf, sizeof buf, slow ? "~%02X" : "%02X", value);
             word = buf;
             i = end;
         } else {

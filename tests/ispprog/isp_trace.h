@@ -10,7 +10,8 @@
 #include <vector>
 
 // "T0 R0 +100 R1 +150 AC 53 00 ...": each IspTransfer (its 8 clock pulses
-// with their 0.11 ms waits and the closing DTR on) becomes the byte sent.
+// with their 0.11 ms waits and the closing DTR on) becomes the byte sent;
+// a transfer at the slow pace (0.3 ms waits) becomes "~" and the byte.
 std::string CollapseTransfers(const std::string& trace);
 
 // Shift register of the chip in programming mode: while a byte is clocked

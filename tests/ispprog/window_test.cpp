@@ -217,7 +217,9 @@ TEST_F(Window, ProgramListsTheFileAndRunsTheSequence)
     f.ProgramHex->click();  // silent chip
 
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(CollapseTransfers(port.Take()), "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +1000 R1");
+    // Programming Enable once more at the slow pace ("~") after the supply was off.
+    EXPECT_EQ(CollapseTransfers(port.Take()),
+              "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +100 T0 R0 +100 R1 +150 ~AC ~53 ~00 T0 D0 R0 +1000 R1");
     EXPECT_EQ(f.Edit1->text(), " Fehler");
     EXPECT_EQ(FlashImage[3], 0x04);
     EXPECT_EQ(HighestAddress, 3);
@@ -235,7 +237,8 @@ TEST_F(Window, FuseButtonReadsTheComboTextAtClickTime)
     f.ComboBox1->setEditText("4,8 MHz");
     f.FuseProg->click();  // silent chip
     EXPECT_EQ(CollapseTransfers(port.Take()),
-              "R1 +200 AC 53 00 00 +10 AC A8 EB EB +10 AC A0 79 79 +20 R0 D0 +500 R1");
+              "R1 +200 AC 53 00 T0 D0 R0 +100 R1 +200 ~AC ~53 ~00 ~00 +10 ~AC ~A8 ~EB ~EB +10 ~AC ~A0 ~79 "
+              "~79 +20 R0 D0 +500 R1");
     EXPECT_EQ(f.EditFuse->text(), "  Fehler");
 }
 
@@ -244,7 +247,8 @@ TEST_F(Window, EraseButtonSendsItsInstructions)
     TForm1& f = Open();
     f.ProgramErase->click();
     EXPECT_EQ(CollapseTransfers(port.Take()),
-              "R0 +500 R1 +150 AC 53 00 00 +10 AC 80 00 00 +10 R0 T0");
+              "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 ~00 +10 ~AC ~80 ~00 ~00 "
+              "+10 R0 T0");
 }
 
 TEST_F(Window, AboutShowsOneLine)

@@ -115,6 +115,23 @@ TEST_F(PtyPort, BreakCanBeSetAndCleared)
     EXPECT_FALSE(ComFault());
 }
 
+TEST_F(PtyPort, AWriteThatTimesOutIsAFailure)
+{
+    // Nobody reads the other side: once the pty's queue is full, a byte is
+    // not handed over within the write time-out, and that is a failure.
+    ASSERT_EQ(OpenCom("COM2:115200,N,8,1"), 1);
+    SetTimeouts(0);  // writes wait 10 ms
+    ClearComFault();
+    const auto start = std::chrono::steady_clock::now();
+    int sent = 0;
+    while (!ComFault() && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        SendByte(0x55);
+        ++sent;
+    }
+    EXPECT_TRUE(ComFault()) << sent << " bytes sent without a failure";
+    EXPECT_GT(sent, 1);  // the first bytes fit in the queue
+}
+
 TEST_F(PtyPort, TheSystemConsoleIsNeverOpened)
 {
     // The pty stands in for the console: named in the active list, it is

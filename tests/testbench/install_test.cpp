@@ -70,8 +70,10 @@ TEST_F(TestbenchInstall, ChipThatNeverAnswersGetsNeitherFlashNorFuses)
     InstallBootloader(ui);
 
     EXPECT_EQ(CollapseTransfers(fake.Take()),
-              "T0 D0 R0 +1000 R1 +150 AC 53 00 "          // flash step: no echo
-              "R0 D0 T0 +500 R1 +200 AC 53 00 "           // fuse step: no echo
+              "T0 D0 R0 +1000 R1 +150 AC 53 00 "          // flash step: no echo,
+              "T0 D0 R0 +100 T0 D0 R0 +1000 R1 +150 ~AC ~53 ~00 "  // nor at the slow pace
+              "R0 D0 T0 +500 R1 +200 AC 53 00 "           // fuse step: no echo,
+              "T0 D0 R0 +100 R0 D0 T0 +500 R1 +200 ~AC ~53 ~00 "   // nor at the slow pace
               "+10 R0 T0 D0 +500 P R1 D1 T0 D0 R0 +500 R1 D1");
     EXPECT_EQ(ui.statuses, (std::vector<std::string>{" ", "  ........  ", "  Fehler", "  Fehler"}));
     EXPECT_TRUE(fake.log->rts);

@@ -37,12 +37,18 @@ public:
         auto& frame = stub_.frames.back();
         frame.push_back(value);
         const int index = static_cast<int>(frame.size()) - 1;  // 1, 2: address
-        if (index >= 4 && index % 2 == 0 && stub_.answers) {
-            log_->rx.push_back(frame[index - 1]);
-            log_->rx.push_back(value);
+        const int done = static_cast<int>(stub_.frames.size()) - 1;  // frames before this one
+        const bool answers =
+            stub_.answers && (stub_.silentAfterFrames < 0 || done < stub_.silentAfterFrames);
+        if (index >= 4 && index % 2 == 0 && answers) {
+            auto echo = [&](int dataByte, std::uint8_t v) {
+                log_->rx.push_back(done == 1 && dataByte == stub_.wrongEcho ? v ^ 0xFF : v);
+            };
+            echo(index - 4, frame[index - 1]);
+            echo(index - 3, value);
         }
         if (index == 34) {
-            if (stub_.answers) log_->rx.push_back(0x2E);
+            if (answers) log_->rx.push_back(static_cast<std::uint8_t>(stub_.status));
             inFrame_ = 0;
         }
         return true;

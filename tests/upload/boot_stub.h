@@ -1,8 +1,8 @@
 // A bootloader stand-in on the recording port, for the upload's sequences:
 // it greets with 0x69 when the break is released while the board is
 // powered, collects page frames, answers each word of a frame with two
-// bytes (the word back) and the frame with one more, and counts run
-// commands. Attach it to a FakePort before the port is opened.
+// bytes (the word back) and the frame with its status ('o' written), and
+// counts run commands. Attach it to a FakePort before the port is opened.
 #pragma once
 
 #include "isp/sequence_ui.h"
@@ -18,6 +18,9 @@ struct BootStub {
 
     bool greets = true;          // answers the entry with 0x69
     bool answers = true;         // answers the words and the frame end
+    int status = 'o';            // the page status it answers ('o' written)
+    int wrongEcho = -1;          // >= 0: echoes data byte n of the second frame inverted
+    int silentAfterFrames = -1;  // >= 0: answers nothing from the frame after that many
     long failAfterWrites = 0;    // > 0: the device vanishes after that many bytes
 
     std::vector<std::vector<std::uint8_t>> frames;  // 35 bytes each, as received

@@ -152,4 +152,33 @@ TEST_F(UploadOnBoard, FramePacingOnTheBoardsSide)
     EXPECT_EQ(Faults(), "");
 }
 
+// The bootloader's page status ends the upload at the first page that was
+// not written: no further frame, no run command, "  Fehler".
+TEST_F(UploadOnBoard, APageNotWrittenEndsTheUploadAtOnce)
+{
+    board->GetChip().Memory().fuseHigh = 0xFF;  // SELFPRGEN unprogrammed: 'e'
+    const std::vector<std::uint8_t> before(Memory().flash.begin(), Memory().flash.end());
+
+    const UploadResult result =
+        UploadSequence(ui, nullptr, std::string(KORVA_EXAMPLES_DIR) + "/blink/blink.hex");
+    board->CatchUp();
+
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{" ", "  Fehler"}));
+    EXPECT_EQ(result.failedPage, 0);
+    EXPECT_FALSE(result.answer.ok);
+    EXPECT_EQ(result.answer.byte, -1);
+    EXPECT_EQ(result.answer.got, 'e');
+    EXPECT_EQ(DescribePageAnswer(result.failedPage, result.answer),
+              "page 0: the page status was 'e' (0x65) (not written: is SELFPRGEN programmed?) "
+              "instead of 'o' (0x6F) (written)");
+    const std::string bytes = board->GetTrace().Text(TraceKind::Byte);
+    std::size_t frames = 0;
+    for (std::size_t at = bytes.find("sent C9"); at != std::string::npos; at = bytes.find("sent C9", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 1u);
+    EXPECT_EQ(bytes.find("sent CB"), std::string::npos);  // no run command
+    EXPECT_EQ(std::vector<std::uint8_t>(Memory().flash.begin(), Memory().flash.end()), before);
+    EXPECT_FALSE(board->Dtr());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(UploadCore, FramePacing)
         expected += " W" + lo + " +5 W" + hi + " +5 r" + lo + " r" + hi;
         expected += w < 15 ? " +10" : " +30";  // the last word's 10 ms and the frame's 20 ms
     }
-    expected += " r2E";
+    expected += " r6F";
     EXPECT_EQ(port.Take(), expected);
     EXPECT_DOUBLE_EQ(port.clock.NowMs(), 380);
 }
@@ -162,7 +163,7 @@ TEST_F(UploadCore, ExampleProgramRunsThroughWithExactEntryAndEnd)
 
     const std::string head =
         "R0 D0 T0 P R0 +400 T1 +10 R1 D1 +100 T0 r69 WC9 +10 W00 +10 W00 +20 W7F +5 WC1 ";
-    const std::string tail = " r2E +20 WCB +600 D0";
+    const std::string tail = " r6F +20 WCB +600 D0";
     EXPECT_EQ(trace.substr(0, head.size()), head);
     ASSERT_GE(trace.size(), tail.size());
     EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
@@ -216,6 +217,8 @@ TEST_F(UploadCore, NoFileLoadedSendsNothing)
         {"refused record", ":02000000ZZC0FF\n:00000001FF\n", "bad.hex", {" ", "  Fehler"},
          "bad.hex\" ist keine gültige HEX-Datei (Zeile 1)"},
         {"no end record", ":0200000009C035\n", "open.hex", {" ", "  Fehler"}, "open.hex"},
+        {"no data byte", ":04000005000000CD2A\n:00000001FF\n", "empty.hex", {" ", "  Fehler"},
+         "empty.hex\" enth\u00e4lt keine Daten"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +268,54 @@ TEST_F(UploadCore, WindowStepsComeBetweenLinesOffAndTheStatus)
     };
     UploadSequence(ui, &box, hooks);
     EXPECT_EQ(order, "untick after 'R0 D0 T0', choose after status ' '");
+}
+
+// Every answer of a frame is checked; the first wrong or missing one ends
+// the upload at once: no further frame, no run command, "  Fehler".
+TEST_F(UploadCore, AWrongOrMissingAnswerEndsTheUploadAtOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void(BootStub&)> setup;
+        int frames;       // frames sent, the failing one included
+        int page;         // the failing page
+        int byte;         // the data byte whose echo failed, -1: the status
+        int got;
+        double ms;        // the whole run: entry 510 ms, a frame 380 ms and 20 ms after it;
+                          // a missing answer waits one read time-out (301 ms)
+    } rows[] = {
+        {"a wrong echo", [](BootStub& b) { b.wrongEcho = 5; }, 2, 1, 5, 0xAA ^ 0xFF, 1000},
+        {"silent from the second frame", [](BootStub& b) { b.silentAfterFrames = 1; }, 2, 1, 0, -1, 1261},
+        {"silent from the start", [](BootStub& b) { b.answers = false; }, 1, 0, 0, -1, 861},
+        {"page status 'e'", [](BootStub& b) { b.status = 'e'; }, 1, 0, -1, 'e', 890},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stub = BootStub();
+        row.setup(stub);
+        stub.Attach(port);
+        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+        SetTimeouts(300);
+        ui = UploadRecorder(&port);
+        std::vector<int> data(64, 0xAA);  // pages 0 and 1, then 23
+        const std::string file = dir.Write("p.hex", Record(0, 0, data) + "\n:00000001FF\n");
+        const double t0 = port.clock.NowMs();
+
+        const UploadResult result = UploadSequence(ui, &box, file);
+
+        EXPECT_EQ(static_cast<int>(stub.frames.size()), row.frames);
+        EXPECT_EQ(stub.runCommands, 0);
+        EXPECT_EQ(result.failedPage, row.page);
+        EXPECT_FALSE(result.answer.ok);
+        EXPECT_EQ(result.answer.byte, row.byte);
+        EXPECT_EQ(result.answer.got, row.got);
+        EXPECT_EQ(ui.statuses, (Strings{" ", "  Fehler"}));
+        EXPECT_EQ(ui.positions.back(), 0);
+        EXPECT_NEAR(port.clock.NowMs() - t0, row.ms, 1e-6);
+        EXPECT_FALSE(port.log->dtr);
+        EXPECT_TRUE(port.log->rts);
+        port.Take();
+    }
 }
 
 }  // namespace
