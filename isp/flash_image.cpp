@@ -57,14 +57,14 @@ std::string CheckDigits(std::string_view line, std::size_t from, std::size_t to,
 std::string CheckAddressRecord(const Record& record)
 {
     const int count = static_cast<int>(record.data.size());
-    const std::string type = "Satz vom Typ 0" + std::to_string(record.type);
+    const auto type = [&] { return "Satz vom Typ " + ByteToHex(record.type); };
     switch (record.type) {
     case kEnd:
         if (count != 0) return "Endesatz (Typ 01) mit " + std::to_string(count) + " Datenbytes";
         return {};
     case kSegment:
     case kLinear: {
-        if (count != 2) return type + " mit " + std::to_string(count) + " statt 2 Datenbytes";
+        if (count != 2) return type() + " mit " + std::to_string(count) + " statt 2 Datenbytes";
         const int base = 256 * record.data[0] + record.data[1];
         if (base == 0) return {};
         const long address = record.type == kSegment ? 16L * base : 65536L * base;
@@ -72,12 +72,12 @@ std::string CheckAddressRecord(const Record& record)
         std::snprintf(text, sizeof text,
                       "%s setzt die Basisadresse 0x%lX; Daten dort liegen au\u00dferhalb "
                       "des Abbilds (bis Adresse 5000)",
-                      type.c_str(), address);
+                      type().c_str(), address);
         return text;
     }
     case kStartSegment:
     case kStartLinear:
-        if (count != 4) return type + " mit " + std::to_string(count) + " statt 4 Datenbytes";
+        if (count != 4) return type() + " mit " + std::to_string(count) + " statt 4 Datenbytes";
         return {};
     default:
         return "unbekannter Satztyp " + ByteToHex(record.type);
@@ -108,10 +108,11 @@ std::string ParseRecord(std::string_view line, Record& record)
                "brauchen " + std::to_string(need) + " Zeichen, die Zeile hat " +
                std::to_string(line.size());
     int sum = count + (record.address >> 8) + (record.address & 0xFF) + record.type;
+    record.data.reserve(static_cast<std::size_t>(count));
     for (int k = 1; k <= count; ++k) {
         const std::size_t col = kDataStart + 2 * (k - 1) + 1;
-        if (auto p = CheckDigits(line, col, col + 1, "Datenbyte " + std::to_string(k)); !p.empty())
-            return p;
+        if (!IsHexDigit(line[col - 1]) || !IsHexDigit(line[col]))
+            return CheckDigits(line, col, col + 1, "Datenbyte " + std::to_string(k));
         record.data.push_back(HexToByte(line.substr(col - 1)));
         sum += record.data.back();
     }
