@@ -64,5 +64,14 @@ private:
     std::int64_t now_ = 0;
 };
 
-// The process's real monotonic clock.
+// The process's real monotonic clock. Its Sleep ends on time: the kernel
+// wakes a sleeper a fraction of a millisecond late, so it sleeps until
+// kSleepSpinMs before the deadline and spins the rest. Longer spins get
+// preempted on a busy machine (2 ms was late more often than pure sleep).
 Clock& RealClock();
+
+constexpr double kSleepSpinMs = 1.0;
+// That Sleep on any time source: now() in nanoseconds, sleepUntil(t) gives
+// up the processor until about t (it may wake earlier or later).
+void SleepThenSpin(double ms, const std::function<std::int64_t()>& now,
+                   const std::function<void(std::int64_t)>& sleepUntil);

@@ -1,24 +1,38 @@
-// `korvaisp program` of a full 1 KB image, with and without the read-back:
-// the least time it can take is the sum of every wait of the sequence
-// (Delay, Sleep, the ISP bit waits), taken from a run on the virtual clock
-// in process; the real binary then runs on the virtual board with the
-// real clock. Prints wall time, the ratio to the waits (goal: within 1 %),
-// CPU time and peak memory. On a shared machine the wall time also holds
-// the time the program waited for a processor; the scheduler's figure for
-// it is printed, and the ratio without it. Every port name maps to the
-// virtual board.
+// The command lines' programming runs against the least time they can take:
+// the sum of every wait of the sequence (Delay, Sleep, the ISP bit waits,
+// read time-outs), taken from a run on the virtual clock in process. The
+// real binary then runs on the virtual board with the real clock, runs
+// times. Cases: `korvaisp program` of a full 1 KB image with and without
+// the read-back, `korvatest install` of VTQT417.hex, and `korvatest upload`
+// of a 736-byte program (pages 0 to 23) onto a chip that holds the
+// bootloader. Prints wall time, the ratio to the waits (goal: within 1 %),
+// CPU time and peak memory per run, and the medians. On a shared machine
+// the wall time also holds the time the program waited for a processor;
+// the scheduler's figure for it is printed, and the ratio without it.
+// Every port name maps to the virtual board.
+//
+// Each tool's core owns its fuse pair, so one process links one command
+// line: this file builds cli_bench (korvaisp's cases), which then runs
+// cli_bench_korvatest (korvatest's cases, KORVA_BENCH_KORVATEST).
 #include "board/board_port.h"
 #include "isp/isp_read.h"
-#include "ispprog/cli/korvaisp_cli.h"
 #include "serial/serial_line.h"
+#ifdef KORVA_BENCH_KORVATEST
+#include "testbench/cli/korvatest_cli.h"
+#else
+#include "ispprog/cli/korvaisp_cli.h"
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -27,28 +41,54 @@
 
 namespace {
 
+using Cli = int (*)(int, const char* const*, CliStreams);
+
+struct Case {
+    const char* tool;      // "korvaisp" or "korvatest"
+    Cli cli;               // the same command line in process
+    const char* path;      // the binary
+    std::vector<std::string> args;
+    // The chip a run starts from: set up on the in-process board, and as
+    // the environment of the binary (KORVANO_BOARD_STATE, _RESET).
+    std::function<void(VirtualBoard&, Clock&)> prepare;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
+std::string Joined(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+int RunInProcess(Cli cli, const char* tool, const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{tool};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int code = cli(static_cast<int>(argv.size()), argv.data(), CliStreams{out, err, false});
+    if (code != 0) std::fprintf(stderr, "%s %s failed (%d): %s\n", tool, Joined(args).c_str(), code, err.str().c_str());
+    return code;
+}
+
 // The sum of the waits: the virtual clock moves only when waited on. The
 // run's own real time is the work between the waits (line operations, the
 // board), which a real-clock run adds on top of them.
-double WaitsMs(const std::vector<std::string>& args, double& workMs)
+double WaitsMs(const Case& c, double& workMs)
 {
-    const auto t0 = std::chrono::steady_clock::now();
     VirtualClock clock;
     SetClock(&clock);
     VirtualBoard board(clock);
     SetVirtualPortOpener(BoardOpener(board));
-    std::vector<const char*> argv{"korvaisp"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = KorvaispCli(static_cast<int>(argv.size()), argv.data(), CliStreams{out, err, false});
+    if (c.prepare) c.prepare(board, clock);
+    const double start = clock.NowMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int code = RunInProcess(c.cli, c.tool, c.args);
+    workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     SetVirtualPortOpener(nullptr);
     SetClock(nullptr);
-    workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (code != 0) {
-        std::fprintf(stderr, "virtual run failed (%d): %s\n", code, err.str().c_str());
-        std::exit(1);
-    }
-    return clock.NowMs();
+    if (code != 0) std::exit(1);
+    return clock.NowMs() - start;
 }
 
 struct Real {
@@ -56,14 +96,15 @@ struct Real {
     double runQueueMs = 0;  // runnable, waiting for a processor
 };
 
-Real RunBinary(const std::vector<std::string>& args)
+Real RunBinary(const Case& c)
 {
     std::fflush(stdout);  // or the child repeats what is buffered
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(KORVAISP_PATH)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(c.path)};
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
         execv(argv[0], argv.data());
@@ -85,7 +126,7 @@ Real RunBinary(const std::vector<std::string>& args)
     wait4(pid, &status, 0, &use);
     r.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "korvaisp failed (status %d)\n", status);
+        std::fprintf(stderr, "%s %s failed (status %d)\n", c.tool, Joined(c.args).c_str(), status);
         std::exit(1);
     }
     r.userS = use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6;
@@ -94,38 +135,74 @@ Real RunBinary(const std::vector<std::string>& args)
     return r;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void WriteHex(const std::string& name, int size)
+{
+    std::vector<std::uint8_t> image(size);
+    for (int i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    std::ofstream(name, std::ios::binary) << IntelHexText(image);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 1;
     for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
-    unsetenv("KORVANO_BOARD_STATE");
-    unsetenv("KORVANO_BOARD_TRACE");
-    unsetenv("KORVANO_BOARD_RESET");
+    for (const char* name : {"KORVANO_BOARD_STATE", "KORVANO_BOARD_TRACE", "KORVANO_BOARD_RESET",
+                             "KORVANO_BOARD_ADC2", "KORVANO_BOARD_ADC3", "KORVANO_BOARD_PINS"})
+        unsetenv(name);
 
     char pattern[] = "/tmp/korvano-cli-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path dir = pattern;
     std::filesystem::current_path(dir);
-    std::vector<std::uint8_t> image(1024);
-    for (int i = 0; i < 1024; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
-    std::ofstream("image.hex", std::ios::binary) << IntelHexText(image);
+    WriteHex("image.hex", 1024);
+    WriteHex("program.hex", 736);
+    std::filesystem::copy_file(KORVANO_BOOTLOADER_HEX, "VTQT417.hex");
 
-    const std::vector<std::vector<std::string>> cases = {
-        {"program", "image.hex", "--no-verify", "--port", "COM1"},
-        {"program", "image.hex", "--port", "COM1"},
+#ifdef KORVA_BENCH_KORVATEST
+    // A chip that holds the bootloader, for the uploads: in process, and
+    // for the binary a state file written by one untimed installation.
+    const std::vector<std::string> install{"install", "--port", "COM1"};
+    const auto installed = [&](VirtualBoard& board, Clock&) {
+        if (RunInProcess(KorvatestCli, "korvatest", install) != 0) std::exit(1);
+        board.SetResetJumper(ResetJumper::Open);
     };
-    for (const auto& args : cases) {
+    const std::string state = (dir / "chip.txt").string();
+    {
+        Case setup{"korvatest", KorvatestCli, KORVATEST_PATH, install, nullptr,
+                   {{"KORVANO_BOARD_STATE", state}}};
+        RunBinary(setup);
+    }
+    const std::vector<Case> cases = {
+        {"korvatest", KorvatestCli, KORVATEST_PATH, install, nullptr, {}},
+        {"korvatest", KorvatestCli, KORVATEST_PATH, {"upload", "program.hex", "--port", "COM1"}, installed,
+         {{"KORVANO_BOARD_STATE", state}, {"KORVANO_BOARD_RESET", "open"}}},
+    };
+#else
+    const std::vector<Case> cases = {
+        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--no-verify", "--port", "COM1"}, nullptr, {}},
+        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--port", "COM1"}, nullptr, {}},
+    };
+#endif
+    for (const Case& c : cases) {
         double work = 0;
-        const double waits = WaitsMs(args, work);
-        std::string name;
-        for (const std::string& a : args) name += (name.empty() ? "" : " ") + a;
-        std::printf("korvaisp %s\n  sum of waits  %10.1f ms; work between them %.1f ms (%.2f %%)\n",
-                    name.c_str(), waits, work, 100.0 * work / waits);
+        const double waits = WaitsMs(c, work);
+        std::printf("%s %s\n  sum of waits  %10.1f ms; work between them %.1f ms (%.2f %%)\n", c.tool,
+                    Joined(c.args).c_str(), waits, work, 100.0 * work / waits);
+        std::vector<double> walls, owns;
         for (int i = 0; i < runs; ++i) {
-            const Real r = RunBinary(args);
+            const Real r = RunBinary(c);
             const double own = r.wallMs - r.runQueueMs;
+            walls.push_back(r.wallMs);
+            owns.push_back(own);
             std::printf("  run %d: wall %10.1f ms  ratio %.4f (%+.2f %%)  cpu %.2f s (user %.2f, sys %.2f)"
                         "  max RSS %.1f MB\n"
                         "         waiting for a processor %.1f ms; without it %.1f ms, ratio %.4f (%+.2f %%)\n",
@@ -134,9 +211,24 @@ int main(int argc, char** argv)
                         100.0 * (own / waits - 1));
             std::fflush(stdout);
         }
+        if (runs > 1) {
+            const double wall = Median(walls), own = Median(owns);
+            std::printf("  median of %d: wall %.1f ms, ratio %.4f (%+.2f %%); without waiting for a "
+                        "processor %.1f ms, ratio %.4f (%+.2f %%)\n",
+                        runs, wall, wall / waits, 100.0 * (wall / waits - 1), own, own / waits,
+                        100.0 * (own / waits - 1));
+        }
     }
     std::error_code ec;
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir, ec);
+#ifndef KORVA_BENCH_KORVATEST
+    std::fflush(stdout);
+    execl(KORVA_BENCH_KORVATEST_PATH, KORVA_BENCH_KORVATEST_PATH, std::to_string(runs).c_str(),
+          static_cast<char*>(nullptr));
+    std::perror(KORVA_BENCH_KORVATEST_PATH);
+    return 1;
+#else
     return 0;
+#endif
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -36,9 +37,11 @@ std::string Help()
                "\n"
                "Actions:\n"
                "  install [--file F]\n"
-               "        the \"Bootloader und Fuses \" sequence (hold RES at GND): write\n"
-               "        VTQT417.hex from the working directory (or F) into the flash by ISP,\n"
-               "        then the fuses high 0xEB, low 0x79\n"
+               "        the \"Bootloader und Fuses \" sequence (hold RES at GND): write the\n"
+               "        bootloader file into the flash by ISP, then the fuses high 0xEB, low\n"
+               "        0x79. The file is F, else VTQT417.hex in the working directory, else\n"
+               "        the one in the installed data folder (share/korvano); the run says\n"
+               "        which file it used\n"
                "  calibrate\n"
                "        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n"
                "        twenty 0x00 at 20 ms; nothing is read back\n"
@@ -80,8 +83,18 @@ bool Has(const std::vector<std::string>& statuses, const std::string& text)
     return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
 }
 
-int Install(CliStreams& io, const std::string& file)
+// The file named by --file, else the working directory's VTQT417.hex, else
+// the installed one; which one is said before anything is sent.
+int Install(CliStreams& io, const std::optional<std::string>& named)
 {
+    const BootloaderFile found = named ? BootloaderFile{} : FindBootloaderFile();
+    std::string file = named ? *named : found.path;
+    if (!named && found.found) {
+        std::error_code ec;
+        file += found.inDataFolder ? " from the installed data folder"
+                                   : " from the working directory " + std::filesystem::current_path(ec).string();
+        io.err << kTool << ": using " << file << "\n";
+    }
     CliUi ui(kTool, io);
     ui.SetLabel("Write");
     bool fileRefused = false;
@@ -91,7 +104,10 @@ int Install(CliStreams& io, const std::string& file)
         fileRefused = fileRefused || early;
         io.err << kTool << ": " << (early ? "" : "warning: ") << text << "\n";
     };
-    InstallBootloader(ui, file);
+    if (named)
+        InstallBootloader(ui, *named);
+    else
+        InstallBootloader(ui, found);
     ui.EndBar();
     if (fileRefused) return kExitFile;
     if (ComFault()) return PortFailed(io, "during the installation");
@@ -230,7 +246,7 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     ClearComFault();
     int code = kExitOk;
     if (name == "install")
-        code = Install(io, file != args.values.end() ? file->second : kBootloaderFile);
+        code = Install(io, file != args.values.end() ? std::optional<std::string>(file->second) : std::nullopt);
     else if (name == "calibrate")
         code = Calibrate(io);
     else if (name == "terminal")

@@ -51,20 +51,23 @@ std::string Hex4(int value)
 
 // Loads the bootloader file; on any failure the user is told why and
 // where it was looked for, and the caller sends nothing.
-bool LoadBootloader(SequenceUi& ui, const std::string& file)
+bool LoadBootloader(SequenceUi& ui, const std::string& file, const std::string& searched)
 {
     return LoadHexOrTell(ui, file, nullptr,
-                         "Arbeitsverzeichnis: " + WorkingDirectory() +
+                         "Arbeitsverzeichnis: " + WorkingDirectory() + searched +
                              "\nEs wurde nichts zum Chip gesendet.");
 }
 
-}  // namespace
+std::optional<std::string> dataFolderOverride;
 
-void InstallBootloader(SequenceUi& ui, const std::string& file)
+// KORVANO_DATA_FROM_BIN, set by the build: the way from an installation's
+// bin folder to its data folder ("../share/korvano").
+
+void Install(SequenceUi& ui, const std::string& file, const std::string& searched)
 {
     ClearComFault();
     ui.SetStatus(kStatusStart);
-    if (!LoadBootloader(ui, file)) {
+    if (!LoadBootloader(ui, file, searched)) {
         ui.SetStatus(kStatusFault);
         return;
     }
@@ -117,6 +120,58 @@ void InstallBootloader(SequenceUi& ui, const std::string& file)
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
                        "(bis 0x03FF); der Rest wurde nicht geschrieben.");
 }
+
+}  // namespace
+
+std::string BootloaderDataFolder()
+{
+    if (dataFolderOverride) return *dataFolderOverride;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    const std::filesystem::path folder = (exe.parent_path() / KORVANO_DATA_FROM_BIN).lexically_normal();
+    return std::filesystem::is_directory(folder, ec) ? folder.string() : "";
+}
+
+void SetBootloaderDataFolder(const std::optional<std::string>& folder) { dataFolderOverride = folder; }
+
+BootloaderFile FindBootloaderFile()
+{
+    BootloaderFile f;
+    f.path = kBootloaderFile;
+    f.dataFolder = BootloaderDataFolder();
+    std::error_code ec;
+    // Any entry of that name is the user's choice, even one that cannot be
+    // read: it is reported then, never passed over for another file.
+    if (std::filesystem::exists(std::filesystem::symlink_status(kBootloaderFile, ec))) {
+        f.found = true;
+        return f;
+    }
+    if (!f.dataFolder.empty()) {
+        const std::filesystem::path installed = std::filesystem::path(f.dataFolder) / kBootloaderFile;
+        if (std::filesystem::exists(installed, ec)) {
+            f.path = installed.string();
+            f.found = f.inDataFolder = true;
+        }
+    }
+    return f;
+}
+
+std::string BootloaderFileText(const BootloaderFile& f)
+{
+    if (!f.found) return std::string("Datei: ") + kBootloaderFile + " nicht gefunden";
+    if (f.inDataFolder) return "Datei: " + f.path + " (installiert)";
+    std::error_code ec;
+    return "Datei: " + (std::filesystem::current_path(ec) / f.path).string();
+}
+
+void InstallBootloader(SequenceUi& ui, const BootloaderFile& file)
+{
+    const bool searchedData = !file.found && !file.dataFolder.empty();
+    Install(ui, file.path, searchedData ? "\nInstallierter Datenordner: " + file.dataFolder : "");
+}
+
+void InstallBootloader(SequenceUi& ui, const std::string& file) { Install(ui, file, ""); }
 
 void ProgramFuses(SequenceUi& ui)
 {

@@ -6,6 +6,7 @@
 
 #include "isp/sequence_ui.h"
 
+#include <optional>
 #include <string>
 
 extern int HighFuse;  // the fuse pair ProgramFuses writes (low byte sent)
@@ -25,13 +26,32 @@ constexpr const char* kSlowClockNote =
     "Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt: er lief mit sehr "
     "langsamem Takt (z. B. \"128 kHz / 8\"). Die Installation lief mit dem langsamen Takt.";
 
-// ProgramHexClick: loads kBootloaderFile from the working directory, writes
-// it into the chip's flash and then the fuses. A file that cannot be read
-// or is refused by the reader is reported in a message box; nothing is
-// sent then and the flash image stays as it was. Data beyond the chip's
-// 1 KB is not written, and a message box says so. The command line may
-// name another file instead of kBootloaderFile.
-void InstallBootloader(SequenceUi& ui, const std::string& file = kBootloaderFile);
+// Where the installation takes kBootloaderFile from: the working directory
+// first; when it holds no entry of that name, the installed data folder
+// (<prefix>/share/korvano beside <prefix>/bin of the running program).
+struct BootloaderFile {
+    std::string path;        // the file to load; kBootloaderFile when found nowhere
+    std::string dataFolder;  // the installed data folder, empty without one
+    bool found = false;
+    bool inDataFolder = false;
+};
+BootloaderFile FindBootloaderFile();
+// The installed data folder, empty when the program does not run from an
+// installation. Tests set another folder ("" for none); nullopt restores.
+std::string BootloaderDataFolder();
+void SetBootloaderDataFolder(const std::optional<std::string>& folder);
+// The window's line that says which file an installation uses.
+std::string BootloaderFileText(const BootloaderFile& file);
+
+// ProgramHexClick: loads the bootloader file, writes it into the chip's
+// flash and then the fuses. A file that cannot be read or is refused by
+// the reader is reported in a message box (with the places searched);
+// nothing is sent then and the flash image stays as it was. Data beyond
+// the chip's 1 KB is not written, and a message box says so. The command
+// line may name another file.
+void InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
+void InstallBootloader(SequenceUi& ui, const std::string& file);
+inline void InstallBootloader(SequenceUi& ui) { InstallBootloader(ui, FindBootloaderFile()); }
 
 // Writes HighFuse/LowFuse (0xEB/0x79) by ISP, status into ui.
 void ProgramFuses(SequenceUi& ui);

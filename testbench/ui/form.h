@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QMainWindow>
 
+struct BootloaderFile;
 class ComMenu;
 class PaintBox;
 class QCheckBox;
@@ -56,6 +57,7 @@ public:
     void ber1Click();
     // Initialisieren
     void ProgramHexClick();
+    void ShowBootloaderFile(const BootloaderFile& file);
     void ButtonKalClick();
     // Power and Ports
     void Button1Click();
@@ -111,6 +113,7 @@ public:
     QPushButton* ProgramHex = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLineEdit* Edit4 = nullptr;
+    QLabel* LabelBootFile = nullptr;  // which bootloader file the installation uses
     QGroupBox* GroupBox2 = nullptr;
     QPushButton* ButtonKal = nullptr;
     QLineEdit* Edit5 = nullptr;

@@ -5,6 +5,7 @@
 #include "testbench/ui/status_ui.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +27,10 @@ void TForm1::BuildProgramPanel()
     ProgressBar1->setRange(0, 10);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    LabelBootFile = new QLabel(GroupBox1);
+    LabelBootFile->setObjectName("LabelBootFile");
+    LabelBootFile->setGeometry(16, 108, 425, 17);
+    ShowBootloaderFile(FindBootloaderFile());
 
     GroupBox2 = new QGroupBox("Run-Zustand erforderlich (RES offen)", PanelProgram);
     GroupBox2->setObjectName("GroupBox2");
@@ -38,10 +43,22 @@ void TForm1::BuildProgramPanel()
     Edit5->setGeometry(216, 37, 121, 23);
 }
 
+void TForm1::ShowBootloaderFile(const BootloaderFile& file)
+{
+    const QString text = QString::fromStdString(BootloaderFileText(file));
+    LabelBootFile->setToolTip(text);
+    LabelBootFile->setText(LabelBootFile->fontMetrics().elidedText(text, Qt::ElideMiddle,
+                                                                   LabelBootFile->width()));
+}
+
 void TForm1::ProgramHexClick()
 {
+    // Which file is written, before anything is sent: the working
+    // directory's, else the installed one.
+    const BootloaderFile file = FindBootloaderFile();
+    ShowBootloaderFile(file);
     FormSequenceUi ui(this, Edit4, ProgressBar1);
-    InstallBootloader(ui);
+    InstallBootloader(ui, file);
 }
 
 void TForm1::ButtonKalClick()

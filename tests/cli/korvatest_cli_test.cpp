@@ -4,6 +4,7 @@
 
 #include "isp/flash_image.h"
 #include "isp/isp_read.h"
+#include "testbench/core/install.h"
 #include "testbench/core/upload.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/fake_sysfs.h"
@@ -92,6 +93,54 @@ TEST_F(KorvatestCliTest, InstallWritesTheFileAndTheFuses)
     EXPECT_EQ(chip.fuseLow, 0x79);
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
     EXPECT_FALSE(std::filesystem::exists("Korvano.ini"));
+}
+
+// Without --file: VTQT417.hex in the working directory, else the one in
+// the installed data folder; the run says which it wrote.
+TEST_F(KorvatestCliTest, InstallFindsTheBootloaderFileAndSaysWhichItUsed)
+{
+    struct Case {
+        const char* name;
+        bool inWorkDir, inDataFolder;
+        int code;
+        int pages;            // of the file written (working directory 1, data folder 2)
+        std::string out, err;  // parts expected in the output ($D: data folder, $W: working directory)
+    };
+    const Case cases[] = {
+        {"both: the working directory's", true, true, kExitOk, 1,
+         "installed VTQT417.hex from the working directory $W: 1 page;", "using VTQT417.hex from the working directory $W\n"},
+        {"data folder only", false, true, kExitOk, 2,
+         "installed $D/VTQT417.hex from the installed data folder: 2 pages;",
+         "using $D/VTQT417.hex from the installed data folder\n"},
+        {"neither", false, false, kExitFile, 0, "", "Installierter Datenordner: $D"},
+    };
+    const std::string data = dir + "/share/korvano";
+    const auto expand = [&](std::string text) {
+        for (auto [key, value] : {std::pair{"$D", data}, std::pair{"$W", dir}})
+            for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, 2, value);
+        return text;
+    };
+    std::filesystem::create_directories(data);
+    SetBootloaderDataFolder(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->GetChip().Memory().flash.fill(0xFF);
+        std::filesystem::remove("VTQT417.hex");
+        std::filesystem::remove(data + "/VTQT417.hex");
+        if (c.inWorkDir) Write("VTQT417.hex", IntelHexText(std::vector<std::uint8_t>(32, 0x11)));
+        if (c.inDataFolder)
+            Write(data + "/VTQT417.hex", IntelHexText(std::vector<std::uint8_t>(64, 0x22)));
+
+        const CliRun run = Bench({"install"});
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.out.find(expand(c.out)), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(expand(c.err)), std::string::npos) << run.err;
+        const ChipMemory& chip = board->GetChip().Memory();
+        const int value = c.pages == 1 ? 0x11 : c.pages == 2 ? 0x22 : 0xFF;
+        EXPECT_EQ(chip.flash[0], value);
+        EXPECT_EQ(chip.flash[32], c.pages == 2 ? 0x22 : 0xFF);
+    }
+    SetBootloaderDataFolder(std::nullopt);
 }
 
 TEST_F(KorvatestCliTest, CalibrateSendsTheStream)

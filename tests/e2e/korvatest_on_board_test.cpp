@@ -1,10 +1,12 @@
 // korvatest's installation on the virtual board: the bootloader file and
 // its fuses by ISP, as a learner runs it from the "Initialisieren" tab.
 #include "isp/flash_image.h"
+#include "testbench/core/install.h"
 #include "testbench/ui/form.h"
 #include "tests/e2e/board_session.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 
@@ -55,6 +57,45 @@ TEST_F(KorvatestOnBoard, InstallsBootloaderAndFuses)
     EXPECT_FALSE(board->Break());
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
     EXPECT_TRUE(form->messages.isEmpty());
+    EXPECT_EQ(form->LabelBootFile->toolTip().toStdString(),
+              "Datei: " + (std::filesystem::current_path() / "VTQT417.hex").string());
+}
+
+// Started from the desktop menu, the working directory is the home folder,
+// without the file: the installed one is written, and the window says so.
+TEST_F(KorvatestOnBoard, InstallsFromTheDataFolderWhenTheWorkingDirectoryHasNone)
+{
+    const std::filesystem::path data = std::filesystem::current_path() / "installed";
+    std::filesystem::create_directories(data);
+    std::filesystem::rename("VTQT417.hex", data / "VTQT417.hex");
+    SetBootloaderDataFolder(data.string());
+    form->ProgramHexClick();
+    SetBootloaderDataFolder(std::nullopt);
+
+    EXPECT_EQ(form->Edit4->text(), "   ok");
+    EXPECT_TRUE(FlashHoldsImage());
+    EXPECT_EQ(FlashImage[0], 0x7F);  // the bootloader's jump
+    EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x79);
+    EXPECT_EQ(form->LabelBootFile->toolTip().toStdString(),
+              "Datei: " + (data / "VTQT417.hex").string() + " (installiert)");
+    EXPECT_TRUE(form->messages.isEmpty());
+}
+
+TEST_F(KorvatestOnBoard, NoBootloaderFileAnywhereSendsNothingAndSaysWhereItLooked)
+{
+    std::filesystem::remove("VTQT417.hex");
+    const std::filesystem::path data = std::filesystem::current_path() / "installed";
+    std::filesystem::create_directories(data);
+    SetBootloaderDataFolder(data.string());
+    form->ProgramHexClick();
+    SetBootloaderDataFolder(std::nullopt);
+
+    EXPECT_EQ(form->Edit4->text(), "  Fehler");
+    EXPECT_EQ(form->LabelBootFile->text(), "Datei: VTQT417.hex nicht gefunden");
+    ASSERT_EQ(form->messages.size(), 1);
+    EXPECT_TRUE(form->messages[0].contains("Installierter Datenordner: " + QString::fromStdString(data.string())));
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0xFF);
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
 TEST_F(KorvatestOnBoard, ChipThatNeverAnswersGetsNothing)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,62 @@ TEST(SerialLine, DelayNeverReturnsEarlyAndSleepPassesWholeMilliseconds)
     const double t0 = TimeRead();
     Sleep(500);
     EXPECT_DOUBLE_EQ(TimeRead() - t0, 500);
+}
+
+// The real clock's Sleep on a time source the test drives: each reading
+// moves 1 us on, the sleeper wakes where each case says.
+TEST(SerialLine, SleepGivesUpTheProcessorThenSpinsToTheDeadline)
+{
+    struct Case {
+        const char* name;
+        double ms;
+        std::int64_t wakeOffsetNs;  // when the sleeper returns, from the time asked
+        bool sleeps;                // whether the processor is given up at all
+        double endMs;               // when it returns, from the start
+    };
+    const Case cases[] = {
+        {"woken on time: spins the last millisecond", 10, 0, true, 10},
+        {"woken 0.3 ms late: still on time", 500, 300000, true, 500},
+        {"woken early (a signal): spins the rest", 10, -7000000, true, 10},
+        {"just longer than the spin", 1.5, 0, true, 1.5},
+        {"woken 1 ms after the deadline: returns at once", 10,
+         static_cast<std::int64_t>((kSleepSpinMs + 1) * 1e6), true, 11},
+        {"no longer than the spin: only spins", 1, 0, false, 1},
+        {"zero: nothing", 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t now = 1000000000;
+        const std::int64_t start = now;
+        std::vector<std::int64_t> asked;
+        SleepThenSpin(
+            c.ms, [&] { return now += 1000; },
+            [&](std::int64_t t) {
+                asked.push_back(t);
+                now = t + c.wakeOffsetNs;
+            });
+        if (c.sleeps) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0] - start, static_cast<std::int64_t>((c.ms - kSleepSpinMs) * 1e6) + 1000);
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
+        // Never early, and at most one reading of the clock late.
+        EXPECT_GE(now - start, static_cast<std::int64_t>(c.endMs * 1e6));
+        EXPECT_LE(now - start, static_cast<std::int64_t>(c.endMs * 1e6) + 2000);
+    }
+}
+
+TEST(SerialLine, RealSleepNeverReturnsEarly)
+{
+    SetClock(nullptr);
+    TimeInit();
+    for (int ms : {1, 3, 15}) {
+        SCOPED_TRACE(ms);
+        const double t0 = TimeRead();
+        Sleep(ms);
+        EXPECT_GE(TimeRead() - t0, ms);
+    }
 }
 
 TEST(SerialLine, TestProgramsReachOnlyTheVirtualBoard)
