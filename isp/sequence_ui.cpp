@@ -5,7 +5,8 @@ std::string HexLoadMessage(const std::string& file, const HexLoadResult& r)
     std::string text = "Die Datei \"" + file + "\" ";
     if (!r.opened) {
         text += "kann nicht ge\u00f6ffnet werden";
-        if (!r.error.empty()) text += ": " + r.error;
+        // The system's own words, quoted inside the German sentence.
+        if (!r.error.empty()) text += " (Meldung des Systems: \u201e" + r.error + "\u201c)";
     } else {
         text += "ist keine g\u00fcltige HEX-Datei";
         if (r.problemLine > 0) text += " (Zeile " + std::to_string(r.problemLine) + ")";

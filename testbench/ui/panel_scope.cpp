@@ -1,4 +1,5 @@
 // The "Scope" tab: one- and two-channel shots drawn on the paint box.
+#include "frame/busy_window.h"
 #include "testbench/core/scope.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
@@ -45,6 +46,7 @@ void DrawShot(PaintBox* box, const ScopeShot& shot)
 // "1 Kanal"
 void TForm1::Button4Click()
 {
+    BusyWindow busy(this);
     DrawFrame(PaintBox1);
     DrawShot(PaintBox1, TakeOneChannelShot());
 }
@@ -52,6 +54,7 @@ void TForm1::Button4Click()
 // "2 Kanäle"
 void TForm1::Button5Click()
 {
+    BusyWindow busy(this);
     DrawFrame(PaintBox1);
     DrawShot(PaintBox1, TakeTwoChannelShot());
 }
