@@ -208,6 +208,7 @@ QString TForm1::ExecOpenDialog()
 
 void TForm1::ProgramHexClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
@@ -216,12 +217,14 @@ void TForm1::ProgramHexClick()
 
 void TForm1::ProgramEraseClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     BusyWindow busy(this);
     RunErase();
 }
 
 void TForm1::FuseProgClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     WindowUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
     RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
 }

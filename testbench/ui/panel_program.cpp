@@ -40,12 +40,14 @@ void TForm1::BuildProgramPanel()
 
 void TForm1::ProgramHexClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     FormSequenceUi ui(this, Edit4, ProgressBar1);
     InstallBootloader(ui);
 }
 
 void TForm1::ButtonKalClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     FormSequenceUi ui(this, Edit5, nullptr);
     CalibrateOscillator(ui);
 }

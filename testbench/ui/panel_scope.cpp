@@ -46,6 +46,7 @@ void DrawShot(PaintBox* box, const ScopeShot& shot)
 // "1 Kanal"
 void TForm1::Button4Click()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     BusyWindow busy(this);
     DrawFrame(PaintBox1);
     DrawShot(PaintBox1, TakeOneChannelShot());
@@ -54,6 +55,7 @@ void TForm1::Button4Click()
 // "2 Kanäle"
 void TForm1::Button5Click()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     BusyWindow busy(this);
     DrawFrame(PaintBox1);
     DrawShot(PaintBox1, TakeTwoChannelShot());

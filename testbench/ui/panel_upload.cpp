@@ -97,6 +97,7 @@ void TForm1::BuildUploadPanel()
 
 void TForm1::UploadClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     Timer1->stop();  // its tick would read the bootloader's bytes
     FormSequenceUi ui(this, Edit6, ProgressBar2);
     MemoListing listing(Memo1);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTimer>
 
 #include <cstdio>
