@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QWidget>
+#include <QWindow>
 
 inline void PostClickAt(QWidget* w, QPointF pos)
 {
@@ -29,5 +30,9 @@ inline void PostKey(QWidget* w, int key)
     QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
 }
 
-// The window manager's close button.
-inline void PostClose(QWidget* window) { QCoreApplication::postEvent(window, new QCloseEvent); }
+// The window manager's close button: to the shown window's native side,
+// which asks the widget and closes it when the widget agrees.
+inline void PostClose(QWidget* window)
+{
+    QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+}
