@@ -254,7 +254,8 @@ TEST(TerminalReceive, MemosKeepTheirNewestLines)
     EXPECT_EQ(r.binFrom, binLines - 1);
 
     // The number memo reaches its cap as well.
-    while (static_cast<int>(memos.binIn.lines.size()) < kMemoLineCap) poll(std::string(400, '\r'));
+    for (int i = 0; i < 1000 && static_cast<int>(memos.binIn.lines.size()) < kMemoLineCap; ++i)
+        poll(std::string(400, '\r'));
     const PollResult bin = poll(std::string(400, '\r'));
     EXPECT_EQ(static_cast<int>(memos.binIn.lines.size()), kMemoLineCap);
     EXPECT_EQ(bin.binFrom, kMemoLineCap - 1);

@@ -162,7 +162,8 @@ TEST_F(TerminalWindow, MemosKeepTheNewestLinesOnly)
         fake.log->rx.insert(fake.log->rx.end(), bytes.begin(), bytes.end());
         form->Timer1Timer();
     };
-    while (static_cast<int>(memos.textIn.lines.size()) < kMemoLineCap - 50) tick(150);
+    for (int i = 0; i < 100 && static_cast<int>(memos.textIn.lines.size()) < kMemoLineCap - 50; ++i)
+        tick(150);
     for (int lines : {100, 1, 0, 7, 150}) {  // across the cap, then beyond it
         SCOPED_TRACE(lines);
         tick(lines);
@@ -171,7 +172,8 @@ TEST_F(TerminalWindow, MemosKeepTheNewestLinesOnly)
         EXPECT_EQ(form->TextInLine, static_cast<int>(memos.textIn.lines.size()) - 1);
     }
     EXPECT_EQ(form->MemoTextIn->blockCount(), kMemoLineCap);
-    while (static_cast<int>(memos.binIn.lines.size()) < kMemoLineCap) tick(150);
+    for (int i = 0; i < 200 && static_cast<int>(memos.binIn.lines.size()) < kMemoLineCap; ++i)
+        tick(150);
     tick(150);
     EXPECT_EQ(form->MemoBinIn->blockCount(), kMemoLineCap);
     EXPECT_EQ(form->MemoBinIn->toPlainText(), Joined(memos.binIn, false));
