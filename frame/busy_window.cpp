@@ -66,11 +66,9 @@ public:
             return false;
         }
         if (!StartsAction(type)) return false;
-        if (receiver->isWidgetType()) {
-            if (Find(static_cast<QWidget*>(receiver)->window())) return true;
-        } else if (type == QEvent::Shortcut) {
-            return true;  // a menu entry's shortcut: the window it belongs to is held
-        }
+        // A widget, or a menu entry's shortcut: the window it belongs to.
+        for (QObject* o = receiver; o; o = o->parent())
+            if (o->isWidgetType()) return Find(static_cast<QWidget*>(o)->window()) != nullptr;
         return false;
     }
 };
