@@ -1,9 +1,11 @@
 // korvaisp: the ISP programmer window, or one action from the command line.
 #include "board/board_port.h"
 #include "board/window/attach_board_window.h"
+#include "frame/german_texts.h"
 #include "frame/startup_probe.h"
 #include "ispprog/cli/korvaisp_cli.h"
 #include "ispprog/ui/tform1.h"
+#include "serial/serial_line.h"
 
 #include <QApplication>
 
@@ -20,9 +22,14 @@ int main(int argc, char* argv[])
     if (argc > 1) return KorvaispCli(argc, argv, {std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
 
     QApplication app(argc, argv);
+    InstallGermanTexts();  // Qt's own dialogs and buttons in German
     TForm1 form1;
     InstallShownProbe(form1);
     form1.show();
     AttachBoardWindow(&form1);  // "Virtuelles Board" beside it when the board is in use
-    return app.exec();
+    const int result = app.exec();
+    // The port goes while the board and the clock behind it still exist,
+    // not during the destruction of static objects.
+    CloseCom();
+    return result;
 }

@@ -148,23 +148,28 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, std::strin
     std::getline(active, consoles);
     if (IsConsoleDevice(device, consoles + " console")) {
         error = device + ": the system console, not opened";
+        errno = 0;
         return nullptr;
     }
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = device + ": " + std::strerror(errno);
+        const int e = errno;
+        error = device + ": " + std::strerror(e);
+        errno = e;  // the caller tells a missing right from a missing device
         return nullptr;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) {
         close(fd);
         error = device + ": not a serial device";
+        errno = 0;
         return nullptr;
     }
     // Exclusive: no second program on the same port.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = device + ": in use by another program";
         close(fd);
+        errno = 0;
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);

@@ -4,6 +4,7 @@
 #include "serial/posix_port.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -15,6 +16,7 @@ namespace {
 std::unique_ptr<PortBackend> port;
 bool fault = false;
 std::string lastError;
+int lastErrno = 0;
 
 PortOpener opener;          // empty: the POSIX tty
 PortOpener virtualOpener;   // registered by the virtual board
@@ -69,6 +71,7 @@ int OpenCom(const std::string& mode)
 {
     port.reset();
     lastError.clear();
+    lastErrno = 0;
     const std::string name = mode.substr(0, 4);
     const int n = ComNumber(name);
     // Looked up afresh: the device may have gone or come since the menu showed it.
@@ -86,7 +89,9 @@ int OpenCom(const std::string& mode)
         else
             lastError = name + ": the virtual board is not available";
     } else {
+        errno = 0;
         port = opener ? opener(device, lastError) : OpenPosixPort(device, lastError);
+        if (!port) lastErrno = errno;
     }
     int result = 0;
     if (port) {
@@ -179,14 +184,17 @@ void Delay(double ms)
 {
     // The loop of "until TimeRead >= start + ms", counted in whole ticks so
     // that float noise never adds a tick on a virtual clock.
+    // The tick length comes from the clock itself, so a Delay before
+    // TimeInit is as long as one after it.
     Clock& c = CurrentClock();
+    const double tickMs = 1000.0 / static_cast<double>(c.Frequency());
     const std::int64_t start = c.Ticks();
-    const double need = std::ceil(ms / msPerTick - 1e-6);
+    const double need = std::ceil(ms / tickMs - 1e-6);
     const std::int64_t ticks = need > 0 ? static_cast<std::int64_t>(need) : 0;
     for (;;) {
         const std::int64_t passed = c.Ticks() - start;
         if (passed >= ticks) return;
-        c.Spin(static_cast<double>(ticks - passed) * msPerTick);
+        c.Spin(static_cast<double>(ticks - passed) * tickMs);
     }
 }
 
@@ -196,6 +204,7 @@ bool ComFault() { return fault; }
 void ClearComFault() { fault = false; }
 bool ComOpen() { return port != nullptr; }
 const std::string& ComLastError() { return lastError; }
+int ComLastErrno() { return lastErrno; }
 
 void SetPortOpener(PortOpener o) { opener = std::move(o); }
 void SetVirtualPortOpener(PortOpener o) { virtualOpener = std::move(o); }

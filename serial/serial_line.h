@@ -38,6 +38,9 @@ void ClearComFault();
 bool ComOpen();
 // The OS's reason for the last failed open, with the device name.
 const std::string& ComLastError();
+// The OS's error number of the last failed open (EACCES: no rights), 0
+// when the open did not fail in the OS.
+int ComLastErrno();
 
 // The number of a port name "COM1" to "COM9" (any case), else 0.
 int ComNumber(const std::string& portName);

@@ -1,6 +1,7 @@
 #include "ispprog/ui/tform1.h"
 
 #include "frame/com_menu.h"
+#include "frame/german_texts.h"
 #include "frame/port_setting.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -137,10 +139,10 @@ void TForm1::BuildProgram(QWidget* panel)
     Edit1->setObjectName("Edit1");
     Edit1->setGeometry(x + 264, buttonsY + 3, 90, 24);
 
-    // No filter, no default extension.
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    UseHexFilters(*OpenDialog1);
 }
 
 void TForm1::BuildFuses(QWidget* panel)
@@ -175,6 +177,9 @@ void TForm1::FormCreate()
 {
     ReadPortSetting();
     OpenSelectedPort(kKorvaispPort);
+    // Told once the window is up, so that the message has a window over it.
+    if (const QString rights = PortRightsMessage(PortNumber); !rights.isEmpty())
+        QTimer::singleShot(0, this, [this, rights] { Message(rights); });
     MainMenu1->ShowChecked(CheckedPort());
     TimeInit();
     PanelStart->setVisible(true);
@@ -203,21 +208,24 @@ QString TForm1::ExecOpenDialog()
 
 void TForm1::ProgramHexClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
-    WindowUi ui(Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
+    WindowUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
     RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
 }
 
 void TForm1::ProgramEraseClick()
 {
-    WindowUi ui(nullptr, nullptr, [this](const QString& t) { Message(t); });  // no status field
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
+    WindowUi ui(this, nullptr, nullptr, [this](const QString& t) { Message(t); });  // no status field
     RunErase(ui);
 }
 
 void TForm1::FuseProgClick()
 {
-    WindowUi ui(EditFuse, nullptr, [this](const QString& t) { Message(t); });
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
+    WindowUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
     RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
 }
 
@@ -225,6 +233,7 @@ void TForm1::ComClick(int n)
 {
     ChoosePort(n, kKorvaispPort);
     MainMenu1->ShowChecked(CheckedPort());
+    if (const QString rights = PortRightsMessage(n); !rights.isEmpty()) Message(rights);
 }
 
 void TForm1::beenden1Click()

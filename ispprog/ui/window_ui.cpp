@@ -1,39 +1,8 @@
 #include "ispprog/ui/window_ui.h"
 
-#include <QCoreApplication>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QTextCursor>
 #include <QTextDocument>
-
-WindowUi::WindowUi(QLineEdit* status, QProgressBar* progress,
-                   std::function<void(const QString&)> message)
-    : status_(status), progress_(progress), message_(std::move(message))
-{
-}
-
-void WindowUi::SetMax(int max)
-{
-    if (progress_) progress_->setMaximum(max);
-}
-
-void WindowUi::SetPosition(int position)
-{
-    if (progress_) progress_->setValue(position);
-}
-
-void WindowUi::SetStatus(const std::string& text)
-{
-    if (status_) status_->setText(QString::fromStdString(text));
-}
-
-void WindowUi::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void WindowUi::ShowMessage(const std::string& text)
-{
-    if (message_) message_(QString::fromStdString(text));
-}
 
 void MemoListing::Clear()
 {

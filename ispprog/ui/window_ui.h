@@ -2,31 +2,15 @@
 // a status field with its progress bar and message box, and the listing memo.
 #pragma once
 
+#include "frame/busy_window.h"
 #include "isp/flash_image.h"
 #include "isp/sequence_ui.h"
 
-#include <QString>
-#include <functional>
-
-class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 
-class WindowUi : public SequenceUi {
-public:
-    WindowUi(QLineEdit* status, QProgressBar* progress,
-             std::function<void(const QString&)> message);
-    void SetMax(int max) override;
-    void SetPosition(int position) override;
-    void SetStatus(const std::string& text) override;
-    void ProcessMessages() override;
-    void ShowMessage(const std::string& text) override;
-
-private:
-    QLineEdit* status_;
-    QProgressBar* progress_;  // may be null (Fuses tab)
-    std::function<void(const QString&)> message_;
-};
+// The status field, progress bar and message box of korvaisp's window; the
+// window is held while the sequence runs (frame/busy_window.h).
+using WindowUi = WindowSequenceUi;
 
 class MemoListing : public ListingBox {
 public:

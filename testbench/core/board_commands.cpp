@@ -111,6 +111,9 @@ std::string VoltsText(double volts, char decimalPoint)
 
 InterfacePoll PollInterface()
 {
+    // Each tick starts from an empty receive queue: an answer that came
+    // late or a byte of one that got lost shifts this tick at most.
+    ClearBuffer();
     AnswerReader reader;
     InterfacePoll in;
     SendByte(board::kReadPinb);

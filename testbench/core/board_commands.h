@@ -74,5 +74,6 @@ struct InterfacePoll {
     double adc3 = 0;    // command 0x39
 };
 
-// 0x20 and its answer, then ReadAdcVolts for 0x38 and 0x39.
+// Both queues purged, 0x20 and its answer, then ReadAdcVolts for 0x38 and
+// 0x39. A board that stays silent costs one read time-out (AnswerReader).
 InterfacePoll PollInterface();

@@ -9,10 +9,13 @@ void MemoLines::Clear()
     current = 0;
 }
 
-void MemoLines::NewLine()
+bool MemoLines::NewLine()
 {
     lines.emplace_back();
+    const bool dropped = static_cast<int>(lines.size()) > kMemoLineCap;
+    if (dropped) lines.pop_front();
     current = static_cast<int>(lines.size()) - 1;
+    return dropped;
 }
 
 void ReceiveMemos::Clear()
@@ -32,21 +35,23 @@ void Touch(int& from, int line)
 
 void ShowReceivedByte(ReceiveMemos& memos, int b, PollResult& result)
 {
+    // Lines are touched in the numbering the memo had before the poll.
     MemoLines& bin = memos.binIn;
-    Touch(result.binFrom, bin.current);
+    Touch(result.binFrom, bin.current + result.binDropped);
     std::string& binLine = bin.lines[bin.current];
     binLine += std::to_string(b);
     binLine += ' ';
-    if (static_cast<int>(binLine.size()) > kBinLineLimit) bin.NewLine();
+    if (static_cast<int>(binLine.size()) > kBinLineLimit && bin.NewLine()) ++result.binDropped;
 
     MemoLines& text = memos.textIn;
     if (b != 10) {
-        Touch(result.textFrom, text.current);
+        Touch(result.textFrom, text.current + result.textDropped);
         text.lines[text.current] += static_cast<char>(b);
     }
-    if (b == 13) text.NewLine();
+    if (b == 13 && text.NewLine()) ++result.textDropped;
     // After a 13 the new line is empty, so a byte adds at most one line.
-    if (static_cast<int>(text.lines[text.current].size()) > kTextLineLimit) text.NewLine();
+    if (static_cast<int>(text.lines[text.current].size()) > kTextLineLimit && text.NewLine())
+        ++result.textDropped;
 }
 
 PollResult ReceivePoll(ReceiveMemos& memos)

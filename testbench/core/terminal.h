@@ -9,6 +9,11 @@
 #include <string>
 #include <deque>
 
+// A receive memo keeps its newest lines only, so that a long session holds
+// its memory flat: at 38400 baud MemoBinIn fills about 350 lines a second,
+// MemoTextIn about 150. The window's memos keep the same number.
+constexpr int kMemoLineCap = 2000;
+
 // One receive memo: its lines and the index of the line that grows
 // (BinInLine, TextInLine), which is always the last one. A deque, so that
 // a long session never moves all its lines at once.
@@ -19,7 +24,8 @@ struct MemoLines {
 
     void Clear();
     bool Empty() const { return lines.size() == 1 && lines[0].empty(); }
-    void NewLine();
+    // A new last line; true when the oldest line went for it (the cap).
+    bool NewLine();
 };
 
 // MemoBinIn holds "65 " per byte. MemoTextIn holds each byte but 10 as one
@@ -42,10 +48,15 @@ constexpr int kTextLineLimit = 25;   // a MemoTextIn line ends once longer
 constexpr int kReceiveBacklog = 500; // more waiting than this is purged
 
 // What one receive poll did. Lines from binFrom (textFrom) to the end of
-// the memo changed or are new; -1 when the memo did not change.
+// the memo changed or are new, counted as the memo stood before the poll;
+// -1 when the memo did not change. binDropped (textDropped) oldest lines
+// went meanwhile for the cap, so the memo's line binFrom is now line
+// binFrom - binDropped (or gone, when that is below 0).
 struct PollResult {
     int binFrom = -1;
     int textFrom = -1;
+    int binDropped = 0;
+    int textDropped = 0;
     int shown = 0;        // bytes read and put into the memos
     bool purged = false;  // the backlog was discarded
     int ctsIn = 0;        // first GetCts: CTSin

@@ -1,6 +1,7 @@
 #include "testbench/ui/form.h"
 
 #include "frame/com_menu.h"
+#include "frame/german_texts.h"
 #include "frame/port_setting.h"
 #include "serial/serial_line.h"
 #include "testbench/ui/widgets.h"
@@ -167,6 +168,9 @@ void TForm1::FormCreate()
     BaudSel->setCurrentIndex(7);  // "38400"; from code, so BaudSelChange does not run
     OpenSelectedPort(kKorvatestPort);
     MainMenu1->ShowChecked(CheckedPort());
+    // Told once the window is up, so that the message has a window over it.
+    if (const QString rights = PortRightsMessage(PortNumber); !rights.isEmpty())
+        QTimer::singleShot(0, this, [this, rights] { ShowMessage(rights); });
     ByteEntryValue = 0;
     TimeInit();
     ShowPanel(PanelStart);
@@ -234,13 +238,15 @@ void TForm1::TabControl1Change()
         break;
     case TabScope:
         ShowPanel(PanelOszi);
+        // The timers stop first: a tab chosen while messages are processed
+        // below starts its own timer, and it must keep it.
+        Timer1->stop();
+        Timer2->stop();
         // Let the panel paint itself before the frame goes on it.
         QCoreApplication::processEvents();
         PaintBox1->SetPenColor(Qt::black);
         PaintBox1->SetBrushColor(Qt::white);
         PaintBox1->Rectangle(0, 0, PaintBox1->width(), PaintBox1->height());
-        Timer1->stop();
-        Timer2->stop();
         break;
     default:
         break;
@@ -251,6 +257,7 @@ void TForm1::ComClick(int n)
 {
     ChoosePort(n, kKorvatestPort);
     MainMenu1->ShowChecked(CheckedPort());
+    if (const QString rights = PortRightsMessage(n); !rights.isEmpty()) ShowMessage(rights);
 }
 
 void TForm1::beenden1Click()

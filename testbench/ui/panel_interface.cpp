@@ -1,4 +1,5 @@
 // The "Interface" tab: the board firmware's port, PWM and ADC commands.
+#include "frame/busy_window.h"
 #include "testbench/core/board_commands.h"
 #include "testbench/ui/form.h"
 
@@ -100,6 +101,8 @@ void TForm1::Button3Click()
 
 void TForm1::Timer2Timer()
 {
+    if (BusyWindow::IsBusy(this)) return;  // a tick never runs inside a sequence
+    BusyWindow busy(this);
     const InterfacePoll in = PollInterface();
     CheckBox7->setChecked(PortBit0(in.pinb));
     CheckBox8->setChecked(PortBit3(in.pinb));

@@ -53,6 +53,7 @@ void TForm1::ShowBootloaderFile(const BootloaderFile& file)
 
 void TForm1::ProgramHexClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     // Which file is written, before anything is sent: the working
     // directory's, else the installed one.
     const BootloaderFile file = FindBootloaderFile();
@@ -63,6 +64,7 @@ void TForm1::ProgramHexClick()
 
 void TForm1::ButtonKalClick()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     FormSequenceUi ui(this, Edit5, nullptr);
     CalibrateOscillator(ui);
 }

@@ -1,4 +1,5 @@
 // The "Scope" tab: one- and two-channel shots drawn on the paint box.
+#include "frame/busy_window.h"
 #include "testbench/core/scope.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
@@ -45,6 +46,8 @@ void DrawShot(PaintBox* box, const ScopeShot& shot)
 // "1 Kanal"
 void TForm1::Button4Click()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
+    BusyWindow busy(this);
     DrawFrame(PaintBox1);
     DrawShot(PaintBox1, TakeOneChannelShot());
 }
@@ -52,6 +55,8 @@ void TForm1::Button4Click()
 // "2 Kanäle"
 void TForm1::Button5Click()
 {
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
+    BusyWindow busy(this);
     DrawFrame(PaintBox1);
     DrawShot(PaintBox1, TakeTwoChannelShot());
 }

@@ -1,6 +1,7 @@
 // The "Terminal" tab: bytes and text to and from the board.
 #include "testbench/ui/form.h"
 
+#include "frame/busy_window.h"
 #include "frame/port_setting.h"
 #include "serial/serial_line.h"
 #include "testbench/core/terminal.h"
@@ -81,9 +82,12 @@ void TForm1::BuildTerminalPanel()
     Clear->setGeometry(384, 264, 89, 33);
 
     FitFullLine(MemoBinIn);
-    // The receive memos keep no undo history: a long session would pile it up.
+    // The receive memos keep no undo history and their newest lines only:
+    // a long session would pile them up.
     MemoBinIn->document()->setUndoRedoEnabled(false);
     MemoTextIn->document()->setUndoRedoEnabled(false);
+    for (QPlainTextEdit* m : {MemoBinIn, MemoTextIn, MemoBinOut, MemoTextOut})
+        m->setMaximumBlockCount(kMemoLineCap);
     // CTSin only shows the input.
     CTSin->setAttribute(Qt::WA_TransparentForMouseEvents);
     CTSin->setFocusPolicy(Qt::NoFocus);
@@ -99,15 +103,20 @@ QString Shown(const std::string& line, bool asText)
 
 // Replaces the memo's lines from `from` to its end by the model's lines
 // from there: only the last line and the new ones are touched, so a long
-// session costs nothing per tick. A memo scrolled to its end stays there.
-void ShowLinesFrom(QPlainTextEdit* memo, const MemoLines& model, int from, bool asText)
+// session costs nothing per tick. When the model dropped its oldest lines
+// (the cap), its line from - dropped stands where the memo's line `from`
+// stood, and the memo drops as many from its top (same cap). A memo
+// scrolled to its end stays there.
+void ShowLinesFrom(QPlainTextEdit* memo, const MemoLines& model, int from, int dropped,
+                   bool asText)
 {
     if (from < 0) return;
     QTextDocument* doc = memo->document();
     from = std::min(from, doc->blockCount() - 1);
+    const std::size_t first = static_cast<std::size_t>(std::max(0, from - dropped));
     QString text;
-    for (std::size_t i = static_cast<std::size_t>(from); i < model.lines.size(); ++i) {
-        if (i > static_cast<std::size_t>(from)) text += QChar(u'\n');
+    for (std::size_t i = first; i < model.lines.size(); ++i) {
+        if (i > first) text += QChar(u'\n');
         text += Shown(model.lines[i], asText);
     }
     QScrollBar* bar = memo->verticalScrollBar();
@@ -128,10 +137,11 @@ void TForm1::Memo3OnkeyPress(QChar key) { TextEntryPress(key.unicode()); }
 
 void TForm1::Timer1Timer()
 {
+    if (BusyWindow::IsBusy(this)) return;  // a tick never runs inside a sequence
     ReceiveMemos& memos = terminal_.memos;
     const PollResult r = ReceivePoll(memos);
-    ShowLinesFrom(MemoBinIn, memos.binIn, r.binFrom, false);
-    ShowLinesFrom(MemoTextIn, memos.textIn, r.textFrom, true);
+    ShowLinesFrom(MemoBinIn, memos.binIn, r.binFrom, r.binDropped, false);
+    ShowLinesFrom(MemoTextIn, memos.textIn, r.textFrom, r.textDropped, true);
     BinInLine = memos.binIn.current;
     TextInLine = memos.textIn.current;
     CTSin->setChecked(r.ctsIn == 1);

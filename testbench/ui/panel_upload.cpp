@@ -1,6 +1,7 @@
 // The "Upload" tab: a user program from a HEX file through the bootloader.
 // The sequence itself is in testbench/core/upload; the handler adds the
 // window's parts: Timer1, the Ports tab's boxes, the file dialog, Memo1.
+#include "frame/german_texts.h"
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/status_ui.h"
@@ -91,12 +92,12 @@ void TForm1::BuildUploadPanel()
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    UseHexFilters(*OpenDialog1);
 }
 
 void TForm1::UploadClick()
 {
-    if (upload_.running) return;
-    upload_.running = true;
+    if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     Timer1->stop();  // its tick would read the bootloader's bytes
     FormSequenceUi ui(this, Edit6, ProgressBar2);
     MemoListing listing(Memo1);
@@ -107,5 +108,4 @@ void TForm1::UploadClick()
     };
     hooks.chooseFile = [this] { return ChooseFile(*this); };
     UploadSequence(ui, &listing, hooks);
-    upload_.running = false;
 }

@@ -9,7 +9,4 @@ struct UploadState {
     // Answers the file dialog in place of the user when set (tests, a
     // command line): the file name, or none for a cancelled dialog.
     std::function<std::optional<std::string>()> chooseFile;
-    // An upload runs: a click that arrives while it processes messages
-    // is ignored, so the image is never relocated twice.
-    bool running = false;
 };

@@ -125,14 +125,14 @@ TEST(Timer2Poll, PinbAndBothAdcChannels)
     };
     const Case cases[] = {
         {"0x19 ticks all three", {0x19}, {0x01, 0x55}, {0x02, 0x00}, true, true, true,
-         " 3,39 V", " 5,1 V", "W20 r19 +2 W38 r01 r55 +2 W39 r02 r00"},
+         " 3,39 V", " 5,1 V", "P W20 r19 +2 W38 r01 r55 +2 W39 r02 r00"},
         {"0x06 ticks none", {0x06}, {0x03, 0xFF}, {0x00, 0x00}, false, false, false,
-         " 10,19 V", " 0 V", "W20 r06 +2 W38 r03 rFF +2 W39 r00 r00"},
+         " 10,19 V", " 0 V", "P W20 r06 +2 W38 r03 rFF +2 W39 r00 r00"},
         // One read time-out; the rest of the tick takes only what is waiting.
         {"no answer", {}, {}, {}, false, false, false, " 0 V", " 0 V",
-         "W20 +301 r- +2 W38 Q0 Q0 +2 W39 Q0 Q0"},
+         "P W20 +301 r- +2 W38 Q0 Q0 +2 W39 Q0 Q0"},
         {"ADC2 low byte missing", {0x01}, {0x01}, {0x00, 0x02}, true, false, false, " 2,55 V",
-         " 0,01 V", "W20 r01 +2 W38 r01 +301 r- +2 W39 Q2 r00 Q1 r02"},
+         " 0,01 V", "P W20 r01 +2 W38 r01 +301 r- +2 W39 Q2 r00 Q1 r02"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

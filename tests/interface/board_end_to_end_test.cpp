@@ -101,6 +101,56 @@ TEST_F(OnTheBoard, PollReadsPinsAndVolts)
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
+// The board's port, but the first answer byte read is lost on the way.
+class LosingPort : public PortBackend {
+public:
+    explicit LosingPort(std::unique_ptr<PortBackend> inner) : inner_(std::move(inner)) {}
+    bool Configure(long baud) override { return inner_->Configure(baud); }
+    void SetTimeouts(int r, int w) override { inner_->SetTimeouts(r, w); }
+    bool Write(std::uint8_t v) override { return inner_->Write(v); }
+    int Read() override
+    {
+        const int b = inner_->Read();
+        if (b < 0 || lost_) return b;
+        lost_ = true;
+        return inner_->Read();  // the next byte, if one comes in time
+    }
+    bool Purge() override { return inner_->Purge(); }
+    int InQueue() override { return inner_->InQueue(); }
+    bool SetDtr(bool on) override { return inner_->SetDtr(on); }
+    bool SetRts(bool on) override { return inner_->SetRts(on); }
+    bool SetBreak(bool on) override { return inner_->SetBreak(on); }
+    int GetCts() override { return inner_->GetCts(); }
+
+private:
+    std::unique_ptr<PortBackend> inner_;
+    bool lost_ = false;
+};
+
+TEST_F(OnTheBoard, PollAfterALostByteCostsOneTickOnly)
+{
+    const PortOpener boardOpener = BoardOpener(*board);
+    SetVirtualPortOpener([boardOpener](const std::string& device, std::string& error) {
+        std::unique_ptr<PortBackend> inner = boardOpener(device, error);
+        return inner ? std::make_unique<LosingPort>(std::move(inner)) : nullptr;
+    });
+    form->ComClick(1);  // COM1 again, now through the losing port
+    ASSERT_TRUE(ComOpen()) << ComLastError();
+    Delay(100);
+    form->TabControl1->setCurrentIndex(TForm1::TabInterface);
+
+    const double start = clock.NowMs();
+    form->Timer2Timer();  // PINB's answer lost: one read time-out, the ADC answers come late
+    EXPECT_LE(clock.NowMs() - start, 500);
+    Delay(1000);          // the next tick, a second later
+    form->Timer2Timer();
+    EXPECT_TRUE(form->CheckBox7->isChecked());
+    EXPECT_TRUE(form->CheckBox8->isChecked());
+    EXPECT_FALSE(form->CheckBox9->isChecked());
+    EXPECT_EQ(form->Edit2->text(), " 3,3 V");
+    EXPECT_EQ(form->Edit3->text(), " 5,1 V");
+}
+
 TEST_F(OnTheBoard, ScopeShotsDrawTheInputs)
 {
     form->TabControl1->setCurrentIndex(TForm1::TabScope);

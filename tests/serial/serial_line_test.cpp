@@ -176,6 +176,31 @@ TEST(SerialLine, RealSleepNeverReturnsEarly)
     }
 }
 
+// A clock of whole milliseconds that moves only when waited on.
+class MillisecondClock : public Clock {
+public:
+    std::int64_t Ticks() override { return now; }
+    std::int64_t Frequency() override { return 1000; }
+    void Spin(double ms) override { now += ms < 1 ? 1 : static_cast<std::int64_t>(ms); }
+    void Sleep(double ms) override { Spin(ms); }
+    std::int64_t now = 0;
+};
+
+// Delay takes its tick from the clock that runs, with or without TimeInit
+// (before it, a program's first waits were hundreds of times too short).
+TEST(SerialLine, DelayTakesTheTickLengthFromTheClock)
+{
+    MillisecondClock clock;
+    SetClock(&clock);
+    for (double ms : {1.0, 5.0, 100.0}) {
+        SCOPED_TRACE(ms);
+        const std::int64_t t0 = clock.now;
+        Delay(ms);
+        EXPECT_EQ(clock.now - t0, static_cast<std::int64_t>(ms));
+    }
+    SetClock(nullptr);
+}
+
 TEST(SerialLine, TestProgramsReachOnlyTheVirtualBoard)
 {
     for (const char* name : {"COM1", "COM5", "COM9"}) EXPECT_EQ(ComDeviceFor(name), "virtual") << name;

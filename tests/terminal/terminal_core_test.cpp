@@ -225,6 +225,44 @@ TEST(TerminalReceive, ReportsTheLinesThatChanged)
     EXPECT_EQ(lf.textFrom, -1);
 }
 
+// A long session keeps the newest kMemoLineCap lines of each memo; the poll
+// tells how many went, and where its changed lines now start.
+TEST(TerminalReceive, MemosKeepTheirNewestLines)
+{
+    FakePort fake;
+    OpenCom("COM1:38400,N,8,1");
+    ReceiveMemos memos;
+    const auto poll = [&](const std::string& bytes) {
+        fake.log->rx.assign(bytes.begin(), bytes.end());  // at most 500: no purge
+        return ReceivePoll(memos);
+    };
+    for (int i = 0; i < 4; ++i) poll(std::string(400, '\r'));
+    const PollResult full = poll(std::string(399, '\r'));  // 1 + 1999 text lines
+    EXPECT_EQ(full.textDropped, 0);
+    EXPECT_EQ(static_cast<int>(memos.textIn.lines.size()), kMemoLineCap);
+
+    const int binLines = static_cast<int>(memos.binIn.lines.size());
+    const PollResult r = poll("a\rb\rc\rd\re\r");  // five more lines: the five oldest go
+    EXPECT_EQ(r.textDropped, 5);
+    EXPECT_EQ(r.textFrom, kMemoLineCap - 1);  // the line that was last before the poll
+    EXPECT_EQ(static_cast<int>(memos.textIn.lines.size()), kMemoLineCap);
+    EXPECT_EQ(memos.textIn.current, kMemoLineCap - 1);
+    EXPECT_EQ(memos.textIn.lines[kMemoLineCap - 6], "a\r");
+    EXPECT_EQ(memos.textIn.lines[kMemoLineCap - 2], "e\r");
+    EXPECT_EQ(memos.textIn.lines.back(), "");
+    EXPECT_EQ(r.binDropped, 0);  // far fewer number lines
+    EXPECT_EQ(r.binFrom, binLines - 1);
+
+    // The number memo reaches its cap as well.
+    for (int i = 0; i < 1000 && static_cast<int>(memos.binIn.lines.size()) < kMemoLineCap; ++i)
+        poll(std::string(400, '\r'));
+    const PollResult bin = poll(std::string(400, '\r'));
+    EXPECT_EQ(static_cast<int>(memos.binIn.lines.size()), kMemoLineCap);
+    EXPECT_EQ(bin.binFrom, kMemoLineCap - 1);
+    EXPECT_GT(bin.binDropped, 0);
+    EXPECT_EQ(memos.binIn.current, kMemoLineCap - 1);
+}
+
 TEST(TerminalReceive, NoPortNoBytes)
 {
     FakePort fake;

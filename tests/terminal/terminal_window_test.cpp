@@ -150,6 +150,38 @@ TEST_F(TerminalWindow, ReceiveTicksFillBothMemos)
     EXPECT_EQ(full.layout()->lineCount(), 1);
 }
 
+// A long session does not pile up: the widgets keep the same newest lines
+// as the model.
+TEST_F(TerminalWindow, MemosKeepTheNewestLinesOnly)
+{
+    const ReceiveMemos& memos = form->terminal_.memos;
+    int n = 0;
+    const auto tick = [&](int lines) {  // "n" and CR per line, at most 500 bytes a tick
+        std::string bytes;
+        for (int i = 0; i < lines; ++i, ++n) bytes += std::to_string(n % 100) + '\r';
+        fake.log->rx.insert(fake.log->rx.end(), bytes.begin(), bytes.end());
+        form->Timer1Timer();
+    };
+    for (int i = 0; i < 100 && static_cast<int>(memos.textIn.lines.size()) < kMemoLineCap - 50; ++i)
+        tick(150);
+    for (int lines : {100, 1, 0, 7, 150}) {  // across the cap, then beyond it
+        SCOPED_TRACE(lines);
+        tick(lines);
+        EXPECT_EQ(form->MemoTextIn->toPlainText(), Joined(memos.textIn, true));
+        EXPECT_EQ(form->MemoBinIn->toPlainText(), Joined(memos.binIn, false));
+        EXPECT_EQ(form->TextInLine, static_cast<int>(memos.textIn.lines.size()) - 1);
+    }
+    EXPECT_EQ(form->MemoTextIn->blockCount(), kMemoLineCap);
+    for (int i = 0; i < 200 && static_cast<int>(memos.binIn.lines.size()) < kMemoLineCap; ++i)
+        tick(150);
+    tick(150);
+    EXPECT_EQ(form->MemoBinIn->blockCount(), kMemoLineCap);
+    EXPECT_EQ(form->MemoBinIn->toPlainText(), Joined(memos.binIn, false));
+    EXPECT_EQ(form->MemoTextIn->toPlainText(), Joined(memos.textIn, true));
+    const QScrollBar* bar = form->MemoTextIn->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());  // still following the newest line
+}
+
 TEST_F(TerminalWindow, RateBoxReopensOnUserChangesOnly)
 {
     const int opens = fake.log->opens;

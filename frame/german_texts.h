@@ -1,0 +1,20 @@
+// German wherever the windows speak: Qt's own dialogs and buttons, the
+// file dialogs' filters, and the message for a port the user may not open.
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+
+// Loads Qt's German translations (qtbase_de.qm from Qt's translations
+// folder, package qt6-translations-l10n) into the application. Call once
+// before the first window; false when they are not installed.
+bool InstallGermanTexts();
+
+// "HEX-Dateien (*.hex)" first, then "Alle Dateien (*)".
+void UseHexFilters(QFileDialog& dialog);
+
+// After a failed OpenCom of port n (1..9): the German message for a
+// device that exists but may not be opened for lack of rights, naming the
+// device and the dialout group; empty for every other outcome.
+QString PortRightsMessage(int port);
