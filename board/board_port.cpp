@@ -5,12 +5,24 @@
 #include <algorithm>
 #include <cstdlib>
 
+bool BoardPort::Alive()
+{
+    if (board_.Alive(id_)) return Kept();
+    reason_ = "virtual board: unplugged";
+    return false;
+}
+
+bool BoardPort::Kept()
+{
+    return !board_.TakeStateFault(reason_);
+}
+
 bool BoardPort::Configure(long baud)
 {
-    if (!board_.Alive(id_) || baud <= 0) return false;
+    if (!Alive() || baud <= 0) return false;
     baud_ = baud;
     board_.SetPcBaud(baud);
-    return true;
+    return Kept();
 }
 
 void BoardPort::SetTimeouts(int readMs, int)
@@ -20,66 +32,71 @@ void BoardPort::SetTimeouts(int readMs, int)
 
 bool BoardPort::Write(std::uint8_t value)
 {
-    if (!board_.Alive(id_)) return false;
+    if (!Alive()) return false;
     board_.ByteFromPc(value, baud_);
-    return true;
+    return Kept();
 }
 
 int BoardPort::Read()
 {
-    if (!board_.Alive(id_)) return -2;
+    if (!Alive()) return -2;
     // Wait for the next byte or the whole read time-out, waking at each
     // event of the running program (it may send meanwhile).
     const double deadline = board_.NowMs() + readMs_;
     for (;;) {
-        if (board_.Arrived() > 0) return board_.TakeArrived();
+        if (board_.Arrived() > 0) {
+            const int b = board_.TakeArrived();
+            return Kept() ? b : -2;
+        }
         const double now = board_.NowMs();
-        if (now >= deadline - 1e-6) return -1;
+        if (now >= deadline - 1e-6) return Kept() ? -1 : -2;
         const double next = board_.NextWakeMs();
         const double until = next > now && next < deadline ? next : deadline;
         board_.GetClock().Sleep(std::max(until - now, 1e-6));
-        if (!board_.Alive(id_)) return -2;
+        if (!Alive()) return -2;
     }
 }
 
 bool BoardPort::Purge()
 {
-    if (!board_.Alive(id_)) return false;
+    if (!Alive()) return false;
     board_.PurgeArrived();
-    return true;
+    return Kept();
 }
 
 int BoardPort::InQueue()
 {
-    if (!board_.Alive(id_)) return -1;
-    return board_.Arrived();
+    if (!Alive()) return -1;
+    const int n = board_.Arrived();
+    return Kept() ? n : -1;
 }
 
 bool BoardPort::SetDtr(bool on)
 {
-    if (!board_.Alive(id_)) return false;
+    if (!Alive()) return false;
     board_.SetDtr(on);
-    return true;
+    return Kept();
 }
 
 bool BoardPort::SetRts(bool on)
 {
-    if (!board_.Alive(id_)) return false;
+    if (!Alive()) return false;
     board_.SetRts(on);
-    return true;
+    return Kept();
 }
 
 bool BoardPort::SetBreak(bool on)
 {
-    if (!board_.Alive(id_)) return false;
+    if (!Alive()) return false;
     board_.SetBreak(on);
-    return true;
+    return Kept();
 }
 
 int BoardPort::GetCts()
 {
-    if (!board_.Alive(id_)) return -1;
-    return board_.Cts() ? 1 : 0;
+    if (!Alive()) return -1;
+    const bool cts = board_.Cts();
+    return Kept() ? (cts ? 1 : 0) : -1;
 }
 
 PortOpener BoardOpener(VirtualBoard& board)
@@ -115,6 +132,20 @@ void ConfigureFromEnvironment(VirtualBoard& board)
     } analog[] = {{"KORVANO_BOARD_ADC2", board.Inputs().adc2}, {"KORVANO_BOARD_ADC3", board.Inputs().adc3}};
     for (const auto& a : analog) {
         if (const std::string v = env(a.name); !v.empty() && !ParseAnalogInput(v, a.input, error))
+            board.RefuseAttach(std::string(a.name) + "=" + error);
+    }
+    const struct {
+        const char* name;
+        void (VirtualBoard::*set)(double);
+    } after[] = {{"KORVANO_BOARD_UNPLUG_MS", &VirtualBoard::UnplugAfterOpen},
+                 {"KORVANO_BOARD_SILENT_MS", &VirtualBoard::SilentAfterOpen}};
+    for (const auto& a : after) {
+        double ms = 0;
+        if (const std::string v = env(a.name); v.empty())
+            continue;
+        else if (ParseMilliseconds(v, ms, error))
+            (board.*a.set)(ms);
+        else
             board.RefuseAttach(std::string(a.name) + "=" + error);
     }
     if (const std::string pins = env("KORVANO_BOARD_PINS");

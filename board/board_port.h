@@ -25,14 +25,20 @@ public:
     bool SetRts(bool on) override;
     bool SetBreak(bool on) override;
     int GetCts() override;
+    std::string FaultReason() const override { return reason_; }
 
     long Baud() const { return baud_; }
 
 private:
+    // False when the board failed under the operation: unplugged, or a
+    // state file save that failed (the operation that caused it fails).
+    bool Alive();
+    bool Kept();
     VirtualBoard& board_;
     int id_;
     long baud_ = 9600;
     int readMs_ = 11;
+    std::string reason_;
 };
 
 // Opens ports on this board; the opener's error says why it cannot.
@@ -40,7 +46,8 @@ PortOpener BoardOpener(VirtualBoard& board);
 
 // Applies KORVANO_BOARD_RESET (gnd, the default, or open), KORVANO_BOARD_TRACE
 // (a file for the trace), KORVANO_BOARD_STATE (a file keeping the chip),
-// KORVANO_BOARD_ADC2 / _ADC3 (analog inputs) and KORVANO_BOARD_PINS.
+// KORVANO_BOARD_ADC2 / _ADC3 (analog inputs), KORVANO_BOARD_PINS and the
+// faults KORVANO_BOARD_UNPLUG_MS / _SILENT_MS (ms after a port opens).
 // A bad value or a damaged state file makes the board refuse to attach.
 void ConfigureFromEnvironment(VirtualBoard& board);
 

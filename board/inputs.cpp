@@ -116,3 +116,25 @@ bool ParsePins(const std::string& text, bool& pb3, bool& pb4, std::string& error
     pb4 = b4;
     return true;
 }
+
+bool ParseMilliseconds(const std::string& text, double& ms, std::string& error)
+{
+    // Digits with at most one point; strtod alone would take "inf", hex and blanks.
+    bool digit = false, point = false, ok = !text.empty() && text.size() <= 20;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            ok = false;
+    }
+    double v = 0;
+    if (ok && digit) ok = Number(text, v) && v <= 1e9;
+    if (!ok || !digit) {
+        error = "\"" + text + "\": use a number of milliseconds (250)";
+        return false;
+    }
+    ms = v;
+    return true;
+}

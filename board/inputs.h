@@ -39,3 +39,6 @@ bool ParseAnalogInput(const std::string& text, AnalogInput& out, std::string& er
 std::string AnalogInputText(const AnalogInput& in);
 // "none", "PB3", "PB4" or "PB3,PB4": the input pins held high.
 bool ParsePins(const std::string& text, bool& pb3, bool& pb4, std::string& error);
+// A time in milliseconds from the environment: a non-negative decimal
+// number ("250", "12.5"), at most 10^9.
+bool ParseMilliseconds(const std::string& text, double& ms, std::string& error);

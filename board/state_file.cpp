@@ -1,5 +1,11 @@
 #include "board/state_file.h"
 
+#include "serial/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,23 +73,13 @@ std::string FormatState(const ChipMemory& m)
     return s + check;
 }
 
-StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& error)
+StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& why)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT) return StateLoad::Missing;
-        error = "board state file " + path + ": " + std::strerror(errno);
-        return StateLoad::Refused;
-    }
-    // A state file is about 3.3 KB; read a little more to notice a longer one.
-    std::string text(8192, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), f));
-    std::fclose(f);
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    const auto refuse = [&](const std::string& why) {
-        error = "board state file " + path + ": " + why + "; left unchanged";
+    const auto refuse = [&](const std::string& reason) {
+        why = reason;
         return StateLoad::Refused;
     };
     if (lines.empty() || lines[0] != kMagic) return refuse("not a board state file");
@@ -112,26 +108,45 @@ StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& er
     return StateLoad::Loaded;
 }
 
+StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& error)
+{
+    // Never through a link, never waiting on a FIFO or a device.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return StateLoad::Missing;
+        error = "board state file " + path + ": " +
+                (errno == ELOOP ? std::string("is a symbolic link; name the file itself") : std::strerror(errno));
+        return StateLoad::Refused;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "board state file " + path + ": not a regular file; left unchanged";
+        return StateLoad::Refused;
+    }
+    // A state file is about 3.3 KB; read a little more to notice a longer one.
+    std::string text(8192, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "board state file " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return StateLoad::Refused;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    std::string why;
+    if (ParseState(text, memory, why) == StateLoad::Loaded) return StateLoad::Loaded;
+    error = "board state file " + path + ": " + why + "; left unchanged";
+    return StateLoad::Refused;
+}
+
 bool SaveState(const std::string& path, const ChipMemory& memory, std::string& error)
 {
-    const std::string temp = path + ".new";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = temp + ": " + std::strerror(errno);
-        return false;
-    }
-    const std::string text = FormatState(memory);
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        error = temp + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFile(path, FormatState(memory), FileReplace::Always, error);
 }

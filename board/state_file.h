@@ -17,8 +17,12 @@
 enum class StateLoad { Loaded, Missing, Refused };
 
 // Loaded: memory filled from the file. Missing: no file, memory untouched.
-// Refused: damaged or foreign, error says why; the file must be left alone.
+// Refused: damaged, foreign, or not a regular file (a link, a FIFO, a
+// device), error says why; the file must be left alone.
 StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& error);
-// Writes a temporary file and renames it over path. False with error set.
+// The text of a state file: Loaded (memory filled) or Refused with why.
+StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& why);
+// Writes a new file beside path, flushes it and renames it over path. False
+// with error set; the old file is then unchanged.
 bool SaveState(const std::string& path, const ChipMemory& memory, std::string& error);
 std::string FormatState(const ChipMemory& memory);

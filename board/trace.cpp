@@ -3,6 +3,26 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+// Escaped for standard error: the path comes from the environment.
+std::string Shown(const std::string& path)
+{
+    std::string out;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7F) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            out += b;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 Trace::~Trace()
 {
     if (file_) std::fclose(file_);
@@ -19,16 +39,31 @@ bool Trace::WriteTo(const std::string& path, std::string& error)
     // Line by line, so that the file can be followed while a tool runs.
     std::setvbuf(f, nullptr, _IOLBF, 0);
     file_ = f;
+    path_ = path;
     for (const TraceEvent& e : events_) std::fprintf(file_, "%s\n", Line(e).c_str());
+    Written(events_.empty() ? 0 : events_.back().ms);
     return true;
+}
+
+void Trace::Written(double ms)
+{
+    if (!file_ || !std::ferror(file_)) return;
+    const std::string why = std::strerror(errno ? errno : EIO);
+    std::fclose(file_);
+    file_ = nullptr;
+    const std::string text = "trace file " + Shown(path_) + " cannot be written: " + why + "; it is no longer written";
+    std::fprintf(stderr, "virtual board: %s\n", text.c_str());
+    Add(ms, TraceKind::Fault, text);
 }
 
 void Trace::Add(double ms, TraceKind kind, std::string text)
 {
     TraceEvent e{ms, kind, std::move(text)};
     if (file_) {
+        errno = 0;
         std::fprintf(file_, "%s\n", Line(e).c_str());
         if (kind == TraceKind::Fault) std::fflush(file_);
+        Written(ms);
     }
     if (kind == TraceKind::Fault) faults_.push_back(e);
     // Drop the older half at the cap: a long session must not grow forever.
@@ -39,7 +74,10 @@ void Trace::Add(double ms, TraceKind kind, std::string text)
 
 void Trace::Flush()
 {
-    if (file_) std::fflush(file_);
+    if (!file_) return;
+    errno = 0;
+    std::fflush(file_);
+    Written(events_.empty() ? 0 : events_.back().ms);
 }
 
 std::string Trace::Text(TraceKind kind) const

@@ -28,6 +28,8 @@ public:
     // is created anew). False with error set when it cannot be created.
     bool WriteTo(const std::string& path, std::string& error);
     void Add(double ms, TraceKind kind, std::string text);
+    // A file that can no longer be written is reported once (a fault in the
+    // trace and a line on standard error) and then no longer written.
     void Flush();
 
     // Events of one kind, as "<ms> <text>" joined by "\n"; faults stay
@@ -42,7 +44,10 @@ public:
     static constexpr std::size_t kMaxEvents = 200000;
 
 private:
+    void Written(double ms);
+
     std::vector<TraceEvent> events_;
+    std::string path_;
     std::vector<TraceEvent> faults_;
     std::FILE* file_ = nullptr;
 };

@@ -3,8 +3,14 @@
 #include "board/running_chip.h"
 #include "board/state_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 VirtualBoard::VirtualBoard(Clock& clock)
     : clock_(clock), t0_(clock.Ticks()), chip_(trace_), isp_(chip_, trace_)
@@ -14,7 +20,11 @@ VirtualBoard::VirtualBoard(Clock& clock)
     program_ = std::move(runner);
 }
 
-VirtualBoard::~VirtualBoard() { trace_.Flush(); }
+VirtualBoard::~VirtualBoard()
+{
+    UnlockState();
+    trace_.Flush();
+}
 
 double VirtualBoard::NowMs() const
 {
@@ -37,14 +47,63 @@ bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
     }
     statePath_ = path;
     chip_.onChange = [this] { SaveChip(); };
+    if (attached_ && !LockState(error)) {
+        statePath_.clear();
+        chip_.onChange = nullptr;
+        RefuseAttach(error);
+        return false;
+    }
     return true;
 }
 
 void VirtualBoard::SaveChip()
 {
     std::string error;
-    if (!statePath_.empty() && !SaveState(statePath_, chip_.Memory(), error))
-        trace_.Add(NowMs(), TraceKind::Fault, "state not saved: " + error);
+    if (statePath_.empty() || SaveState(statePath_, chip_.Memory(), error)) return;
+    trace_.Add(NowMs(), TraceKind::Fault, "state not saved: " + error);
+    if (stateFault_.empty()) stateFault_ = "board state file not saved: " + error;
+}
+
+bool VirtualBoard::TakeStateFault(std::string& why)
+{
+    if (stateFault_.empty()) return false;
+    why = stateFault_;
+    stateFault_.clear();
+    return true;
+}
+
+bool VirtualBoard::LockState(std::string& error)
+{
+    if (statePath_.empty() || lockFd_ >= 0) return true;
+    const std::string lockPath = statePath_ + ".lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A folder nobody may write in: the file itself cannot be replaced
+        // there either, so it can carry the lock.
+        fd = ::open(statePath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) return true;   // nothing to keep apart
+    }
+    if (fd < 0) {
+        error = "board state file " + statePath_ + ": lock " + lockPath + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        error = "board state file " + statePath_ + ": " +
+                (code == EWOULDBLOCK ? std::string("in use by another program (a port on the same board is open)")
+                                     : "lock: " + std::string(std::strerror(code)));
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+void VirtualBoard::UnlockState()
+{
+    if (lockFd_ < 0) return;
+    ::close(lockFd_);   // releases the lock
+    lockFd_ = -1;
 }
 
 bool VirtualBoard::TraceTo(const std::string& path, std::string& error)
@@ -79,10 +138,32 @@ int VirtualBoard::Attach(std::string& error)
         error = "virtual board: in use by another port";
         return 0;
     }
+    if (!LockState(error)) return 0;
+    // Another program may have changed the chip while no port was open.
+    if (!statePath_.empty()) {
+        ChipMemory m = chip_.Memory();
+        const StateLoad load = LoadState(statePath_, m, error);
+        if (load == StateLoad::Refused) {
+            UnlockState();
+            trace_.Add(now, TraceKind::Fault, error);
+            return 0;
+        }
+        if (load == StateLoad::Loaded && !(m == chip_.Memory())) {
+            chip_.Memory() = m;
+            trace_.Add(now, TraceKind::Note, "chip loaded again from " + statePath_);
+        }
+    }
     attached_ = true;
     ++port_;
     trace_.Add(now, TraceKind::Note, "port opened");
     AllLinesOff(now);
+    if (unplugAfterOpen_ >= 0) UnplugAt(now + unplugAfterOpen_);
+    silentAt_ = silentAfterOpen_ >= 0 ? now + silentAfterOpen_ : -1;
+    if (silentAt_ >= 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "the chip stops answering at %.3f", silentAt_);
+        trace_.Add(now, TraceKind::Note, text);
+    }
     return port_;
 }
 
@@ -92,6 +173,7 @@ void VirtualBoard::Detach(int port)
     attached_ = false;
     const double now = NowMs();
     Settle(now);
+    UnlockState();
     if (unplugged_) return;
     trace_.Add(now, TraceKind::Note, "port closed");
     AllLinesOff(now);
@@ -139,7 +221,7 @@ void VirtualBoard::Settle(double now)
             dtr_.seen = dtr_.pc;
         } else if (tClock < tData && tClock <= now + kRound) {
             txd_.seen = txd_.pc;
-            if (IspActive()) {
+            if (IspActive() && !Silent(tClock)) {
                 if (txd_.seen)
                     isp_.Rise(tClock, dtr_.seen);
                 else
@@ -204,7 +286,7 @@ void VirtualBoard::UpdatePower(double now)
 void VirtualBoard::UpdateCts(double ms)
 {
     bool level = false;
-    if (powered_) level = jumper_ == ResetJumper::Gnd ? isp_.Miso() : program_->Pb1(ms);
+    if (powered_ && !Silent(ms)) level = jumper_ == ResetJumper::Gnd ? isp_.Miso() : program_->Pb1(ms);
     if (level == cts_) return;
     cts_ = level;
     Line(ms, "CTS", level);
@@ -255,11 +337,13 @@ void VirtualBoard::ByteFromPc(std::uint8_t value, long baud)
     trace_.Add(now, TraceKind::Byte, text);
     // The byte leaves when the ones before it have left.
     const double start = pcTx_.Start(now, baud);
-    if (!txd_.pc && powered_ && jumper_ == ResetJumper::Open) program_->ByteFromPc(start, value, baud);
+    if (!txd_.pc && powered_ && jumper_ == ResetJumper::Open && !Silent(start))
+        program_->ByteFromPc(start, value, baud);
 }
 
 void VirtualBoard::QueueToPc(std::uint8_t value, double arrivalMs, long baud)
 {
+    if (Silent(arrivalMs)) return;   // the chip's answers no longer come
     toPc_.push_back({value, arrivalMs, baud});
 }
 
@@ -380,5 +464,6 @@ void VirtualBoard::ApplyUnplug(double ms)
     AllLinesOff(ms);
     unplugged_ = true;
     attached_ = false;
+    UnlockState();
     trace_.Flush();
 }

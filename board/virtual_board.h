@@ -55,10 +55,15 @@ public:
     double NowMs() const;   // since the board was created
     Clock& GetClock() { return clock_; }
 
-    // Setup. Keeps the chip in the file (loaded now, saved on each change);
-    // false with error set when the file is damaged or foreign: the board
-    // then refuses to attach and never writes that file.
+    // Setup. Keeps the chip in the file (loaded now and again when a port
+    // attaches, saved on each change); false with error set when the file
+    // is damaged, foreign or not a regular file: the board then refuses to
+    // attach and never writes that file. While a port is attached the board
+    // holds a lock on the file (PATH.lock): a second board on the same file
+    // cannot attach ("in use"), as a real port opened exclusively.
     bool UseStateFile(const std::string& path, std::string& error);
+    // A save that failed since the last call: true once, with why.
+    bool TakeStateFault(std::string& why);
     bool TraceTo(const std::string& path, std::string& error);
     // What runs with RES open: by default the chip executing its flash
     // (board/running_chip.h); null runs nothing.
@@ -107,6 +112,12 @@ public:
     void SetUnplugged(bool unplugged);
     void UnplugAt(double ms);
     bool Unplugged();
+    // Faults from outside, counted from each port's opening (negative:
+    // none): the adapter vanishes, or the chip stops answering (ISP and
+    // serial: nothing reaches it, nothing comes back).
+    void UnplugAfterOpen(double ms) { unplugAfterOpen_ = ms; }
+    void SilentAfterOpen(double ms) { silentAfterOpen_ = ms; }
+    bool Silent(double ms) const { return silentAt_ >= 0 && ms >= silentAt_ - 1e-6; }
 
     bool Powered() const { return powered_; }
     bool Dtr() const { return dtr_.pc; }
@@ -134,6 +145,8 @@ private:
     bool IspActive() const { return powered_ && jumper_ == ResetJumper::Gnd; }
     void Line(double ms, const char* name, bool on);
     void SaveChip();
+    bool LockState(std::string& error);
+    void UnlockState();
     void ApplyUnplug(double ms);
     void UpdateCts(double ms);
     void AllLinesOff(double ms);
@@ -161,6 +174,11 @@ private:
     double unplugAt_ = -1;
     std::string refusal_;
     std::string statePath_;
+    std::string stateFault_;   // a failed save not yet reported
+    int lockFd_ = -1;
+    double unplugAfterOpen_ = -1;
+    double silentAfterOpen_ = -1;
+    double silentAt_ = -1;
     struct Pending {
         std::uint8_t value;
         double arrival;

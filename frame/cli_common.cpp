@@ -60,7 +60,7 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
             }
             args.flags.insert(a);
         } else {
-            args.error = "unknown option " + a;
+            args.error = "unknown option " + Printable(a);
             return args;
         }
     }
@@ -91,22 +91,27 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
             // A device path: the COM number the port has now.
             PortNumber = ComNumberForPath(ListComPorts(), name);
             if (PortNumber == 0) {
-                err << tool << ": --port " << name << ": no serial port of this machine is there ("
+                err << tool << ": --port " << Printable(name) << ": no serial port of this machine is there ("
                     << tool << " ports lists them; KORVANO_COMn names any other device)\n";
                 return kExitNoPort;
             }
-            from = "--port " + name;
+            from = "chosen by --port " + Printable(name);
         } else {
             PortNumber = ComNumber(name);
             if (PortNumber == 0) {
-                err << tool << ": --port " << name << ": use COM1 to COM9 or a device path\n";
+                err << tool << ": --port " << Printable(name) << ": use COM1 to COM9 or a device path\n";
                 return kExitUsage;
             }
-            from = "--port";
+            from = "chosen by --port";
         }
     } else {
-        ReadPortSetting();
-        from = kSettingsFile;
+        switch (ReadPortSetting()) {
+        case PortSource::File: from = std::string("chosen by ") + kSettingsFile; break;
+        case PortSource::NoFile: from = std::string("the default: there is no ") + kSettingsFile; break;
+        case PortSource::NotReadable:
+            from = std::string("the default: ") + kSettingsFile + " is not a readable file";
+            break;
+        }
         if (PortNumber < 1 || PortNumber > 9) {
             err << tool << ": no port selected: " << kSettingsFile
                 << " selects none (COM0); choose one with --port COMn\n";
@@ -117,11 +122,10 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     const std::string name = "COM" + std::to_string(PortNumber);
     if (OpenSelectedPort(mode) == 1) return kExitOk;
 
-    const std::string& why = ComLastError();
-    const std::string device = ComDeviceFor(name);
+    const std::string why = Printable(ComLastError());
+    const std::string device = Printable(ComDeviceFor(name));
     if (device.empty()) {
-        err << tool << ": no such port: " << why << " (chosen by " << from << "); " << tool
-            << " ports lists the ports\n";
+        err << tool << ": no such port: " << why << " (" << from << "); " << tool << " ports lists the ports\n";
         return kExitNoPort;
     }
     if (ReasonIs(why, EACCES) || ReasonIs(why, EPERM)) {
@@ -131,12 +135,10 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
         return kExitPermission;
     }
     if (ReasonIs(why, ENOENT) || ReasonIs(why, ENODEV) || ReasonIs(why, ENXIO)) {
-        err << tool << ": no such port: " << name << " (" << device << ", chosen by " << from
-            << "): " << why << "\n";
+        err << tool << ": no such port: " << name << " (" << device << ", " << from << "): " << why << "\n";
         return kExitNoPort;
     }
-    err << tool << ": " << name << " (" << device << ", chosen by " << from
-        << ") cannot be opened: " << (why.empty() ? "unknown reason" : why) << "\n";
+    err << tool << ": " << name << " (" << device << ", " << from << ") cannot be opened: " << (why.empty() ? "unknown reason" : why) << "\n";
     return kExitNoPort;
 }
 
@@ -182,14 +184,99 @@ void CliUi::EndBar()
     open_ = false;
 }
 
-void CliUi::ShowMessage(const std::string& text)
+void CliUi::ShowMessage(const std::string& message)
 {
     EndBar();
-    messages.push_back(text);
+    messages.push_back(message);
+    const std::string text = PrintableMessage(message, file_);
     if (onMessage)
         onMessage(text);
     else
         io_.err << tool_ << ": " << text << "\n";
+}
+
+std::string Printable(const std::string& name)
+{
+    std::string out;
+    const auto hex = [&out](unsigned char c) {
+        char b[8];
+        std::snprintf(b, sizeof b, "\\x%02X", c);
+        out += b;
+    };
+    const std::size_t n = name.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '\n' || c == '\t' || c == '\r') {
+            out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence stays, unless it is a C1 control.
+        const int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+        if (ok && len == 3) {
+            const unsigned char c1 = static_cast<unsigned char>(name[i + 1]);
+            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);  // overlong, surrogate
+        }
+        if (ok && len == 4) {
+            const unsigned char c1 = static_cast<unsigned char>(name[i + 1]);
+            ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+        }
+        if (ok && len == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) ok = false;  // C1
+        if (!ok) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        out.append(name, i, len);
+        i += len;
+    }
+    return out;
+}
+
+std::string PrintableMessage(const std::string& text, const std::string& name)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t hit = name.empty() ? std::string::npos : text.find(name, at);
+        const std::size_t end = hit == std::string::npos ? text.size() : hit;
+        // The text between the names, line by line.
+        for (std::size_t from = at; from <= end;) {
+            const std::size_t nl = text.find('\n', from);
+            const std::size_t stop = nl == std::string::npos || nl > end ? end : nl;
+            out += Printable(text.substr(from, stop - from));
+            if (stop == end) break;
+            out += '\n';
+            from = stop + 1;
+        }
+        if (hit == std::string::npos) break;
+        out += Printable(name);
+        at = hit + name.size();
+    }
+    return out;
+}
+
+int FinishOutput(const std::string& tool, CliStreams& io, int code)
+{
+    errno = 0;
+    io.out.flush();
+    if (io.out) return code;
+    const int why = errno;
+    io.err << tool << ": the result could not be written to standard output"
+           << (why ? std::string(": ") + std::strerror(why) : std::string()) << "\n";
+    return code == kExitOk ? kExitFile : code;
 }
 
 std::string CliHex2(int value)

@@ -72,6 +72,8 @@ public:
     ~CliUi() override { EndBar(); }
 
     void SetLabel(const std::string& label) { label_ = label; }
+    // The file the run works on: printed escaped wherever a message names it.
+    void SetFileName(const std::string& file) { file_ = file; }
     void SetMax(int max) override;
     void SetPosition(int position) override;
     void SetStatus(const std::string& text) override { statuses.push_back(text); }
@@ -88,10 +90,23 @@ private:
     std::string tool_;
     CliStreams& io_;
     std::string label_ = "Pages";
+    std::string file_;
     int max_ = 0;
     int shown_ = -1;
     bool open_ = false;
 };
+
+// A name as it may be printed: control characters (and bytes that are not
+// UTF-8) escaped as \n, \t, \r, \xHH, so a file name cannot forge lines or
+// move the terminal's cursor.
+std::string Printable(const std::string& name);
+// A message of one or more lines: each occurrence of name printed as
+// Printable(name), any other control character but the line breaks escaped.
+std::string PrintableMessage(const std::string& text, const std::string& name);
+
+// Ends a run: flushes standard output and, when the result could not be
+// written there, says so and turns success into kExitFile.
+int FinishOutput(const std::string& tool, CliStreams& io, int code);
 
 // "0x1F"
 std::string CliHex2(int value);

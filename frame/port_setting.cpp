@@ -2,8 +2,11 @@
 
 #include "serial/serial_line.h"
 
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int PortNumber = 1;
 
@@ -16,26 +19,49 @@ std::string ModeText(int port, const std::string& baud)
     return "COM" + std::to_string(port) + ":" + baud + ",N,8,1";
 }
 
-void ReadPortSetting()
+PortSource ReadPortSetting()
 {
     PortNumber = 1;
-    std::ifstream in(kSettingsFile, std::ios::binary);
-    if (!in.is_open()) return;
-    std::string line;
-    std::getline(in, line);  // a read error leaves the line as far as it came
-    if (line.size() >= 4 && line[3] >= '0' && line[3] <= '9')
-        PortNumber = line[3] - '0';
-    else
-        PortNumber = 0;
+    // Non-blocking: opening a FIFO must not wait for a writer.
+    const int fd = ::open(kSettingsFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? PortSource::NoFile : PortSource::NotReadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return PortSource::NotReadable;
+    }
+    // Only the fourth character counts: four bytes are all that can matter.
+    char head[4];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;   // a read error leaves the line as far as it came
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    PortNumber = PortFromSettingText(std::string(head, got));
+    return PortSource::File;
+}
+
+int PortFromSettingText(const std::string& head)
+{
+    const std::string line = head.substr(0, head.find('\n'));
+    return line.size() >= 4 && line[3] >= '0' && line[3] <= '9' ? line[3] - '0' : 0;
 }
 
 bool WritePortSetting()
 {
-    std::FILE* f = std::fopen(kSettingsFile, "wb");
-    if (!f) return false;
+    const int fd = ::open(kSettingsFile, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
     const std::string line = "COM" + std::to_string(PortNumber) + "\r\n";
-    const bool wrote = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    const bool closed = std::fclose(f) == 0;
+    const bool wrote = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const bool closed = ::close(fd) == 0;
     return wrote && closed;
 }
 

@@ -22,8 +22,20 @@ constexpr const char* kSettingsFile = "Korvano.ini";
 // "COM3:9600,N,8,1"
 std::string ModeText(int port, const std::string& baud);
 
-void ReadPortSetting();
+// Where ReadPortSetting took PortNumber from.
+enum class PortSource {
+    File,        // the first line of the settings file
+    NoFile,      // there is none: port 1
+    NotReadable, // not a regular file or not readable: port 1
+};
+// The port a settings file's first bytes select: the fourth character of
+// the first line as a digit, else 0.
+int PortFromSettingText(const std::string& head);
+// Reads only the first bytes of the file that can matter, from a regular
+// file only: a huge file, a FIFO or a device never holds up the start.
+PortSource ReadPortSetting();
 // False when the file could not be written (no message; the window closes).
+// Only a regular file (or none) is written, never waiting on a FIFO.
 bool WritePortSetting();
 int OpenSelectedPort(const ToolPortMode& mode);
 // The COM entry that carries the check mark: the port the last

@@ -52,19 +52,25 @@ bool IspEnableEcho(const std::function<void()>& powerUp)
 
 namespace {
 
-void Send(int a, int b, int c, int d)
+// True when the chip echoed the first two bytes (each while the next one
+// was clocked), as a chip that takes the instruction does.
+bool Send(int a, int b, int c, int d)
 {
     IspTransfer(a);
     IspTransfer(b);
+    const bool first = IspReceived == a;
     IspTransfer(c);
+    const bool echoed = first && IspReceived == b;
     IspTransfer(d);
+    return echoed;
 }
 
 }  // namespace
 
-void IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
+bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
                    ProgressSink& progress, bool purge)
 {
+    bool echoed = true;
     const int pages = highest / 32 + 1;
     // Bytes past the image's end are sent erased.
     auto at = [&](std::size_t address) -> int { return address < size ? image[address] : 0xFF; };
@@ -72,15 +78,16 @@ void IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
     for (int p = 0; p < pages; ++p) {
         for (int w = 0; w < 16; ++w) {
             const std::size_t base = 32 * static_cast<std::size_t>(p) + 2 * w;
-            Send(isp::kLoadLow, 0x00, w, at(base));
-            Send(isp::kLoadHigh, 0x00, w, at(base + 1));
+            echoed = Send(isp::kLoadLow, 0x00, w, at(base)) && echoed;
+            echoed = Send(isp::kLoadHigh, 0x00, w, at(base + 1)) && echoed;
         }
-        Send(isp::kWritePage, (p / 16) & 0xFF, ((p % 16) * 16) & 0xFF, 0x00);
+        echoed = Send(isp::kWritePage, (p / 16) & 0xFF, ((p % 16) * 16) & 0xFF, 0x00) && echoed;
         Delay(10);
         Sleep(10);
         progress.SetPosition(p + 1);
         if (purge) ClearBuffer();
     }
+    return echoed;
 }
 
 bool IspWriteFuses(int high, int low, bool pause)

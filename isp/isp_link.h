@@ -50,8 +50,9 @@ void IspTransfer(int value);
 // tells the caller, so that it can say so).
 bool IspEnableEcho(const std::function<void()>& powerUp);
 // Writes pages 0 .. highest div 32 from image (size bytes); bytes past the
-// image's end are sent as 0xFF.
-void IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
+// image's end are sent as 0xFF. True when the chip echoed every instruction
+// (a chip that stops answering mid-way takes nothing more).
+bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
                    ProgressSink& progress, bool purge);
 // True when the chip echoed 0xA8 during Write Fuse High bits.
 bool IspWriteFuses(int high, int low, bool pause);

@@ -6,19 +6,28 @@
 
 namespace {
 
+bool echoed = true;
+
+// The chip shifts each byte back out while the next one is clocked in: a
+// chip that stopped answering gives a constant level instead.
 int Instruction(int b1, int b2, int b3, int b4)
 {
     IspTransfer(b1);
     IspTransfer(b2);
+    const bool first = IspReceived == b1;
     IspTransfer(b3);
+    if (!first || IspReceived != b2) echoed = false;
     IspTransfer(b4);
     return IspReceived;
 }
 
 }  // namespace
 
+bool IspReadsEchoed() { return echoed; }
+
 bool EnterProgrammingForRead()
 {
+    echoed = true;
     const bool answered = IspEnableEcho([] {
         SetTxd(0);
         SetDtr(0);  // DTR feeds the supply too: off, or the chip stays powered

@@ -26,6 +26,11 @@ constexpr std::array<std::uint8_t, 3> kAttiny13Signature{0x1E, 0x90, 0x07};
 // slow pace (IspEnableEcho). True when the chip echoed 0x53; the fourth
 // byte is sent only then. RES is held at GND by the user.
 bool EnterProgrammingForRead();
+// Whether every read since EnterProgrammingForRead came back with its
+// instruction's echo (the first byte while the second is clocked, the
+// second during the third), as from a chip that answers. Without it the
+// bytes read are the level of a silent line, not the chip's.
+bool IspReadsEchoed();
 // Supply off with every line low for 100 ms, then RTS on: korvaisp's idle
 // state after an action.
 void LeaveProgramming();

@@ -28,6 +28,9 @@ public:
     virtual bool SetRts(bool on) = 0;
     virtual bool SetBreak(bool on) = 0;
     virtual int GetCts() = 0;        // 1 or 0, -1 on an error
+    // Why the last failing call failed, when the device knows more than
+    // "device gone or I/O error"; empty otherwise.
+    virtual std::string FaultReason() const { return {}; }
 };
 
 // Opens a device by its resolved name ("/dev/ttyUSB0", "virtual").

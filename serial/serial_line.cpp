@@ -15,6 +15,7 @@ namespace {
 // open. Both leave every operation without effect.
 std::unique_ptr<PortBackend> port;
 bool fault = false;
+std::string faultReason;
 std::string lastError;
 int lastErrno = 0;
 
@@ -25,9 +26,15 @@ Clock* activeClock = nullptr;    // null: the real clock
 double msPerTick = 0.000838;
 std::int64_t startCount = 0;
 
+void SetFault()
+{
+    if (!fault && port) faultReason = port->FaultReason();
+    fault = true;
+}
+
 void Note(bool ok)
 {
-    if (!ok) fault = true;
+    if (!ok) SetFault();
 }
 
 // The baud rate of a mode text "COMn:rate,N,8,1"; 0 when it does not parse
@@ -120,7 +127,7 @@ int ReadByte()
     if (!port) return -1;
     const int b = port->Read();
     if (b == -2) {
-        fault = true;
+        SetFault();
         return -1;
     }
     return b;
@@ -136,7 +143,7 @@ int InBufferCount()
     if (!port) return 0;
     const int n = port->InQueue();
     if (n < 0) {
-        fault = true;
+        SetFault();
         return 0;
     }
     return n;
@@ -162,7 +169,7 @@ int GetCts()
     if (!port) return 0;
     const int cts = port->GetCts();
     if (cts < 0) {
-        fault = true;
+        SetFault();
         return 0;
     }
     return cts;
@@ -201,7 +208,12 @@ void Delay(double ms)
 void Sleep(int ms) { CurrentClock().Sleep(ms); }
 
 bool ComFault() { return fault; }
-void ClearComFault() { fault = false; }
+void ClearComFault()
+{
+    fault = false;
+    faultReason.clear();
+}
+const std::string& ComFaultReason() { return faultReason; }
 bool ComOpen() { return port != nullptr; }
 const std::string& ComLastError() { return lastError; }
 int ComLastErrno() { return lastErrno; }

@@ -34,6 +34,9 @@ void Sleep(int ms);        // gives up the processor
 // that a failure is never reported as success.
 bool ComFault();
 void ClearComFault();
+// Why the first failure since ClearComFault happened, when the device said
+// (empty otherwise).
+const std::string& ComFaultReason();
 // Whether a port is open (a valid handle).
 bool ComOpen();
 // The OS's reason for the last failed open, with the device name.

@@ -4,6 +4,7 @@
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
 #include "isp/isp_read.h"
+#include "serial/replace_file.h"
 #include "serial/serial_line.h"
 
 #include <algorithm>
@@ -77,6 +78,8 @@ std::string Help()
            "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
            "               /dev/serial/by-id\n"
            "  --help       this text\n"
+           "  --           ends the options: a later word is a file name even when it\n"
+           "               starts with '-'\n"
            "\n" +
            ExitCodeHelp();
 }
@@ -112,13 +115,14 @@ int List(CliStreams& io, const std::string& file)
 int LoadForProgram(CliStreams& io, const std::string& file, HexLoadResult& loaded)
 {
     CliUi ui(kIspTool, io);
+    ui.SetFileName(file);
     if (!LoadImageFile(ui, nullptr, file, &loaded)) {
         io.err << kIspTool << ": nothing was programmed\n";
         return kExitFile;
     }
     const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), kChipFlashBytes);
     if (beyond != loaded.stored.end()) {
-        io.err << kIspTool << ": " << file << " sets data at " << CliHex4(*beyond)
+        io.err << kIspTool << ": " << Printable(file) << " sets data at " << CliHex4(*beyond)
                << ", above the chip's flash (0x0000 to 0x03FF; up to " << CliHex4(loaded.stored.back())
                << "): refused, nothing was programmed\n";
         return kExitFile;
@@ -130,6 +134,7 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
 {
     CliUi ui(kIspTool, io);
     ui.SetLabel("Write");
+    ui.SetFileName(file);
     const IspOutcome outcome = WriteLoadedImage(ui);
     ui.EndBar();
     switch (outcome) {
@@ -145,7 +150,7 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
         return ReportPortFailed(io, "while programming");
     }
     const int pages = HighestAddress / 32 + 1;
-    io.out << "programmed " << file << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
+    io.out << "programmed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
            << CliHex4(0) << " to " << CliHex4(pages * 32 - 1) << ")\n";
     // Against the image just written: the file is not read a second time.
     return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
@@ -207,6 +212,7 @@ int ReadFuses(CliStreams& io)
     const FuseBytes f = IspReadFuses();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the fuses");
+    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the fuses were read");
     std::string presets;
     for (const char* p : kFusePresetTexts) {
         const FusePair pair = FusePreset(p);
@@ -225,6 +231,7 @@ int Signature(CliStreams& io)
     const auto sig = IspReadSignature();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the signature");
+    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the signature was read");
     io.out << "signature: " << ByteToHex(sig[0]) << " " << ByteToHex(sig[1]) << " "
            << ByteToHex(sig[2]) << (sig == isp::kAttiny13Signature ? " ATtiny13" : " (not an ATtiny13)")
            << "\n";
@@ -240,22 +247,21 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     ui.EndBar();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the flash");
+    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the flash was read (nothing was written)");
 
-    const std::string text = IntelHexText(flash);
-    // "x": an existing file is never replaced without --force, even one
-    // that appeared while the flash was read.
-    std::FILE* f = std::fopen(file.c_str(), force ? "wb" : "wbx");
-    if (!f) {
-        io.err << kIspTool << ": " << file << ": cannot be written: " << std::strerror(errno)
-               << (errno == EEXIST ? " (use --force to replace it)" : "") << "\n";
+    // Written beside the target and renamed at the end: a failed write never
+    // harms an existing file nor leaves a half one. Without --force an
+    // existing file is never replaced, even one that appeared while the
+    // flash was read.
+    std::string error;
+    int code = 0;
+    if (!ReplaceFile(file, IntelHexText(flash), force ? FileReplace::Always : FileReplace::NeverExisting, error,
+                     &code)) {
+        io.err << kIspTool << ": " << Printable(file) << ": cannot be written: " << std::strerror(code)
+               << (code == EEXIST ? " (use --force to replace it)" : "") << "\n";
         return kExitFile;
     }
-    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !wrote) {
-        io.err << kIspTool << ": " << file << ": write failed: " << std::strerror(errno) << "\n";
-        return kExitFile;
-    }
-    io.out << "read 1024 bytes of flash into " << file << "\n";
+    io.out << "read 1024 bytes of flash into " << Printable(file) << "\n";
     return kExitOk;
 }
 
@@ -288,12 +294,12 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
         io.out << Help();
-        return kExitOk;
+        return FinishOutput(kIspTool, io, kExitOk);
     }
     if (args.words.empty()) return Usage(io, "no action given");
     const std::string name = args.words[0];
     const auto it = kActions.find(name);
-    if (it == kActions.end()) return Usage(io, "unknown action \"" + name + "\"");
+    if (it == kActions.end()) return Usage(io, "unknown action \"" + Printable(name) + "\"");
     const Action& action = it->second;
     for (const std::string& flag : args.flags)
         if (flag != "--help" && !action.options.count(flag))
@@ -308,13 +314,13 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
         if (std::filesystem::exists(args.words[1], ec)) {
-            io.err << kIspTool << ": " << args.words[1]
+            io.err << kIspTool << ": " << Printable(args.words[1])
                    << " exists; it is kept (use --force to replace it)\n";
             return kExitFile;
         }
     }
     HexLoadResult loaded;
-    if (!action.usesPort) return Run(name, args, io, loaded);
+    if (!action.usesPort) return FinishOutput(kIspTool, io, Run(name, args, io, loaded));
     if (name == "program")
         if (const int code = LoadForProgram(io, args.words[1], loaded)) return code;
 
@@ -323,5 +329,5 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     ClearComFault();
     const int code = Run(name, args, io, loaded);
     CloseCom();
-    return code;
+    return FinishOutput(kIspTool, io, code);
 }

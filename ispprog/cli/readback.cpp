@@ -7,10 +7,11 @@
 
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 {
-    if (!r.opened) return file + ": cannot be opened: " + (r.error.empty() ? "unknown reason" : r.error);
-    std::string text = file + ": refused by the HEX reader";
+    const std::string name = Printable(file);
+    if (!r.opened) return name + ": cannot be opened: " + (r.error.empty() ? "unknown reason" : Printable(r.error));
+    std::string text = name + ": refused by the HEX reader";
     if (r.problemLine > 0) text += ", line " + std::to_string(r.problemLine);
-    return text + ": " + r.problem;
+    return text + ": " + Printable(r.problem);
 }
 
 int ReportNoAnswer(CliStreams& io, const std::string& when)
@@ -28,9 +29,18 @@ void NoteSlowClock(CliStreams& io)
                               "very slow clock, such as \"128 kHz / 8\")\n";
 }
 
+int ReportStoppedAnswering(CliStreams& io, const std::string& during)
+{
+    io.err << kIspTool << ": the chip stopped answering " << during
+           << " (its instructions came back without their echo): is the board still connected?\n";
+    return kExitNoAnswer;
+}
+
 int ReportPortFailed(CliStreams& io, const std::string& during)
 {
-    io.err << kIspTool << ": the port failed " << during << " (device gone or I/O error)\n";
+    const std::string& why = ComFaultReason();
+    io.err << kIspTool << ": the port failed " << during << ": "
+           << (why.empty() ? std::string("device gone or I/O error") : Printable(why)) << "\n";
     return kExitPortFailed;
 }
 
@@ -53,6 +63,7 @@ int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std:
     ui.EndBar();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the flash");
+    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the flash was read back");
     return kExitOk;
 }
 
@@ -74,7 +85,7 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
     const std::vector<int> addresses(stored.begin(), stored.end());  // ascending
     const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), isp::kFlashBytes);
     if (beyond != addresses.end()) {
-        io.err << kIspTool << ": verify failed: " << file << " sets "
+        io.err << kIspTool << ": verify failed: " << Printable(file) << " sets "
                << (addresses.end() - beyond) << " bytes from " << CliHex4(*beyond)
                << " on, beyond the chip's 1024-byte flash\n";
         return kExitVerify;
@@ -94,7 +105,7 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
                << differ << " of " << addresses.size() << " bytes differ)\n";
         return kExitVerify;
     }
-    io.out << "verified " << addresses.size() << " bytes of " << file << ": the flash matches\n";
+    io.out << "verified " << addresses.size() << " bytes of " << Printable(file) << ": the flash matches\n";
     return kExitOk;
 }
 

@@ -15,6 +15,8 @@ constexpr const char* kIspTool = "korvaisp";
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r);
 // Prints why the chip did not answer; kExitNoAnswer.
 int ReportNoAnswer(CliStreams& io, const std::string& when);
+// Prints that the chip went silent during a sequence; kExitNoAnswer.
+int ReportStoppedAnswering(CliStreams& io, const std::string& during);
 // Prints that the port failed; kExitPortFailed.
 int ReportPortFailed(CliStreams& io, const std::string& during);
 

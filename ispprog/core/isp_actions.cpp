@@ -46,7 +46,7 @@ std::string BeyondChipMessage(std::uint16_t highest)
 IspOutcome WriteLoadedImage(SequenceUi& ui)
 {
     ClearComFault();
-    const bool answered = IspEnableEcho([] {
+    bool answered = IspEnableEcho([] {
         // Supply cycled with the ISP clock low; RES is held at GND by the user.
         SetTxd(0);
         SetRts(0);
@@ -67,7 +67,11 @@ IspOutcome WriteLoadedImage(SequenceUi& ui)
         Sleep(100);
         const auto highest =
             static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashBytes - 1));
-        IspWriteFlash(FlashImage, kFlashImageSize, highest, ui, false);
+        // A chip that stops answering on the way has not taken the pages.
+        if (!IspWriteFlash(FlashImage, kFlashImageSize, highest, ui, false)) {
+            answered = false;
+            ui.SetStatus(status::kProgramFail);
+        }
     }
 
     SetTxd(0);

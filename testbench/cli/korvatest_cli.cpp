@@ -68,13 +68,17 @@ std::string Help()
                "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
                "               /dev/serial/by-id\n"
                "  --help       this text\n"
+               "  --           ends the options: a later word is a file name even when it\n"
+               "               starts with '-'\n"
                "\n") +
            ExitCodeHelp();
 }
 
 int PortFailed(CliStreams& io, const std::string& during)
 {
-    io.err << kTool << ": the port failed " << during << " (device gone or I/O error)\n";
+    const std::string& why = ComFaultReason();
+    io.err << kTool << ": the port failed " << during << ": "
+           << (why.empty() ? std::string("device gone or I/O error") : Printable(why)) << "\n";
     return kExitPortFailed;
 }
 
@@ -97,6 +101,7 @@ int Install(CliStreams& io, const std::optional<std::string>& named)
     }
     CliUi ui(kTool, io);
     ui.SetLabel("Write");
+    ui.SetFileName(file);
     bool fileRefused = false;
     // A message before the flash step is the file's; later ones are notes.
     ui.onMessage = [&](const std::string& text) {
@@ -126,7 +131,7 @@ int Install(CliStreams& io, const std::optional<std::string>& named)
         return kExitNoAnswer;
     }
     const int pages = std::min<int>(HighestAddress, kChipFlashSize - 1) / 32 + 1;
-    io.out << "installed " << file << ": " << pages << (pages == 1 ? " page" : " pages")
+    io.out << "installed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages")
            << "; fuses high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse) << "\n";
     return kExitOk;
 }
@@ -145,6 +150,7 @@ int Upload(CliStreams& io, const std::string& file)
 {
     CliUi ui(kTool, io);
     ui.SetLabel("Upload");
+    ui.SetFileName(file);
     bool fileRefused = false;
     ui.onMessage = [&](const std::string& text) {
         if (text == kUploadTooLong) {
@@ -171,7 +177,7 @@ int Upload(CliStreams& io, const std::string& file)
         return kExitNoAnswer;
     }
     const PagePlan plan = PlanPages(HighestAddress);
-    io.out << "uploaded " << file << ": pages 0 to " << plan.last << " and page "
+    io.out << "uploaded " << Printable(file) << ": pages 0 to " << plan.last << " and page "
            << boot::kLastPage << ", then the run command\n";
     return kExitOk;
 }
@@ -203,12 +209,12 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
         io.out << Help();
-        return kExitOk;
+        return FinishOutput(kTool, io, kExitOk);
     }
     if (args.words.empty()) return Usage(io, "no action given");
     const std::string name = args.words[0];
     const auto it = kActions.find(name);
-    if (it == kActions.end()) return Usage(io, "unknown action \"" + name + "\"");
+    if (it == kActions.end()) return Usage(io, "unknown action \"" + Printable(name) + "\"");
     for (const auto& [option, value] : args.values)
         if (option != "--port" && !it->second.valued.count(option))
             return Usage(io, option + " does not go with " + name);
@@ -254,5 +260,5 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     else
         code = Upload(io, args.words[1]);
     CloseCom();
-    return code;
+    return FinishOutput(kTool, io, code);
 }

@@ -2,10 +2,15 @@
 #include "board_fixture.h"
 #include "board/state_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,4 +135,112 @@ TEST_F(StateTest, EnvironmentConfiguresTheBoard)
     EXPECT_EQ(BoardOpener(wrong)("virtual", error), nullptr);
     EXPECT_EQ(error, "KORVANO_BOARD_RESET=half: use gnd or open");
     unsetenv("KORVANO_BOARD_RESET");
+}
+
+// Only a regular file (or none) is the state file: a link, a FIFO, a device
+// or a folder is refused at once (no waiting on a FIFO) and left alone.
+TEST_F(StateTest, OnlyARegularFileIsTheStateFile)
+{
+    const std::string target = (dir / "elsewhere.txt").string();
+    WriteFile(target, FormatState(ChipMemory()));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"link to a good file", [&] { std::filesystem::create_symlink(target, path); }, "symbolic link"},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }, "symbolic link"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(path); }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make();
+        VirtualBoard refused(clock);
+        std::string error;
+        EXPECT_FALSE(refused.UseStateFile(path, error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_EQ(BoardOpener(refused)("virtual", error), nullptr);
+    }
+    EXPECT_EQ(ReadFile(target), FormatState(ChipMemory()));
+}
+
+// A save writes a new file beside the state file and renames it: a link
+// planted under any fixed temporary name is never followed, nothing is
+// left behind, and the permissions of the old file stay.
+TEST_F(StateTest, SaveGoesThroughAFreshFileAndARename)
+{
+    const std::string victim = (dir / "victim.txt").string();
+    WriteFile(victim, "precious");
+    std::filesystem::create_symlink(victim, path + ".new");
+    std::filesystem::create_symlink(victim, path + ".tmp");
+    WriteFile(path, FormatState(ChipMemory()));
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    std::string error;
+    ASSERT_TRUE(board->UseStateFile(path, error)) << error;
+    PowerUp();
+    ASSERT_EQ(Enable(), 0x53);
+    Erase();
+    IspWriteFuses(0xEB, 0x79, false);
+    Delay(10);
+    EXPECT_FALSE(ComFault());
+    EXPECT_EQ(ReadFile(victim), "precious");
+    ChipMemory saved;
+    ASSERT_EQ(LoadState(path, saved, error), StateLoad::Loaded) << error;
+    EXPECT_EQ(saved.fuseHigh, 0xEB);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"chip.txt", "chip.txt.lock", "chip.txt.new", "chip.txt.tmp",
+                                               "victim.txt"}));
+}
+
+// A change the file cannot keep fails the port operation that made it, with
+// the reason, instead of a trace line alone.
+TEST_F(StateTest, AFailedSaveFailsThePortOperation)
+{
+    const std::filesystem::path folder = dir / "gone";
+    std::filesystem::create_directories(folder);
+    const std::string inside = (folder / "chip.txt").string();
+    std::string error;
+    ASSERT_TRUE(board->UseStateFile(inside, error)) << error;
+    std::filesystem::remove_all(folder);  // the folder vanishes while the port is open
+    PowerUp();
+    ASSERT_EQ(Enable(), 0x53);
+    EXPECT_FALSE(ComFault());
+    Erase();
+    SetRts(0);
+    EXPECT_TRUE(ComFault());
+    EXPECT_NE(ComFaultReason().find("board state file not saved: " + folder.string()), std::string::npos)
+        << ComFaultReason();
+    EXPECT_NE(Faults().find("state not saved"), std::string::npos);
+}
+
+// One user at a time: while a port is open on a board kept in a file, a
+// second board on the same file cannot open ("in use"); once the first
+// port closes, the second opens and finds the chip as the first left it.
+TEST_F(StateTest, OnePortAtATimePerStateFile)
+{
+    std::string error;
+    ASSERT_TRUE(board->UseStateFile(path, error)) << error;   // attached: locked now
+    VirtualBoard second(clock);
+    ASSERT_TRUE(second.UseStateFile(path, error)) << error;
+    EXPECT_EQ(second.Attach(error), 0);
+    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+
+    PowerUp();
+    ASSERT_EQ(Enable(), 0x53);
+    IspWriteFuses(0xEB, 0x79, false);
+    Delay(10);
+    CloseCom();
+    const int port = second.Attach(error);
+    ASSERT_NE(port, 0) << error;
+    EXPECT_EQ(second.GetChip().Memory().fuseHigh, 0xEB);   // loaded again on opening
+    EXPECT_EQ(board->Attach(error), 0);
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    second.Detach(port);
+    EXPECT_NE(board->Attach(error), 0) << error;
 }

@@ -37,6 +37,17 @@ set -e
 grep -q '^:00000001FF' one.hex || fail "read replaced an existing file"
 [ ! -e Korvano.ini ] || fail "Korvano.ini was written"
 
+# A result standard output cannot take is a failure, not a success.
+set +e
+"$isp" signature > /dev/full 2> full.err; code=$?
+set -e
+[ "$code" -ne 0 ] || fail "signature > /dev/full: exit 0"
+grep -q "could not be written to standard output" full.err || fail "signature > /dev/full said: $(cat full.err)"
+
+# A trace file that cannot be written is reported once; the action goes on.
+KORVANO_BOARD_TRACE=/dev/full "$isp" signature > sig.out 2> trace.err || fail "signature with a full trace: exit $?"
+[ "$(grep -c "trace file /dev/full cannot be written" trace.err)" -eq 1 ] || fail "trace reported: $(cat trace.err)"
+
 "$bench" --help | grep -q "upload FILE.hex" || fail "korvatest --help"
 
 # A USB adapter in a fake sysfs and /dev tree is found and numbered with no

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,3 +87,68 @@ public:  // table rows set the fixture up through a reference
     std::string dir;
     std::filesystem::path home;
 };
+
+// Faults from outside across a whole run: the action runs once without a
+// fault to find how long it uses the board, then once per step on a fresh
+// board (prepared by setup) with the adapter vanishing, or the chip falling
+// silent, N = T * (k + 0.5) / steps ms after the port opens. T ends at the
+// run's last port operation (unplug) or its last exchange with the chip
+// (silent): a fault after that cannot touch what the run did. Every such
+// run must end with exit 8 (port failed) or 6 (no answer) and a message,
+// in about the time of a good run.
+struct SweepAction {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(VirtualBoard&)> setup;   // may be empty
+    bool silentDetectable = true;               // the action reads an answer
+};
+
+enum class SweepFault { Unplug, Silent };
+
+// From the port's opening to the last event that counts for the fault.
+inline double SweepSpan(const Trace& trace, SweepFault fault)
+{
+    double opened = -1, last = -1;
+    for (const TraceEvent& e : trace.Events()) {
+        if (e.kind == TraceKind::Note && e.text == "port opened") opened = e.ms;
+        if (e.kind == TraceKind::Note && e.text == "port closed") break;
+        const bool exchange = e.kind == TraceKind::Isp || e.kind == TraceKind::Byte;
+        if (fault == SweepFault::Unplug ? e.kind != TraceKind::Note : exchange) last = e.ms;
+    }
+    return last - opened;
+}
+
+inline void SweepFaults(CliBoard& fixture, CliEntry entry, const char* tool, const SweepAction& action,
+                        SweepFault fault, int steps = 30)
+{
+    const auto fresh = [&] {
+        CloseCom();
+        ClearComFault();
+        fixture.board = std::make_unique<VirtualBoard>(fixture.clock);
+        if (action.setup) action.setup(*fixture.board);
+        SetVirtualPortOpener(BoardOpener(*fixture.board));
+    };
+    fresh();
+    const double t0 = fixture.clock.NowMs();
+    const CliRun clean = RunCli(entry, tool, action.args);
+    const double length = fixture.clock.NowMs() - t0;
+    ASSERT_EQ(clean.code, kExitOk) << action.name << ": " << clean.err;
+    const double span = SweepSpan(fixture.board->GetTrace(), fault);
+    ASSERT_GT(span, 0) << action.name;
+    for (int k = 0; k < steps; ++k) {
+        const double n = span * (k + 0.5) / steps;
+        SCOPED_TRACE(std::string(action.name) + (fault == SweepFault::Unplug ? ", unplugged" : ", silent") +
+                     " after " + std::to_string(n) + " of " + std::to_string(span) + " ms");
+        fresh();
+        if (fault == SweepFault::Unplug)
+            fixture.board->UnplugAfterOpen(n);
+        else
+            fixture.board->SilentAfterOpen(n);
+        const double start = fixture.clock.NowMs();
+        const CliRun run = RunCli(entry, tool, action.args);
+        EXPECT_TRUE(run.code == kExitPortFailed || run.code == kExitNoAnswer) << run.code << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(std::string(tool) + ": "), std::string::npos) << run.err;
+        // No freeze: a failing run takes at most about as long as a good one.
+        EXPECT_LE(fixture.clock.NowMs() - start, length + 2000) << run.err;
+    }
+}

@@ -425,6 +425,39 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
     EXPECT_EQ(again.err.find("langsam"), std::string::npos) << again.err;
     EXPECT_EQ(again.err.find(note), std::string::npos) << again.err;
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+// KORVANO_BOARD_UNPLUG_MS / _SILENT_MS at every point of every action: the
+// run fails with exit 8 or 6 and a message, never reports success.
+
+const std::vector<SweepAction>& IspSweepActions()
+{
+    static const std::vector<SweepAction> actions = {
+        {"program", {"program", "prog.hex"}, nullptr},
+        {"program --no-verify", {"program", "prog.hex", "--no-verify"}, nullptr},
+        {"erase", {"erase"}, nullptr},
+        {"erase --no-verify", {"erase", "--no-verify"}, nullptr},
+        {"fuses", {"fuses", "4,8 MHz"}, nullptr},
+        {"fuses --read", {"fuses", "--read"}, nullptr},
+        {"read", {"read", "out.hex", "--force"}, nullptr},
+        {"verify", {"verify", "prog.hex"},
+         [](VirtualBoard& b) {
+             const std::vector<std::uint8_t> p = Pattern(100);
+             std::copy(p.begin(), p.end(), b.GetChip().Memory().flash.begin());
+         }},
+        {"signature", {"signature"}, nullptr},
+    };
+    return actions;
+}
+
+TEST_F(KorvaispCliTest, AdapterVanishingAtAnyPointFailsTheRun)
+{
+    Write("prog.hex", IntelHexText(Pattern(100)));
+    for (const SweepAction& a : IspSweepActions()) SweepFaults(*this, &KorvaispCli, "korvaisp", a, SweepFault::Unplug);
+}
+
+TEST_F(KorvaispCliTest, ChipFallingSilentAtAnyPointFailsTheRun)
+{
+    Write("prog.hex", IntelHexText(Pattern(100)));
+    for (const SweepAction& a : IspSweepActions()) SweepFaults(*this, &KorvaispCli, "korvaisp", a, SweepFault::Silent);
 }
 
 }  // namespace

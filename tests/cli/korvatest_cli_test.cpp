@@ -350,4 +350,35 @@ TEST_F(KorvatestCliTest, UploadRefusesAFileWithoutData)
     EXPECT_TRUE(chip.bytes.empty());
 }
 
+// The kit's own bootloader installed (from the examples), RES open: what
+// calibrate and upload talk to.
+void BootloaderInstalled(VirtualBoard& b)
+{
+    ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/bootloader/VTQT417.hex", nullptr).ok);
+    ChipMemory& m = b.GetChip().Memory();
+    std::copy(FlashImage, FlashImage + 1024, m.flash.begin());
+    m.fuseLow = 0x79;
+    m.fuseHigh = 0xEB;
+    b.SetResetJumper(ResetJumper::Open);
+}
+
+// KORVANO_BOARD_UNPLUG_MS / _SILENT_MS at every point of every action: the
+// run fails with exit 8 or 6 and a message, never reports success.
+TEST_F(KorvatestCliTest, FaultsFromOutsideAtAnyPointFailTheRun)
+{
+    std::filesystem::copy_file(KORVA_EXAMPLES_DIR "/bootloader/VTQT417.hex", "VTQT417.hex");
+    std::filesystem::copy_file(KORVA_EXAMPLES_DIR "/blink/blink.hex", "blink.hex");
+    const SweepAction actions[] = {
+        {"install", {"install"}, nullptr},
+        // The calibration stream has no answer: a silent chip cannot be told
+        // from one that took it (the command says nothing is read back).
+        {"calibrate", {"calibrate"}, BootloaderInstalled, false},
+        {"upload", {"upload", "blink.hex"}, BootloaderInstalled},
+    };
+    for (const SweepAction& a : actions) {
+        SweepFaults(*this, &KorvatestCli, "korvatest", a, SweepFault::Unplug);
+        if (a.silentDetectable) SweepFaults(*this, &KorvatestCli, "korvatest", a, SweepFault::Silent);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,185 @@
+// korvaisp's command line and the files around it: the board's state file,
+// the read-out, standard output, Korvano.ini and names as they are printed.
+#include "ispprog/cli/korvaisp_cli.h"
+
+#include "isp/isp_read.h"
+#include "tests/cli/cli_fixture.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <streambuf>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+CliRun Isp(const std::vector<std::string>& args)
+{
+    return RunCli(&KorvaispCli, "korvaisp", args);
+}
+
+using KorvaispFiles = CliBoard;
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A state file that cannot be saved (here: a name the folder takes, but not
+// one a few characters longer, as every save's new file needs; as a folder
+// the user may not write in) fails the erase: exit 8 with the reason.
+TEST_F(KorvaispFiles, AStateFileThatCannotBeSavedFailsTheRun)
+{
+    const std::string state = dir + "/" + std::string(248, 'c');
+    std::string error;
+    ASSERT_TRUE(board->UseStateFile(state, error)) << error;
+    const CliRun run = Isp({"erase", "--no-verify"});
+    EXPECT_EQ(run.code, kExitPortFailed) << run.out << run.err;
+    EXPECT_NE(run.err.find("korvaisp: the port failed while erasing: board state file not saved: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENAMETOOLONG)), std::string::npos) << run.err;
+}
+
+// A second tool on the same board (the same state file) finds it in use.
+TEST_F(KorvaispFiles, ASecondToolOnTheSameBoardGetsInUse)
+{
+    const std::string state = dir + "/chip.txt";
+    std::string error;
+    ASSERT_TRUE(board->UseStateFile(state, error)) << error;
+    VirtualBoard other(clock);   // another program's board on the same file
+    ASSERT_TRUE(other.UseStateFile(state, error)) << error;
+    const int port = other.Attach(error);
+    ASSERT_NE(port, 0) << error;
+    const CliRun run = Isp({"signature"});
+    EXPECT_EQ(run.code, kExitNoPort);
+    EXPECT_NE(run.err.find("in use by another program"), std::string::npos) << run.err;
+    other.Detach(port);
+    EXPECT_EQ(Isp({"signature"}).code, kExitOk);
+}
+
+// The read-out goes to a new file that is renamed at the end: a write that
+// fails (here: the file size limit) keeps an existing file as it was and
+// leaves nothing that would block the retry.
+TEST_F(KorvaispFiles, AFailedReadOutHarmsNoFile)
+{
+    Write("keep.hex", "mine");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1000;   // the read-out is about 3 KB
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CliRun forced = Isp({"read", "keep.hex", "--force"});
+    const CliRun fresh = Isp({"read", "new.hex"});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_EQ(forced.code, kExitFile);
+    EXPECT_NE(forced.err.find("keep.hex: cannot be written: " + std::string(std::strerror(EFBIG))), std::string::npos)
+        << forced.err;
+    EXPECT_EQ(fresh.code, kExitFile);
+    EXPECT_EQ(Read("keep.hex"), "mine");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"keep.hex"});   // no half file, no temporary one
+
+    const CliRun retry = Isp({"read", "new.hex"});
+    ASSERT_EQ(retry.code, kExitOk) << retry.err;
+    EXPECT_EQ(Read("new.hex"), IntelHexText(std::vector<std::uint8_t>(1024, 0xFF)));
+    struct stat st {};
+    ASSERT_EQ(stat("new.hex", &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);   // an ordinary new file, not the temporary's 0600
+}
+
+// A result that cannot be written to standard output is a failure.
+TEST_F(KorvaispFiles, AResultStandardOutputCannotTakeIsAFailure)
+{
+    struct Full : std::streambuf {
+        int overflow(int) override { return traits_type::eof(); }
+    } full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    const char* argv[] = {"korvaisp", "signature"};
+    EXPECT_EQ(KorvaispCli(2, argv, CliStreams{out, err, false}), kExitFile);
+    EXPECT_NE(err.str().find("korvaisp: the result could not be written to standard output"), std::string::npos)
+        << err.str();
+}
+
+// Korvano.ini is read only as far as it matters, from a regular file only,
+// and the messages say where the port came from.
+TEST_F(KorvaispFiles, SettingsFileReadOnlyAsFarAsItMatters)
+{
+    setenv("KORVANO_COM1", (dir + "/no-such-device").c_str(), 1);   // COM1 cannot open
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        int code;
+        const char* from;
+    };
+    const Row rows[] = {
+        {"missing", [] {}, kExitNoPort, "(" "%s/no-such-device, the default: there is no Korvano.ini)"},
+        {"huge", [] {
+             std::ofstream("Korvano.ini") << "COM5";
+             std::filesystem::resize_file("Korvano.ini", 4ull << 30);   // sparse, 4 GB
+         }, kExitOk, ""},
+        {"no line break for long", [] { std::ofstream("Korvano.ini") << std::string(1 << 20, 'x'); }, kExitNoPort,
+         "no port selected"},
+        {"FIFO", [] { ASSERT_EQ(::mkfifo("Korvano.ini", 0600), 0); }, kExitNoPort,
+         "the default: Korvano.ini is not a readable file"},
+        {"link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", "Korvano.ini"); }, kExitNoPort,
+         "the default: Korvano.ini is not a readable file"},
+        {"COM1 from the file", [] { std::ofstream("Korvano.ini") << "COM1\r\n"; }, kExitNoPort,
+         "chosen by Korvano.ini"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove("Korvano.ini");
+        row.make();
+        const CliRun run = Isp({"signature"});
+        EXPECT_EQ(run.code, row.code) << run.err;
+        std::string from = row.from;
+        if (const auto at = from.find("%s"); at != std::string::npos) from.replace(at, 2, dir);
+        EXPECT_NE(run.err.find(from), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("chosen by Korvano.ini") != std::string::npos,
+                  std::string(row.name) == "COM1 from the file")
+            << run.err;
+    }
+    std::filesystem::remove("Korvano.ini");
+}
+
+// Names reach the terminal with their control characters escaped; "--"
+// ends the options, so a file may start with '-'.
+TEST_F(KorvaispFiles, NamesArePrintedEscaped)
+{
+    const std::string odd = "a\x1b[2J\nb\t\x7f\xc2\x9b\xff.hex";
+    const std::string shown = "a\\x1B[2J\\nb\\t\\x7F\\xC2\\x9B\\xFF.hex";
+    const CliRun missing = Isp({"list", odd});
+    EXPECT_EQ(missing.code, kExitFile);
+    EXPECT_EQ(missing.err.rfind("korvaisp: " + shown + ": cannot be opened: ", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+
+    Write(odd, ":10000000ZZ\r\n");
+    const CliRun refused = Isp({"program", odd});
+    EXPECT_EQ(refused.code, kExitFile);
+    EXPECT_NE(refused.err.find("Die Datei \"" + shown + "\" ist keine g"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(refused.err.find("\nEs wurde nichts programmiert."), std::string::npos) << refused.err;
+
+    Write("-x.hex", IntelHexText(std::vector<std::uint8_t>(16, 0x42)));
+    EXPECT_EQ(Isp({"list", "-x.hex"}).code, kExitUsage);
+    const CliRun dashed = Isp({"list", "--", "-x.hex"});
+    EXPECT_EQ(dashed.code, kExitOk) << dashed.err;
+    EXPECT_NE(dashed.out.find("0000  42 42"), std::string::npos) << dashed.out;
+
+    EXPECT_EQ(Printable("COM1 Grüße ✓ 𝄞"), "COM1 Grüße ✓ 𝄞");
+    EXPECT_EQ(Printable(std::string("\xed\xa0\x80\xe0\x80\xaf", 6)), "\\xED\\xA0\\x80\\xE0\\x80\\xAF");
+}
+
+}  // namespace
