@@ -99,7 +99,7 @@ bool IspWriteFuses(int high, int low, bool pause)
     IspTransfer(high & 0xFF);
     Delay(10);
     if (pause) Sleep(10);
-    Send(0xAC, isp::kWriteFuseLow, low & 0xFF, low & 0xFF);
+    const bool lowEchoed = Send(0xAC, isp::kWriteFuseLow, low & 0xFF, low & 0xFF);
     Delay(10);
-    return echoed;
+    return echoed && lowEchoed;
 }

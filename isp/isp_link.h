@@ -54,5 +54,6 @@ bool IspEnableEcho(const std::function<void()>& powerUp);
 // (a chip that stops answering mid-way takes nothing more).
 bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
                    ProgressSink& progress, bool purge);
-// True when the chip echoed 0xA8 during Write Fuse High bits.
+// True when the chip echoed 0xA8 during Write Fuse High bits and echoed
+// the Write Fuse Low bits instruction too.
 bool IspWriteFuses(int high, int low, bool pause);

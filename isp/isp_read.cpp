@@ -23,7 +23,13 @@ int Instruction(int b1, int b2, int b3, int b4)
 
 }  // namespace
 
-bool IspReadsEchoed() { return echoed; }
+bool IspConfirmReads()
+{
+    // The last read's data byte has no echo of its own: one more read, of
+    // the maker's signature byte (0x1E), shows the chip still answered.
+    const int maker = Instruction(isp::kReadSignature, 0x00, 0x00, 0x00);
+    return echoed && maker == isp::kAttiny13Signature[0];
+}
 
 bool EnterProgrammingForRead()
 {

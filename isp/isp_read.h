@@ -28,9 +28,10 @@ constexpr std::array<std::uint8_t, 3> kAttiny13Signature{0x1E, 0x90, 0x07};
 bool EnterProgrammingForRead();
 // Whether every read since EnterProgrammingForRead came back with its
 // instruction's echo (the first byte while the second is clocked, the
-// second during the third), as from a chip that answers. Without it the
-// bytes read are the level of a silent line, not the chip's.
-bool IspReadsEchoed();
+// second during the third), as from a chip that answers, and the chip
+// still answers one more read after the last (its data byte has no echo).
+// Without it the bytes read are the level of a silent line, not the chip's.
+bool IspConfirmReads();
 // Supply off with every line low for 100 ms, then RTS on: korvaisp's idle
 // state after an action.
 void LeaveProgramming();

@@ -171,6 +171,26 @@ int Erase(CliStreams& io, bool verify)
     return verify ? VerifyBlank(io) : kExitOk;
 }
 
+int EnterForRead(CliStreams& io);
+
+int CheckFusesWritten(CliStreams& io)
+{
+    ClearComFault();
+    if (const int code = EnterForRead(io)) return code;
+    const FuseBytes f = IspReadFuses();
+    const bool answered = IspConfirmReads();
+    LeaveProgramming();
+    if (ComFault()) return ReportPortFailed(io, "while reading the fuses back");
+    if (!answered) return ReportStoppedAnswering(io, "while the fuses were read back");
+    if (f.high != HighFuse || f.low != LowFuse) {
+        io.err << kIspTool << ": verify mismatch: the chip holds fuses high " << CliHex2(f.high) << ", low "
+               << CliHex2(f.low) << " after writing high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse)
+               << "\n";
+        return kExitVerify;
+    }
+    return kExitOk;
+}
+
 int WriteFuses(CliStreams& io, const std::string& preset)
 {
     bool known = false;
@@ -184,6 +204,9 @@ int WriteFuses(CliStreams& io, const std::string& preset)
     CliUi ui(kIspTool, io);
     switch (RunFuseProg(ui, preset)) {
     case IspOutcome::Done:
+        // The last write's bytes have no echo: reading the pair back shows
+        // that the chip took both.
+        if (const int code = CheckFusesWritten(io)) return code;
         io.out << "fuses written for \"" << preset << "\": high " << CliHex2(HighFuse) << ", low "
                << CliHex2(LowFuse) << "\n";
         return kExitOk;
@@ -210,9 +233,10 @@ int ReadFuses(CliStreams& io)
 {
     if (const int code = EnterForRead(io)) return code;
     const FuseBytes f = IspReadFuses();
+    const bool answered = IspConfirmReads();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the fuses");
-    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the fuses were read");
+    if (!answered) return ReportStoppedAnswering(io, "while the fuses were read");
     std::string presets;
     for (const char* p : kFusePresetTexts) {
         const FusePair pair = FusePreset(p);
@@ -229,9 +253,10 @@ int Signature(CliStreams& io)
 {
     if (const int code = EnterForRead(io)) return code;
     const auto sig = IspReadSignature();
+    const bool answered = IspConfirmReads();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the signature");
-    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the signature was read");
+    if (!answered) return ReportStoppedAnswering(io, "while the signature was read");
     io.out << "signature: " << ByteToHex(sig[0]) << " " << ByteToHex(sig[1]) << " "
            << ByteToHex(sig[2]) << (sig == isp::kAttiny13Signature ? " ATtiny13" : " (not an ATtiny13)")
            << "\n";
@@ -245,9 +270,10 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     ui.SetLabel("Read");
     const std::vector<std::uint8_t> flash = IspReadWholeFlash(ui);
     ui.EndBar();
+    const bool answered = IspConfirmReads();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the flash");
-    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the flash was read (nothing was written)");
+    if (!answered) return ReportStoppedAnswering(io, "while the flash was read (nothing was written)");
 
     // Written beside the target and renamed at the end: a failed write never
     // harms an existing file nor leaves a half one. Without --force an

@@ -61,9 +61,10 @@ int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std:
     ui.SetLabel(label);
     got = IspReadFlash(addresses, ui);
     ui.EndBar();
+    const bool answered = IspConfirmReads();
     LeaveProgramming();
     if (ComFault()) return ReportPortFailed(io, "while reading the flash");
-    if (!IspReadsEchoed()) return ReportStoppedAnswering(io, "while the flash was read back");
+    if (!answered) return ReportStoppedAnswering(io, "while the flash was read back");
     return kExitOk;
 }
 
