@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,13 +19,37 @@ constexpr const char* kMagic = "korvano-board-state 1";
 
 std::string HexLine(const std::uint8_t* data, int n)
 {
+    constexpr char kDigits[] = "0123456789ABCDEF";
     std::string s;
-    char b[4];
+    s.reserve(3 * static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", data[i]);
-        s += b;
+        if (i) s += ' ';
+        s += kDigits[data[i] >> 4];
+        s += kDigits[data[i] & 15];
     }
     return s;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool Blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The next blank-separated word of line from at on; empty at the end.
+std::string_view Word(std::string_view line, std::size_t& at)
+{
+    while (at < line.size() && Blank(line[at])) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !Blank(line[at])) ++at;
+    return line.substr(start, at - start);
 }
 
 // FNV-1a over the text, so that a changed digit is noticed.
@@ -36,22 +60,20 @@ std::uint32_t Check(const std::string& text)
     return h;
 }
 
-// "KEY b b b": exactly n hex bytes after the key.
-bool ParseBytes(const std::string& line, const std::string& key, std::uint8_t* out, int n)
+// "KEY b b b": exactly n bytes of two hex digits each after the key,
+// separated by blanks.
+bool ParseBytes(std::string_view line, std::string_view key, std::uint8_t* out, int n)
 {
-    std::istringstream in(line);
-    std::string word;
-    if (!key.empty()) {
-        if (!(in >> word) || word != key) return false;
-    }
+    std::size_t at = 0;
+    if (!key.empty() && Word(line, at) != key) return false;
     for (int i = 0; i < n; ++i) {
-        if (!(in >> word) || word.size() != 2) return false;
-        char* end = nullptr;
-        const long v = std::strtol(word.c_str(), &end, 16);
-        if (*end != '\0' || v < 0 || v > 255) return false;
-        out[i] = static_cast<std::uint8_t>(v);
+        const std::string_view word = Word(line, at);
+        if (word.size() != 2) return false;
+        const int hi = HexDigit(word[0]), lo = HexDigit(word[1]);
+        if (hi < 0 || lo < 0) return false;
+        out[i] = static_cast<std::uint8_t>(16 * hi + lo);
     }
-    return !(in >> word);
+    return Word(line, at).empty();
 }
 
 }  // namespace
@@ -75,9 +97,17 @@ std::string FormatState(const ChipMemory& m)
 
 StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& why)
 {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // Lines as getline would give them: a last line without its break
+    // counts, an empty tail does not.
+    std::vector<std::string_view> lines;
+    const std::string_view all(text);
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t nl = all.find('\n', at);
+        const std::size_t end = nl == std::string_view::npos ? all.size() : nl;
+        lines.push_back(all.substr(at, end - at));
+        if (lines.size() > 64) break;   // far more than a state file has
+        at = end + 1;
+    }
     const auto refuse = [&](const std::string& reason) {
         why = reason;
         return StateLoad::Refused;
@@ -99,7 +129,8 @@ StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& w
     m.fuseLow = fuses[0];
     m.fuseHigh = fuses[1];
     const std::string again = FormatState(m);
-    if (again.substr(again.rfind("check ")) != lines.back() + "\n") return refuse("damaged (check sum)");
+    const std::string_view check = std::string_view(again).substr(again.rfind("check "));
+    if (check.substr(0, check.size() - 1) != lines.back()) return refuse("damaged (check sum)");
     const ChipMemory fresh;
     if (m.signature != fresh.signature)
         return refuse("holds a chip with signature " + HexLine(m.signature.data(), 3) +

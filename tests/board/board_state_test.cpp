@@ -3,7 +3,9 @@
 #include "board/state_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -243,4 +245,64 @@ TEST_F(StateTest, OnePortAtATimePerStateFile)
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
     second.Detach(port);
     EXPECT_NE(board->Attach(error), 0) << error;
+}
+
+// The faults from outside as the environment sets them, counted from each
+// opening of a port; a bad value names its variable.
+TEST_F(StateTest, FaultsFromOutsideFromTheEnvironment)
+{
+    setenv("KORVANO_BOARD_UNPLUG_MS", "250", 1);
+    setenv("KORVANO_BOARD_SILENT_MS", "12.5", 1);
+    VirtualBoard faulty(clock);
+    ConfigureFromEnvironment(faulty);
+    SetVirtualPortOpener(BoardOpener(faulty));
+    CloseCom();
+    const double opened = clock.NowMs();
+    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
+    EXPECT_FALSE(faulty.Silent(faulty.NowMs() + 12.4));
+    EXPECT_TRUE(faulty.Silent(faulty.NowMs() + 12.5));
+    ClearComFault();
+    Delay(249.9);
+    SetRts(1);
+    EXPECT_FALSE(ComFault());
+    Delay(0.2);
+    SetRts(0);
+    EXPECT_TRUE(ComFault());
+    EXPECT_EQ(ComFaultReason(), "virtual board: unplugged");
+    EXPECT_NEAR(clock.NowMs() - opened, 250.1, 1e-6);
+    CloseCom();
+    SetVirtualPortOpener(BoardOpener(*board));
+
+    for (const char* bad : {"-1", "1e3", "inf", " 5", "", "12.5.1", "2000000000"}) {
+        SCOPED_TRACE(bad);
+        setenv("KORVANO_BOARD_SILENT_MS", bad, 1);
+        VirtualBoard refused(clock);
+        ConfigureFromEnvironment(refused);
+        std::string error;
+        const bool empty = *bad == '\0';
+        EXPECT_EQ(BoardOpener(refused)("virtual", error) == nullptr, !empty) << error;
+        if (!empty) {
+            EXPECT_EQ(error.rfind("KORVANO_BOARD_SILENT_MS=", 0), 0u) << error;
+        }
+    }
+    unsetenv("KORVANO_BOARD_UNPLUG_MS");
+    unsetenv("KORVANO_BOARD_SILENT_MS");
+}
+
+// A trace file that cannot be written is reported once, on standard error
+// and as a fault; the board goes on.
+TEST_F(StateTest, ATraceFileThatCannotBeWrittenIsReportedOnce)
+{
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(board->TraceTo("/dev/full", error)) << error;
+    PowerUp();
+    ASSERT_EQ(Enable(), 0x53);
+    board->GetTrace().Flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "virtual board: trace file /dev/full cannot be written: " + std::string(std::strerror(ENOSPC)) +
+                             "; it is no longer written\n";
+    EXPECT_EQ(err, line);
+    EXPECT_NE(Faults().find("trace file /dev/full cannot be written"), std::string::npos);
+    EXPECT_FALSE(ComFault());
 }

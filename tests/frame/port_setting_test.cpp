@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,6 +138,33 @@ TEST_F(Settings, AnUnwritableFileIsReportedNotFatal)
     EXPECT_FALSE(WritePortSetting());
     ReadPortSetting();  // cannot read a directory as the line: no digit
     EXPECT_TRUE(PortNumber == 0 || PortNumber == 1);
+}
+
+// Only a regular settings file is read or written: a FIFO (no writer, or no
+// reader) or a device never holds the start or the close up, and a file
+// without a line break is read only as far as its fourth byte.
+TEST_F(Settings, OnlyARegularFileAndOnlyItsFirstBytes)
+{
+    ASSERT_EQ(::mkfifo(kSettingsFile, 0600), 0);
+    EXPECT_EQ(ReadPortSetting(), PortSource::NotReadable);
+    EXPECT_EQ(PortNumber, 1);
+    EXPECT_FALSE(WritePortSetting());
+    fs::remove(kSettingsFile);
+
+    fs::create_symlink("/dev/zero", kSettingsFile);
+    EXPECT_EQ(ReadPortSetting(), PortSource::NotReadable);
+    EXPECT_EQ(PortNumber, 1);
+    fs::remove(kSettingsFile);
+
+    EXPECT_EQ(ReadPortSetting(), PortSource::NoFile);
+    WriteIni("COM7" + std::string(1 << 20, 'x'));
+    EXPECT_EQ(ReadPortSetting(), PortSource::File);
+    EXPECT_EQ(PortNumber, 7);
+    for (const auto& [text, port] : std::vector<std::pair<std::string, int>>{
+             {"COM3\r\n", 3}, {"CO\n4", 0}, {"XYZ5", 5}, {"COM", 0}, {"", 0}, {"COMX9", 0}}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(PortFromSettingText(text), port);
+    }
 }
 
 }  // namespace
