@@ -434,7 +434,9 @@ const std::vector<SweepAction>& IspSweepActions()
         {"program", {"program", "prog.hex"}, nullptr},
         {"program --no-verify", {"program", "prog.hex", "--no-verify"}, nullptr},
         {"erase", {"erase"}, nullptr},
-        {"erase --no-verify", {"erase", "--no-verify"}, nullptr},
+        // Sends the erase without reading anything back: a chip that falls
+        // silent cannot be told from one that erased.
+        {"erase --no-verify", {"erase", "--no-verify"}, nullptr, false},
         {"fuses", {"fuses", "4,8 MHz"}, nullptr},
         {"fuses --read", {"fuses", "--read"}, nullptr},
         {"read", {"read", "out.hex", "--force"}, nullptr},
@@ -457,7 +459,8 @@ TEST_F(KorvaispCliTest, AdapterVanishingAtAnyPointFailsTheRun)
 TEST_F(KorvaispCliTest, ChipFallingSilentAtAnyPointFailsTheRun)
 {
     Write("prog.hex", IntelHexText(Pattern(100)));
-    for (const SweepAction& a : IspSweepActions()) SweepFaults(*this, &KorvaispCli, "korvaisp", a, SweepFault::Silent);
+    for (const SweepAction& a : IspSweepActions())
+        if (a.silentDetectable) SweepFaults(*this, &KorvaispCli, "korvaisp", a, SweepFault::Silent);
 }
 
 }  // namespace
