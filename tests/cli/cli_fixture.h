@@ -92,8 +92,9 @@ public:  // table rows set the fixture up through a reference
 // fault to find how long it uses the board, then once per step on a fresh
 // board (prepared by setup) with the adapter vanishing, or the chip falling
 // silent, N = T * (k + 0.5) / steps ms after the port opens. T ends at the
-// run's last port operation (unplug) or its last exchange with the chip
-// (silent): a fault after that cannot touch what the run did. Every such
+// run's last port operation (unplug) or the last answer it takes from the
+// chip (silent; a byte sent after that, as the upload's run command, has no
+// answer to miss): a fault after that cannot touch what the run did. Every such
 // run must end with exit 8 (port failed) or 6 (no answer) and a message,
 // in about the time of a good run.
 struct SweepAction {
@@ -112,7 +113,8 @@ inline double SweepSpan(const Trace& trace, SweepFault fault)
     for (const TraceEvent& e : trace.Events()) {
         if (e.kind == TraceKind::Note && e.text == "port opened") opened = e.ms;
         if (e.kind == TraceKind::Note && e.text == "port closed") break;
-        const bool exchange = e.kind == TraceKind::Isp || e.kind == TraceKind::Byte;
+        // What comes back from the chip: an instruction's answer, a byte read.
+        const bool exchange = e.kind == TraceKind::Isp || (e.kind == TraceKind::Byte && e.text.rfind("read", 0) == 0);
         if (fault == SweepFault::Unplug ? e.kind != TraceKind::Note : exchange) last = e.ms;
     }
     return last - opened;

@@ -398,7 +398,10 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
 
     ASSERT_EQ(Isp({"fuses", "128 kHz / 8"}).code, kExitOk);
     EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6B);
-    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");  // the new clock comes with the next reset
+    // The pair is read back at the next reset, which brings the new clock:
+    // too fast at first, then at the slow pace.
+    EXPECT_NE(board->GetTrace().Text(TraceKind::Fault).find(slowFault), std::string::npos);
+    board->GetTrace().Clear();
 
     const CliRun program = Isp({"program", "prog.hex"});
     EXPECT_EQ(program.code, kExitOk) << program.err;
@@ -425,6 +428,8 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
     EXPECT_EQ(again.err.find("langsam"), std::string::npos) << again.err;
     EXPECT_EQ(again.err.find(note), std::string::npos) << again.err;
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
 // KORVANO_BOARD_UNPLUG_MS / _SILENT_MS at every point of every action: the
 // run fails with exit 8 or 6 and a message, never reports success.
 
@@ -434,8 +439,9 @@ const std::vector<SweepAction>& IspSweepActions()
         {"program", {"program", "prog.hex"}, nullptr},
         {"program --no-verify", {"program", "prog.hex", "--no-verify"}, nullptr},
         {"erase", {"erase"}, nullptr},
-        // Sends the erase without reading anything back: a chip that falls
-        // silent cannot be told from one that erased.
+        // Examines the Programming Enable echo, then sends the erase and
+        // reads nothing back: a chip that falls silent after the echo
+        // cannot be told from one that erased.
         {"erase --no-verify", {"erase", "--no-verify"}, nullptr, false},
         {"fuses", {"fuses", "4,8 MHz"}, nullptr},
         {"fuses --read", {"fuses", "--read"}, nullptr},

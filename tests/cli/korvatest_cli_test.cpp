@@ -373,10 +373,7 @@ TEST_F(KorvatestCliTest, FaultsFromOutsideAtAnyPointFailTheRun)
         // The calibration stream has no answer: a silent chip cannot be told
         // from one that took it (the command says nothing is read back).
         {"calibrate", {"calibrate"}, BootloaderInstalled, false},
-        // The upload examines the greeting, not the frames' echoes: a chip
-        // falling silent after the greeting cannot be told from one that
-        // took the pages.
-        {"upload", {"upload", "blink.hex"}, BootloaderInstalled, false},
+        {"upload", {"upload", "blink.hex"}, BootloaderInstalled},
     };
     for (const SweepAction& a : actions) {
         SweepFaults(*this, &KorvatestCli, "korvatest", a, SweepFault::Unplug);
