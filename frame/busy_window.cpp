@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLineEdit>
-#include <QProgressBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -122,31 +120,3 @@ BusyWindow::~BusyWindow()
 }
 
 bool BusyWindow::IsBusy(const QWidget* window) { return Find(window) != nullptr; }
-
-WindowSequenceUi::WindowSequenceUi(QWidget* window, QLineEdit* status, QProgressBar* progress,
-                                   std::function<void(const QString&)> message)
-    : busy_(window), status_(status), progress_(progress), message_(std::move(message))
-{
-}
-
-void WindowSequenceUi::SetMax(int max)
-{
-    if (progress_) progress_->setMaximum(max);
-}
-
-void WindowSequenceUi::SetPosition(int position)
-{
-    if (progress_) progress_->setValue(position);
-}
-
-void WindowSequenceUi::SetStatus(const std::string& text)
-{
-    if (status_) status_->setText(QString::fromStdString(text));
-}
-
-void WindowSequenceUi::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void WindowSequenceUi::ShowMessage(const std::string& text)
-{
-    if (message_) message_(QString::fromStdString(text));
-}

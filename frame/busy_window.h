@@ -7,14 +7,8 @@
 // meanwhile happens when the sequence has ended.
 #pragma once
 
-#include "isp/sequence_ui.h"
-
 #include <QPointer>
-#include <QString>
-#include <functional>
 
-class QLineEdit;
-class QProgressBar;
 class QWidget;
 
 class BusyWindow {
@@ -30,24 +24,4 @@ public:
 
 private:
     QPointer<QWidget> window_;
-};
-
-// The windows' side of a sequence, the same for both tools: a status field,
-// a progress bar (either may be null), the message box, and message
-// processing that only repaints while the sequence holds the window.
-class WindowSequenceUi : public SequenceUi {
-public:
-    WindowSequenceUi(QWidget* window, QLineEdit* status, QProgressBar* progress,
-                     std::function<void(const QString&)> message);
-    void SetMax(int max) override;
-    void SetPosition(int position) override;
-    void SetStatus(const std::string& text) override;
-    void ProcessMessages() override;
-    void ShowMessage(const std::string& text) override;
-
-private:
-    BusyWindow busy_;
-    QLineEdit* status_;
-    QProgressBar* progress_;
-    std::function<void(const QString&)> message_;
 };

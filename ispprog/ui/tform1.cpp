@@ -3,9 +3,9 @@
 #include "frame/com_menu.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
+#include "frame/window_adapters.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
-#include "ispprog/ui/window_ui.h"
 #include "ispprog/ui/wiring_picture.h"
 #include "serial/serial_line.h"
 
@@ -210,7 +210,7 @@ void TForm1::ProgramHexClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
-    WindowUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
+    WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
     RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
 }
@@ -218,14 +218,15 @@ void TForm1::ProgramHexClick()
 void TForm1::ProgramEraseClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
-    WindowUi ui(this, nullptr, nullptr, [this](const QString& t) { Message(t); });  // no status field
+    // No status field, no progress bar.
+    WindowSequenceUi ui(this, nullptr, nullptr, [this](const QString& t) { Message(t); });
     RunErase(ui);
 }
 
 void TForm1::FuseProgClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
-    WindowUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
+    WindowSequenceUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
     RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
 }
 

@@ -1,8 +1,8 @@
 // The "Initialisieren" tab: bootloader and fuse installation (chip held in
 // reset) and the RC oscillator calibration (chip running).
+#include "frame/window_adapters.h"
 #include "testbench/core/install.h"
 #include "testbench/ui/form.h"
-#include "testbench/ui/status_ui.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -58,13 +58,13 @@ void TForm1::ProgramHexClick()
     // directory's, else the installed one.
     const BootloaderFile file = FindBootloaderFile();
     ShowBootloaderFile(file);
-    FormSequenceUi ui(this, Edit4, ProgressBar1);
+    WindowSequenceUi ui(this, Edit4, ProgressBar1, [this](const QString& t) { ShowMessage(t); });
     InstallBootloader(ui, file);
 }
 
 void TForm1::ButtonKalClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
-    FormSequenceUi ui(this, Edit5, nullptr);
+    WindowSequenceUi ui(this, Edit5, nullptr, [this](const QString& t) { ShowMessage(t); });
     CalibrateOscillator(ui);
 }

@@ -2,9 +2,9 @@
 // The sequence itself is in testbench/core/upload; the handler adds the
 // window's parts: Timer1, the Ports tab's boxes, the file dialog, Memo1.
 #include "frame/german_texts.h"
+#include "frame/window_adapters.h"
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
-#include "testbench/ui/status_ui.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -14,44 +14,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTimer>
 
 namespace {
-
-// Memo1 as the listing box of a HEX load. Lines are counted here because
-// the document cannot tell one empty line from none.
-class MemoListing : public ListingBox {
-public:
-    explicit MemoListing(QPlainTextEdit* memo)
-        : memo_(memo), lines_(memo->document()->isEmpty() ? 0 : memo->document()->blockCount())
-    {
-    }
-    void Clear() override
-    {
-        memo_->clear();
-        lines_ = 0;
-    }
-    void Append(const std::string& line) override
-    {
-        QTextCursor c(memo_->document());
-        c.movePosition(QTextCursor::End);
-        if (lines_ > 0) c.insertBlock();
-        c.insertText(QString::fromStdString(line));
-        ++lines_;
-    }
-    void AddToLast(const std::string& text) override
-    {
-        QTextCursor c(memo_->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(QString::fromStdString(text));
-    }
-    int Count() const override { return lines_; }
-
-private:
-    QPlainTextEdit* memo_;
-    int lines_;
-};
 
 // OpenDialog1 preset to "*.hex", or the name a test put in for the user.
 std::optional<std::string> ChooseFile(TForm1& form)
@@ -99,7 +64,7 @@ void TForm1::UploadClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     Timer1->stop();  // its tick would read the bootloader's bytes
-    FormSequenceUi ui(this, Edit6, ProgressBar2);
+    WindowSequenceUi ui(this, Edit6, ProgressBar2, [this](const QString& t) { ShowMessage(t); });
     MemoListing listing(Memo1);
     UploadHooks hooks;
     hooks.untickLineBoxes = [this] {
