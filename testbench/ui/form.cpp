@@ -171,7 +171,6 @@ void TForm1::FormCreate()
     // Told once the window is up, so that the message has a window over it.
     if (const QString rights = PortRightsMessage(PortNumber); !rights.isEmpty())
         QTimer::singleShot(0, this, [this, rights] { ShowMessage(rights); });
-    ByteEntryValue = 0;
     TimeInit();
     ShowPanel(PanelStart);
     for (QFrame* panel : {PanelStart, PanelProgram, PanelFuses, PanelUpload, PanelPorts,
@@ -216,13 +215,7 @@ void TForm1::TabControl1Change()
         break;
     case TabTerminal:
         ShowPanel(PanelTerminal);
-        MemoBinIn->clear();
-        MemoBinOut->clear();
-        MemoTextIn->clear();
-        MemoTextOut->clear();
-        terminal_.memos.Clear();
-        BinInLine = 0;
-        TextInLine = 0;
+        ClearClick();  // a fresh display: memos empty, line indices 0
         ClearBuffer();
         Run(Timer1);
         Timer2->stop();

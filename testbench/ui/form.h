@@ -9,7 +9,6 @@
 #pragma once
 
 #include "testbench/ui/interface_state.h"
-#include "testbench/ui/scope_state.h"
 #include "testbench/ui/terminal_state.h"
 #include "testbench/ui/upload_state.h"
 
@@ -180,18 +179,11 @@ public:
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
 
-    // --- Module state of the window's unit ------------------------------
-    int ByteEntryValue = 0;
-    int BinInLine = 0;
-    int TextInLine = 0;
-    int DdrbValue = 0;
-    int PortbValue = 0;
-
-    // State each panel's code keeps for itself.
+    // State each panel's code keeps for itself (the Scope panel keeps its
+    // shot on the paint box's canvas).
     UploadState upload_;
     TerminalState terminal_;
     InterfaceState interface_;
-    ScopeState scope_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormClose

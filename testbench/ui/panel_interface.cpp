@@ -76,12 +76,18 @@ QString VoltsField(double volts)
 }  // namespace
 
 // ddrb boxes: DDRB from the three boxes, then both registers, DDRB first.
-void TForm1::CheckBox1Click() { DdrbBoxClick(BoxStates(*this), DdrbValue, PortbValue); }
+void TForm1::CheckBox1Click()
+{
+    DdrbBoxClick(BoxStates(*this), interface_.ddrbValue, interface_.portbValue);
+}
 void TForm1::CheckBox2Click() { CheckBox1Click(); }
 void TForm1::CheckBox3Click() { CheckBox1Click(); }
 
 // portb boxes: PORTB from the three boxes, then both registers, PORTB first.
-void TForm1::CheckBox4Click() { PortbBoxClick(BoxStates(*this), PortbValue, DdrbValue); }
+void TForm1::CheckBox4Click()
+{
+    PortbBoxClick(BoxStates(*this), interface_.portbValue, interface_.ddrbValue);
+}
 void TForm1::CheckBox5Click() { CheckBox4Click(); }
 void TForm1::CheckBox6Click() { CheckBox4Click(); }
 

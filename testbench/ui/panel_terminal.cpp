@@ -130,7 +130,7 @@ void ShowLinesFrom(QPlainTextEdit* memo, const MemoLines& model, int from, int d
 }  // namespace
 
 // Digits and Enter of the decimal byte entry; the memo shows the key as usual.
-void TForm1::Memo1OnkeyPress(QChar key) { ByteEntryPress(ByteEntryValue, key.unicode()); }
+void TForm1::Memo1OnkeyPress(QChar key) { ByteEntryPress(terminal_.byteEntryValue, key.unicode()); }
 
 // Every character typed into the text memo is sent as it is typed.
 void TForm1::Memo3OnkeyPress(QChar key) { TextEntryPress(key.unicode()); }
@@ -142,8 +142,6 @@ void TForm1::Timer1Timer()
     const PollResult r = ReceivePoll(memos);
     ShowLinesFrom(MemoBinIn, memos.binIn, r.binFrom, r.binDropped, false);
     ShowLinesFrom(MemoTextIn, memos.textIn, r.textFrom, r.textDropped, true);
-    BinInLine = memos.binIn.current;
-    TextInLine = memos.textIn.current;
     CTSin->setChecked(r.ctsIn == 1);
     CheckBoxCTS->setChecked(r.ctsPorts == 1);
 }
@@ -155,8 +153,6 @@ void TForm1::ClearClick()
     MemoTextIn->clear();
     MemoTextOut->clear();
     terminal_.memos.Clear();
-    BinInLine = 0;
-    TextInLine = 0;
 }
 
 void TForm1::DTRselClick() { SetDtr(DTRsel->isChecked() ? 1 : 0); }

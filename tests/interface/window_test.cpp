@@ -93,8 +93,8 @@ TEST_F(Panels, CheckBoxesSendBothRegisters)
     board.Take();
     form->CheckBox6->setChecked(true);  // portb.4
     EXPECT_EQ(board.Take(), "W10 +5 W11 +5 W11 +5 W00 +5");
-    EXPECT_EQ(form->PortbValue, 17);
-    EXPECT_EQ(form->DdrbValue, 0);
+    EXPECT_EQ(form->interface_.portbValue, 17);
+    EXPECT_EQ(form->interface_.ddrbValue, 0);
 }
 
 TEST_F(Panels, ScrollBarShowsAndSendsItsPosition)

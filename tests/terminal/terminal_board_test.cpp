@@ -84,7 +84,7 @@ TEST_F(TerminalBoard, TypedBytesReachTheBoardAndItsAnswersShow)
     EXPECT_EQ(echo->got, "72@19200 105@19200 13@19200");
     EXPECT_EQ(form->MemoBinIn->toPlainText(), "72 105 13 ");
     EXPECT_EQ(form->MemoTextIn->toPlainText(), QString::fromUtf16(u"Hi\u240D\n"));
-    EXPECT_EQ(form->TextInLine, 1);
+    EXPECT_EQ(form->terminal_.TextInLine(), 1);
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ TEST_F(TerminalWindow, ReceiveTicksFillBothMemos)
     EXPECT_EQ(fake.Take(), "Q4 r4F Q3 Q3 r4B Q2 Q2 r0D Q1 Q1 r0A Q0 Q0 C1 C1");
     EXPECT_EQ(form->MemoBinIn->toPlainText(), "79 75 13 10 ");
     EXPECT_EQ(form->MemoTextIn->toPlainText(), QString::fromUtf16(u"OK\u240D\n"));
-    EXPECT_EQ(form->BinInLine, 0);
-    EXPECT_EQ(form->TextInLine, 1);
+    EXPECT_EQ(form->terminal_.BinInLine(), 0);
+    EXPECT_EQ(form->terminal_.TextInLine(), 1);
     EXPECT_TRUE(form->CTSin->isChecked());
     EXPECT_TRUE(form->CheckBoxCTS->isChecked());
 
@@ -126,8 +126,8 @@ TEST_F(TerminalWindow, ReceiveTicksFillBothMemos)
     EXPECT_EQ(form->MemoBinIn->toPlainText(), Joined(memos.binIn, false));
     EXPECT_EQ(form->MemoTextIn->toPlainText(), Joined(memos.textIn, true));
     EXPECT_EQ(form->MemoTextIn->blockCount(), 42);
-    EXPECT_EQ(form->BinInLine, memos.binIn.current);
-    EXPECT_EQ(form->TextInLine, 41);
+    EXPECT_EQ(form->terminal_.BinInLine(), memos.binIn.current);
+    EXPECT_EQ(form->terminal_.TextInLine(), 41);
     const QScrollBar* bar = form->MemoTextIn->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());  // the memo follows the newest line
 
@@ -138,12 +138,12 @@ TEST_F(TerminalWindow, ReceiveTicksFillBothMemos)
     Tick({'x'});
     EXPECT_EQ(form->MemoBinIn->toPlainText(), "120 ");
     EXPECT_EQ(form->MemoTextIn->toPlainText(), "x");
-    EXPECT_EQ(form->TextInLine, 0);
+    EXPECT_EQ(form->terminal_.TextInLine(), 0);
     EXPECT_FALSE(form->CTSin->isChecked());
 
     // A full line of numbers shows as one row, not wrapped.
     Tick({200, 200, 200, 200, 200, 200, 200, 200, 200, 200});
-    EXPECT_EQ(form->BinInLine, 1);
+    EXPECT_EQ(form->terminal_.BinInLine(), 1);
     const QTextBlock full = form->MemoBinIn->document()->firstBlock();
     form->MemoBinIn->document()->documentLayout()->blockBoundingRect(full);  // lays it out
     EXPECT_EQ(full.text().size(), 44);
@@ -169,7 +169,7 @@ TEST_F(TerminalWindow, MemosKeepTheNewestLinesOnly)
         tick(lines);
         EXPECT_EQ(form->MemoTextIn->toPlainText(), Joined(memos.textIn, true));
         EXPECT_EQ(form->MemoBinIn->toPlainText(), Joined(memos.binIn, false));
-        EXPECT_EQ(form->TextInLine, static_cast<int>(memos.textIn.lines.size()) - 1);
+        EXPECT_EQ(form->terminal_.TextInLine(), static_cast<int>(memos.textIn.lines.size()) - 1);
     }
     EXPECT_EQ(form->MemoTextIn->blockCount(), kMemoLineCap);
     for (int i = 0; i < 200 && static_cast<int>(memos.binIn.lines.size()) < kMemoLineCap; ++i)

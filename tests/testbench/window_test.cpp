@@ -129,7 +129,10 @@ TEST_F(TestbenchWindow, TabSwitch)
         for (QPlainTextEdit* memo :
              {form->MemoBinIn, form->MemoBinOut, form->MemoTextIn, form->MemoTextOut})
             memo->setPlainText("12 34");
-        form->BinInLine = form->TextInLine = 3;
+        for (int i = 0; i < 3; ++i) {  // four lines received, the last one growing
+            form->terminal_.memos.binIn.NewLine();
+            form->terminal_.memos.textIn.NewLine();
+        }
         fake.Take();
 
         form->TabControl1->setCurrentIndex(row.tab);
@@ -141,8 +144,8 @@ TEST_F(TestbenchWindow, TabSwitch)
         for (QPlainTextEdit* memo :
              {form->MemoBinIn, form->MemoBinOut, form->MemoTextIn, form->MemoTextOut})
             EXPECT_EQ(memo->toPlainText().isEmpty(), row.emptied);
-        EXPECT_EQ(form->BinInLine, row.emptied ? 0 : 3);
-        EXPECT_EQ(form->TextInLine, row.emptied ? 0 : 3);
+        EXPECT_EQ(form->terminal_.BinInLine(), row.emptied ? 0 : 3);
+        EXPECT_EQ(form->terminal_.TextInLine(), row.emptied ? 0 : 3);
     }
 }
 
@@ -158,8 +161,8 @@ TEST_F(TestbenchWindow, EnteringInterfaceUnticksTheOutputBoxes)
     for (QCheckBox* box : {form->CheckBox1, form->CheckBox2, form->CheckBox3, form->CheckBox4,
                            form->CheckBox5, form->CheckBox6})
         EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(form->DdrbValue, 0);
-    EXPECT_EQ(form->PortbValue, 0);
+    EXPECT_EQ(form->interface_.ddrbValue, 0);
+    EXPECT_EQ(form->interface_.portbValue, 0);
 }
 
 TEST_F(TestbenchWindow, EnteringScopeFramesThePaintBox)
