@@ -1,0 +1,75 @@
+// Either tool's window on a COM1 whose device refuses the user for lack of
+// rights, in a folder of its own (no settings file: COM1 is opened). Each
+// window's test says how its window is made and where its messages go.
+#pragma once
+
+#include "serial/serial_line.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+template <class Form>
+class NoRightsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        setenv("KORVANO_COM1", "/dev/ttyKORVANO-locked", 1);
+        SetPortOpener([](const std::string& device, std::string& why) {
+            why = device + ": Permission denied";
+            errno = EACCES;
+            return std::unique_ptr<PortBackend>();
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetPortOpener(nullptr);
+        setenv("KORVANO_COM1", "virtual", 1);
+        QDir::setCurrent(oldDir);
+    }
+
+    // The window, its messages appended to messages.
+    virtual std::unique_ptr<Form> Open() = 0;
+
+    // Told with the device and the group that helps once the window is up,
+    // and again when the port is chosen from the menu; an open port is not.
+    void ExpectWhyAndWhatHelps()
+    {
+        form = Open();  // opens COM1 from the missing settings file
+        QApplication::processEvents();  // the message comes once the window is up
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains("/dev/ttyKORVANO-locked")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("dialout")) << messages[0].toStdString();
+
+        form->ComClick(1);  // chosen again from the COM menu
+        EXPECT_EQ(messages.size(), 2);
+        SetPortOpener(nullptr);
+        setenv("KORVANO_COM1", "virtual", 1);
+        form->ComClick(1);  // a port that opens says nothing
+        EXPECT_EQ(messages.size(), 2);
+    }
+
+    void ExpectHexFilesFirst()
+    {
+        form = Open();
+        EXPECT_EQ(form->OpenDialog1->nameFilters(),
+                  QStringList({"HEX-Dateien (*.hex)", "Alle Dateien (*)"}));
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    std::unique_ptr<Form> form;
+    QStringList messages;
+};
