@@ -4,12 +4,11 @@
 #pragma once
 
 #include "serial/serial_line.h"
+#include "tests/support/temp_workdir.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -22,9 +21,6 @@ class NoRightsWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
         setenv("KORVANO_COM1", "/dev/ttyKORVANO-locked", 1);
         SetPortOpener([](const std::string& device, std::string& why) {
             why = device + ": Permission denied";
@@ -37,7 +33,6 @@ protected:
         form.reset();
         SetPortOpener(nullptr);
         setenv("KORVANO_COM1", "virtual", 1);
-        QDir::setCurrent(oldDir);
     }
 
     // The window, its messages appended to messages.
@@ -68,8 +63,7 @@ protected:
                   QStringList({"HEX-Dateien (*.hex)", "Alle Dateien (*)"}));
     }
 
-    QTemporaryDir dir;
-    QString oldDir;
+    TempWorkDir dir;
     std::unique_ptr<Form> form;
     QStringList messages;
 };

@@ -6,7 +6,7 @@
 #include "serial/serial_line.h"
 #include "tests/ispprog/isp_trace.h"
 #include "tests/support/recording_port.h"
-#include "tests/testbench/temp_workdir.h"
+#include "tests/support/temp_workdir.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "frame/port_setting.h"
 #include "serial/serial_line.h"
 #include "tests/support/recording_port.h"
-#include "tests/testbench/temp_workdir.h"
+#include "tests/support/temp_workdir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
