@@ -13,6 +13,8 @@
 #include <vector>
 
 constexpr int kFlashImageSize = 5001;  // addresses 0 to 5000
+// The ATtiny13's flash: 32 pages of 32 bytes, addresses 0x000 to 0x3FF.
+constexpr int kChipFlashBytes = 1024;
 
 extern std::uint8_t FlashImage[kFlashImageSize];
 extern std::uint16_t HighestAddress;

@@ -1,8 +1,13 @@
 #include "isp/isp_link.h"
 
+#include "isp/flash_image.h"
 #include "serial/serial_line.h"
 
+#include <algorithm>
+
 int IspReceived = 0;
+int HighFuse = 0;
+int LowFuse = 0;
 
 namespace {
 double stepMs = kIspStepMs;
@@ -29,6 +34,17 @@ void IspTransfer(int value)
     SetDtr(1);
 }
 
+int IspInstruction(int b1, int b2, int b3, int b4, IspEcho* echo)
+{
+    IspTransfer(b1);
+    IspTransfer(b2);
+    const int second = IspReceived;
+    IspTransfer(b3);
+    if (echo) *echo = {second, IspReceived};
+    IspTransfer(b4);
+    return IspReceived;
+}
+
 bool IspEnableEcho(const std::function<void()>& powerUp)
 {
     IspSetSlowClock(false);
@@ -50,19 +66,23 @@ bool IspEnableEcho(const std::function<void()>& powerUp)
     }
 }
 
+void IspEraseChip()
+{
+    IspTransfer(isp::kProgEnable[3]);
+    Delay(10);
+    IspInstruction(isp::kChipErase);
+    Delay(10);
+}
+
 namespace {
 
-// True when the chip echoed the first two bytes (each while the next one
-// was clocked), as a chip that takes the instruction does.
-bool Send(int a, int b, int c, int d)
+// True when the chip echoed the first two bytes, as a chip that takes the
+// instruction does.
+bool Send(int b1, int b2, int b3, int b4)
 {
-    IspTransfer(a);
-    IspTransfer(b);
-    const bool first = IspReceived == a;
-    IspTransfer(c);
-    const bool echoed = first && IspReceived == b;
-    IspTransfer(d);
-    return echoed;
+    IspEcho echo;
+    IspInstruction(b1, b2, b3, b4, &echo);
+    return echo.Of(b1, b2);
 }
 
 }  // namespace
@@ -90,13 +110,17 @@ bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
     return echoed;
 }
 
+bool IspWriteImage(ProgressSink& progress, bool purge)
+{
+    const auto highest = static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashBytes - 1));
+    return IspWriteFlash(FlashImage, kFlashImageSize, highest, progress, purge);
+}
+
 bool IspWriteFuses(int high, int low, bool pause)
 {
-    IspTransfer(0xAC);
-    IspTransfer(isp::kWriteFuseHigh);
-    IspTransfer(high & 0xFF);
-    const bool echoed = IspReceived == isp::kWriteFuseHigh;
-    IspTransfer(high & 0xFF);
+    IspEcho highEcho;
+    IspInstruction(0xAC, isp::kWriteFuseHigh, high & 0xFF, high & 0xFF, &highEcho);
+    const bool echoed = highEcho.third == isp::kWriteFuseHigh;
     Delay(10);
     if (pause) Sleep(10);
     const bool lowEchoed = Send(0xAC, isp::kWriteFuseLow, low & 0xFF, low & 0xFF);

@@ -9,6 +9,12 @@
 
 extern int IspReceived;  // the byte shifted in by the last IspTransfer
 
+// The fuse pair a fuse write sends (only the low byte of each): korvaisp
+// sets it from its clock preset, korvatest to its fixed pair, before each
+// write.
+extern int HighFuse;
+extern int LowFuse;
+
 // The caller's progress bar.
 class ProgressSink {
 public:
@@ -42,6 +48,23 @@ bool IspSlowClock();
 
 void IspTransfer(int value);
 
+// What the chip shifted out while an instruction's second and third bytes
+// were clocked in: a chip that takes the instruction returns its first and
+// second byte there.
+struct IspEcho {
+    int second = 0;
+    int third = 0;
+    bool Of(int b1, int b2) const { return second == b1 && third == b2; }
+};
+// One instruction: its four bytes, each one IspTransfer, in order. Returns
+// the byte received during the fourth (IspReceived holds it too); echo,
+// when given, receives what came back during the second and third.
+int IspInstruction(int b1, int b2, int b3, int b4, IspEcho* echo = nullptr);
+inline int IspInstruction(const int (&bytes)[4], IspEcho* echo = nullptr)
+{
+    return IspInstruction(bytes[0], bytes[1], bytes[2], bytes[3], echo);
+}
+
 // Programming Enable's first three bytes after the caller's powerUp steps;
 // true when the chip echoed 0x53 and the port did not fail. Each sequence
 // starts at the normal pace; without the echo it switches the supply off
@@ -49,11 +72,18 @@ void IspTransfer(int value);
 // slow pace, which then stays for the rest of the sequence (IspSlowClock
 // tells the caller, so that it can say so).
 bool IspEnableEcho(const std::function<void()>& powerUp);
+// Programming Enable's fourth byte, Delay(10), Chip Erase, Delay(10): the
+// start of every sequence that erases the chip.
+void IspEraseChip();
 // Writes pages 0 .. highest div 32 from image (size bytes); bytes past the
 // image's end are sent as 0xFF. True when the chip echoed every instruction
 // (a chip that stops answering mid-way takes nothing more).
 bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
                    ProgressSink& progress, bool purge);
+// IspWriteFlash with FlashImage up to HighestAddress, but only the chip's
+// own 32 pages: the chip ignores page address bits above them, so page 32
+// would land on page 0.
+bool IspWriteImage(ProgressSink& progress, bool purge);
 // True when the chip echoed 0xA8 during Write Fuse High bits and echoed
 // the Write Fuse Low bits instruction too.
 bool IspWriteFuses(int high, int low, bool pause);

@@ -12,13 +12,10 @@ bool echoed = true;
 // chip that stopped answering gives a constant level instead.
 int Instruction(int b1, int b2, int b3, int b4)
 {
-    IspTransfer(b1);
-    IspTransfer(b2);
-    const bool first = IspReceived == b1;
-    IspTransfer(b3);
-    if (!first || IspReceived != b2) echoed = false;
-    IspTransfer(b4);
-    return IspReceived;
+    IspEcho echo;
+    const int answer = IspInstruction(b1, b2, b3, b4, &echo);
+    if (!echo.Of(b1, b2)) echoed = false;
+    return answer;
 }
 
 }  // namespace
@@ -77,11 +74,16 @@ std::vector<std::uint8_t> IspReadFlash(const std::vector<int>& addresses, Progre
     return out;
 }
 
+std::vector<int> ChipFlashAddresses()
+{
+    std::vector<int> all(kChipFlashBytes);
+    for (int a = 0; a < kChipFlashBytes; ++a) all[a] = a;
+    return all;
+}
+
 std::vector<std::uint8_t> IspReadWholeFlash(ProgressSink& progress)
 {
-    std::vector<int> all(isp::kFlashBytes);
-    for (int a = 0; a < isp::kFlashBytes; ++a) all[a] = a;
-    return IspReadFlash(all, progress);
+    return IspReadFlash(ChipFlashAddresses(), progress);
 }
 
 std::array<std::uint8_t, 3> IspReadSignature()

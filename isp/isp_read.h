@@ -12,9 +12,8 @@
 #include <vector>
 
 namespace isp {
-constexpr int kFlashBytes = 1024;  // the ATtiny13's flash: 32 pages of 32 bytes
-constexpr int kReadLow = 0x20;     // Read Program Memory, low byte of the word
-constexpr int kReadHigh = 0x28;    // high byte
+constexpr int kReadLow = 0x20;   // Read Program Memory, low byte of the word
+constexpr int kReadHigh = 0x28;  // high byte
 constexpr int kReadSignature = 0x30;
 constexpr int kReadFuseLow[2] = {0x50, 0x00};
 constexpr int kReadFuseHigh[2] = {0x58, 0x08};
@@ -41,6 +40,8 @@ std::uint8_t IspReadFlashByte(int address);
 // The bytes at the given addresses, in that order. The progress bar counts
 // blocks of 32 bytes.
 std::vector<std::uint8_t> IspReadFlash(const std::vector<int>& addresses, ProgressSink& progress);
+// Every address of the chip's flash, 0..1023 in order.
+std::vector<int> ChipFlashAddresses();
 // The whole flash, addresses 0..1023.
 std::vector<std::uint8_t> IspReadWholeFlash(ProgressSink& progress);
 

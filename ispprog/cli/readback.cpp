@@ -84,7 +84,7 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
                       const std::vector<std::uint16_t>& stored)
 {
     const std::vector<int> addresses(stored.begin(), stored.end());  // ascending
-    const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), isp::kFlashBytes);
+    const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), kChipFlashBytes);
     if (beyond != addresses.end()) {
         io.err << kIspTool << ": verify failed: " << Printable(file) << " sets "
                << (addresses.end() - beyond) << " bytes from " << CliHex4(*beyond)
@@ -112,8 +112,7 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
 
 int VerifyBlank(CliStreams& io)
 {
-    std::vector<int> all(isp::kFlashBytes);
-    for (int a = 0; a < isp::kFlashBytes; ++a) all[a] = a;
+    const std::vector<int> all = ChipFlashAddresses();
     std::vector<std::uint8_t> got;
     if (const int code = ReadBack(io, all, got, "Blank check"); code != kExitOk) return code;
     const auto it = std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != 0xFF; });

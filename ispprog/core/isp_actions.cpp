@@ -4,20 +4,9 @@
 #include "isp/isp_link.h"
 #include "serial/serial_line.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <vector>
-
-int HighFuse = 0xEB;
-int LowFuse = 0x6A;
 
 namespace {
-
-void Send(const int (&bytes)[4])
-{
-    for (int b : bytes) IspTransfer(b);
-}
 
 // Tells the user when the chip answered only at the slow ISP clock.
 void TellSlowClock(SequenceUi& ui, bool answered)
@@ -56,19 +45,12 @@ IspOutcome WriteLoadedImage(SequenceUi& ui)
     });
     ui.SetStatus(answered ? status::kProgramOk : status::kProgramFail);
     ui.ProcessMessages();
-    // The chip ignores page address bits above its 32 pages: page 32 would
-    // land on page 0. Only the chip's own pages are written.
     const bool beyondChip = HighestAddress >= kChipFlashBytes;
     if (answered) {
-        IspTransfer(isp::kProgEnable[3]);
-        Delay(10);
-        Send(isp::kChipErase);
-        Delay(10);
+        IspEraseChip();
         Sleep(100);
-        const auto highest =
-            static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashBytes - 1));
         // A chip that stops answering on the way has not taken the pages.
-        if (!IspWriteFlash(FlashImage, kFlashImageSize, highest, ui, false)) {
+        if (!IspWriteImage(ui, false)) {
             answered = false;
             ui.SetStatus(status::kProgramFail);
         }
@@ -108,10 +90,7 @@ IspOutcome RunErase(SequenceUi& ui)
         SetRts(1);
         Delay(150);
     });
-    IspTransfer(isp::kProgEnable[3]);  // the window sends everything whatever the echo
-    Delay(10);
-    Send(isp::kChipErase);
-    Delay(10);
+    IspEraseChip();  // the window sends everything whatever the echo
     // RTS stays off; the board keeps its supply through DTR.
     SetRts(0);
     SetTxd(0);

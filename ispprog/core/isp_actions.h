@@ -20,17 +20,10 @@ inline constexpr const char* kFuseOk = "   ok";
 inline constexpr const char* kFuseFail = "  Fehler";
 }  // namespace status
 
-// The chip's flash: 32 pages of 32 bytes, addresses 0x000 to 0x3FF.
-constexpr int kChipFlashBytes = 1024;
-
 // Shown after an action whose chip answered only at the slow ISP clock.
 inline constexpr const char* kSlowClockMessage =
     "Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt: er l\u00e4uft mit "
     "sehr langsamem Takt (z. B. \"128 kHz / 8\"). Die Aktion lief mit dem langsamen Takt.";
-
-// The fuse pair "Fuses programmieren" sent last; set from the preset each run.
-extern int HighFuse;
-extern int LowFuse;
 
 enum class IspOutcome {
     Done,         // every step ran and every echo came

@@ -4,14 +4,9 @@
 #include "isp/isp_link.h"
 #include "serial/serial_line.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-int HighFuse = 0;
-int LowFuse = 0;
 
 namespace {
 
@@ -29,11 +24,6 @@ void PowerOff()
 
 // Set when a step of the installation needed the slow ISP clock.
 bool neededSlowClock = false;
-
-void Instruction(const int (&bytes)[4])
-{
-    for (int b : bytes) IspTransfer(b);
-}
 
 std::string WorkingDirectory()
 {
@@ -85,17 +75,12 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
     ui.ProcessMessages();
 
     // Only the chip's own 32 pages; the rest of a larger file is dropped.
-    const bool beyondChip = HighestAddress >= kChipFlashSize;
+    const bool beyondChip = HighestAddress >= kChipFlashBytes;
     if (echoed) {
-        IspTransfer(isp::kProgEnable[3]);
-        Delay(10);
-        Instruction(isp::kChipErase);
-        Delay(10);
+        IspEraseChip();
         Sleep(100);
         Delay(100);
-        const auto highest =
-            static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashSize - 1));
-        IspWriteFlash(FlashImage, kFlashImageSize, highest, ui, true);
+        IspWriteImage(ui, true);
         PowerOff();
         Delay(250);
         Sleep(250);

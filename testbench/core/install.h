@@ -9,11 +9,7 @@
 #include <optional>
 #include <string>
 
-extern int HighFuse;  // the fuse pair ProgramFuses writes (low byte sent)
-extern int LowFuse;
-
 constexpr const char* kBootloaderFile = "VTQT417.hex";
-constexpr int kChipFlashSize = 1024;  // 32 pages of 32 bytes
 
 // Status texts of the tab.
 constexpr const char* kStatusStart = " ";
@@ -53,7 +49,7 @@ void InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
 void InstallBootloader(SequenceUi& ui, const std::string& file);
 inline void InstallBootloader(SequenceUi& ui) { InstallBootloader(ui, FindBootloaderFile()); }
 
-// Writes HighFuse/LowFuse (0xEB/0x79) by ISP, status into ui.
+// Sets HighFuse/LowFuse to 0xEB/0x79 and writes them by ISP, status into ui.
 void ProgramFuses(SequenceUi& ui);
 
 // ButtonKalClick: 0xFF and twenty 0x00 at 20 ms; nothing is read back.
