@@ -45,6 +45,13 @@ int IspInstruction(int b1, int b2, int b3, int b4, IspEcho* echo)
     return IspReceived;
 }
 
+void IspPowerOff()
+{
+    SetTxd(0);
+    SetDtr(0);
+    SetRts(0);
+}
+
 bool IspEnableEcho(const std::function<void()>& powerUp)
 {
     IspSetSlowClock(false);
@@ -56,12 +63,9 @@ bool IspEnableEcho(const std::function<void()>& powerUp)
         if (IspReceived == isp::kProgEnableEcho && !ComFault()) return true;
         if (attempt == 1 || ComFault()) return false;
         // A chip that missed clock levels is out of step until it is
-        // powered up again: every line low, DTR included (it feeds the
-        // supply too).
+        // powered up again.
         IspSetSlowClock(true);
-        SetTxd(0);
-        SetDtr(0);
-        SetRts(0);
+        IspPowerOff();
         Delay(100);
     }
 }

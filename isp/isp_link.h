@@ -72,6 +72,9 @@ inline int IspInstruction(const int (&bytes)[4], IspEcho* echo = nullptr)
 // slow pace, which then stays for the rest of the sequence (IspSlowClock
 // tells the caller, so that it can say so).
 bool IspEnableEcho(const std::function<void()>& powerUp);
+// Supply off with every line low: the ISP clock, DTR (it feeds the supply
+// too) and RTS, in that order.
+void IspPowerOff();
 // Programming Enable's fourth byte, Delay(10), Chip Erase, Delay(10): the
 // start of every sequence that erases the chip.
 void IspEraseChip();

@@ -32,9 +32,7 @@ bool EnterProgrammingForRead()
 {
     echoed = true;
     const bool answered = IspEnableEcho([] {
-        SetTxd(0);
-        SetDtr(0);  // DTR feeds the supply too: off, or the chip stays powered
-        SetRts(0);
+        IspPowerOff();
         Delay(100);
         SetRts(1);
         Delay(150);
@@ -46,9 +44,7 @@ bool EnterProgrammingForRead()
 
 void LeaveProgramming()
 {
-    SetTxd(0);
-    SetDtr(0);
-    SetRts(0);
+    IspPowerOff();
     Delay(100);
     SetRts(1);
 }

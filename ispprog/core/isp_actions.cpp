@@ -56,9 +56,7 @@ IspOutcome WriteLoadedImage(SequenceUi& ui)
         }
     }
 
-    SetTxd(0);
-    SetDtr(0);
-    SetRts(0);
+    IspPowerOff();
     Sleep(500);
     ui.SetPosition(0);
     Delay(500);

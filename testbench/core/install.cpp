@@ -15,13 +15,6 @@ constexpr int kHighFuse = 0xEB;
 constexpr int kLowFuse = ((0x6A & 0xFC) | 0x01) | 0x10;
 static_assert(kLowFuse == 0x79);
 
-void PowerOff()
-{
-    SetTxd(0);
-    SetDtr(0);
-    SetRts(0);
-}
-
 // Set when a step of the installation needed the slow ISP clock.
 bool neededSlowClock = false;
 
@@ -65,7 +58,7 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
 
     neededSlowClock = false;
     const bool echoed = IspEnableEcho([] {
-        PowerOff();
+        IspPowerOff();
         Delay(1000);
         SetRts(1);
         Delay(150);
@@ -81,7 +74,7 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
         Sleep(100);
         Delay(100);
         IspWriteImage(ui, true);
-        PowerOff();
+        IspPowerOff();
         Delay(250);
         Sleep(250);
         ui.SetStatus(kStatusOk);
@@ -91,7 +84,7 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
 
     ProgramFuses(ui);
 
-    PowerOff();
+    IspPowerOff();
     Delay(250);
     Sleep(250);
     SetRts(1);
