@@ -70,9 +70,11 @@ bool IspEnableEcho(const std::function<void()>& powerUp)
     }
 }
 
+void IspEnableFinish() { IspTransfer(isp::kProgEnable[3]); }
+
 void IspEraseChip()
 {
-    IspTransfer(isp::kProgEnable[3]);
+    IspEnableFinish();
     Delay(10);
     IspInstruction(isp::kChipErase);
     Delay(10);

@@ -72,6 +72,8 @@ inline int IspInstruction(const int (&bytes)[4], IspEcho* echo = nullptr)
 // slow pace, which then stays for the rest of the sequence (IspSlowClock
 // tells the caller, so that it can say so).
 bool IspEnableEcho(const std::function<void()>& powerUp);
+// Programming Enable's fourth byte, sent once the caller has judged the echo.
+void IspEnableFinish();
 // Supply off with every line low: the ISP clock, DTR (it feeds the supply
 // too) and RTS, in that order.
 void IspPowerOff();

@@ -38,7 +38,7 @@ bool EnterProgrammingForRead()
         Delay(150);
     });
     if (!answered) return false;
-    IspTransfer(isp::kProgEnable[3]);
+    IspEnableFinish();
     return true;
 }
 

@@ -114,7 +114,7 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
     });
     const bool answered = ok;
     ui.SetStatus(ok ? status::kFuseOk : status::kFuseFail);
-    IspTransfer(isp::kProgEnable[3]);
+    IspEnableFinish();
     Delay(10);
     // Both fuse writes are sent whatever the first echo was.
     if (!IspWriteFuses(HighFuse, LowFuse, false) || ComFault()) {

@@ -166,7 +166,7 @@ void ProgramFuses(SequenceUi& ui)
     neededSlowClock = neededSlowClock || (echoed && IspSlowClock());
     ui.SetStatus(echoed ? kStatusOk : kStatusFault);
     if (echoed) {
-        IspTransfer(isp::kProgEnable[3]);
+        IspEnableFinish();
         Delay(10);
         if (!IspWriteFuses(HighFuse, LowFuse, true)) ui.SetStatus(kStatusFault);
     }

@@ -77,6 +77,25 @@ TEST_F(IspLink, ReceivedByteFollowsCts)
     EXPECT_EQ(IspReceived, 0xA6);
 }
 
+TEST_F(IspLink, InstructionSendsFourBytesAndKeepsWhatCameBack)
+{
+    // The chip returns each byte while the next is clocked, then 0x5A.
+    const int back[4] = {0x00, 0xAC, 0xA8, 0x5A};
+    int bit = 0;
+    port.log->cts = [&] {
+        const int b = bit++;
+        return (back[b / 8] >> (7 - b % 8)) & 1;
+    };
+    IspEcho echo;
+    EXPECT_EQ(IspInstruction(0xAC, 0xA8, 0xEB, 0x12, &echo), 0x5A);
+    EXPECT_EQ(IspReceived, 0x5A);
+    EXPECT_EQ(echo.second, 0xAC);
+    EXPECT_EQ(echo.third, 0xA8);
+    EXPECT_TRUE(echo.Of(0xAC, 0xA8));
+    EXPECT_FALSE(echo.Of(0xAC, 0xA0));
+    EXPECT_EQ(BytesOnWire(port.Take()), (std::vector<int>{0xAC, 0xA8, 0xEB, 0x12}));
+}
+
 TEST_F(IspLink, FlashPagesFollowHighestAddress)
 {
     struct Case {
