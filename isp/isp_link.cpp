@@ -116,11 +116,22 @@ bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
     return echoed;
 }
 
+namespace {
+
+// The highest address of the image that lies in the chip's flash.
+std::uint16_t ImageHighestInChip()
+{
+    return static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashBytes - 1));
+}
+
+}  // namespace
+
 bool IspWriteImage(ProgressSink& progress, bool purge)
 {
-    const auto highest = static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashBytes - 1));
-    return IspWriteFlash(FlashImage, kFlashImageSize, highest, progress, purge);
+    return IspWriteFlash(FlashImage, kFlashImageSize, ImageHighestInChip(), progress, purge);
 }
+
+int IspImagePages() { return ImageHighestInChip() / 32 + 1; }
 
 bool IspWriteFuses(int high, int low, bool pause)
 {

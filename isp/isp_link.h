@@ -89,6 +89,8 @@ bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
 // own 32 pages: the chip ignores page address bits above them, so page 32
 // would land on page 0.
 bool IspWriteImage(ProgressSink& progress, bool purge);
+// The number of pages IspWriteImage writes.
+int IspImagePages();
 // True when the chip echoed 0xA8 during Write Fuse High bits and echoed
 // the Write Fuse Low bits instruction too.
 bool IspWriteFuses(int high, int low, bool pause);

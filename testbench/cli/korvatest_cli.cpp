@@ -130,7 +130,7 @@ int Install(CliStreams& io, const std::optional<std::string>& named)
                << "(no 0x53 or 0xA8 echo)\n";
         return kExitNoAnswer;
     }
-    const int pages = std::min<int>(HighestAddress, kChipFlashBytes - 1) / 32 + 1;
+    const int pages = IspImagePages();
     io.out << "installed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages")
            << "; fuses high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse) << "\n";
     return kExitOk;
