@@ -32,13 +32,15 @@ std::string Hex4(int value)
     return buf;
 }
 
-// Loads the bootloader file; on any failure the user is told why and
-// where it was looked for, and the caller sends nothing.
+// Loads the bootloader file; on any failure (a file without a data byte
+// included: it would leave an erased chip) the user is told why and where
+// it was looked for, and the caller sends nothing.
 bool LoadBootloader(SequenceUi& ui, const std::string& file, const std::string& searched)
 {
     return LoadHexOrTell(ui, file, nullptr,
                          "Arbeitsverzeichnis: " + WorkingDirectory() + searched +
-                             "\nEs wurde nichts zum Chip gesendet.");
+                             "\nEs wurde nichts zum Chip gesendet.",
+                         true);
 }
 
 std::optional<std::string> dataFolderOverride;

@@ -147,7 +147,8 @@ TEST_F(TestbenchInstall, UnreadableFileSendsNothingAndKeepsTheImage)
     struct Case {
         const char* name;
         const char* content;  // null: no file
-    } cases[] = {{"missing", nullptr}, {"refused", ":10000000ZZ\r\n:00000001FF\r\n"}};
+    } cases[] = {{"missing", nullptr}, {"refused", ":10000000ZZ\r\n:00000001FF\r\n"},
+                 {"without data", ":00000001FF\r\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(kBootloaderFile);
