@@ -3,9 +3,10 @@
 // tool's entry function with an argv and captures what it prints.
 #pragma once
 
-#include "board/board_port.h"
 #include "frame/cli_common.h"
 #include "serial/serial_line.h"
+#include "tests/support/row_scope.h"
+#include "tests/support/virtual_board_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,32 +43,48 @@ inline CliRun RunCli(CliEntry entry, const char* tool, const std::vector<std::st
     return run;
 }
 
-class CliBoard : public ::testing::Test {
-public:  // table rows set the fixture up through a reference
+// A fresh temporary folder as the working directory while the object lives.
+class WorkDir {
+public:
+    WorkDir() : home_(std::filesystem::current_path())
+    {
+        char pattern[] = "/tmp/korvano-cli-XXXXXX";
+        if (mkdtemp(pattern)) path = pattern;
+        if (!path.empty()) std::filesystem::current_path(path);
+    }
+    ~WorkDir()
+    {
+        std::filesystem::current_path(home_);
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+    std::string path;  // empty when none could be made
+
+private:
+    std::filesystem::path home_;
+};
+
+class CliBoard : public ::testing::Test, public VirtualBoardFixture<> {
+public:  // table rows set the fixture up through a RowScope<CliBoard>
+    // Set up again for a table row: the old board and folder go first.
     void SetUp() override
     {
         for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
-        CloseCom();
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
-        SetVirtualPortOpener(BoardOpener(*board));
-        ClearComFault();
-        char pattern[] = "/tmp/korvano-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        home = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
+        NewBoard();
+        UseOpener(nullptr);
+        work_.reset();
+        work_.emplace();
+        dir = work_->path;
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override
     {
-        CloseCom();
-        SetVirtualPortOpener(nullptr);
-        SetPortOpener(nullptr);
-        SetClock(nullptr);
-        ClearComFault();
-        std::filesystem::current_path(home);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        Close();
+        UseOpener(nullptr);
+        work_.reset();
     }
 
     // A file in the working directory; its name.
@@ -82,10 +100,10 @@ public:  // table rows set the fixture up through a reference
     }
     std::string Notes() { return board->GetTrace().Text(TraceKind::Note); }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualBoard> board;
     std::string dir;
-    std::filesystem::path home;
+
+private:
+    std::optional<WorkDir> work_;
 };
 
 // Faults from outside across a whole run: the action runs once without a
@@ -124,11 +142,8 @@ inline void SweepFaults(CliBoard& fixture, CliEntry entry, const char* tool, con
                         SweepFault fault, int steps = 30)
 {
     const auto fresh = [&] {
-        CloseCom();
-        ClearComFault();
-        fixture.board = std::make_unique<VirtualBoard>(fixture.clock);
+        fixture.NewBoard();
         if (action.setup) action.setup(*fixture.board);
-        SetVirtualPortOpener(BoardOpener(*fixture.board));
     };
     fresh();
     const double t0 = fixture.clock.NowMs();
