@@ -6,6 +6,7 @@
 #include "frame/cli_common.h"
 #include "serial/serial_line.h"
 #include "tests/support/row_scope.h"
+#include "tests/support/temp_workdir.h"
 #include "tests/support/virtual_board_fixture.h"
 
 #include <gtest/gtest.h>
@@ -43,30 +44,6 @@ inline CliRun RunCli(CliEntry entry, const char* tool, const std::vector<std::st
     return run;
 }
 
-// A fresh temporary folder as the working directory while the object lives.
-class WorkDir {
-public:
-    WorkDir() : home_(std::filesystem::current_path())
-    {
-        char pattern[] = "/tmp/korvano-cli-XXXXXX";
-        if (mkdtemp(pattern)) path = pattern;
-        if (!path.empty()) std::filesystem::current_path(path);
-    }
-    ~WorkDir()
-    {
-        std::filesystem::current_path(home_);
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-
-    std::string path;  // empty when none could be made
-
-private:
-    std::filesystem::path home_;
-};
-
 class CliBoard : public ::testing::Test, public VirtualBoardFixture<> {
 public:  // table rows set the fixture up through a RowScope<CliBoard>
     // Set up again for a table row: the old board and folder go first.
@@ -77,8 +54,7 @@ public:  // table rows set the fixture up through a RowScope<CliBoard>
         UseOpener(nullptr);
         work_.reset();
         work_.emplace();
-        dir = work_->path;
-        ASSERT_FALSE(dir.empty());
+        dir = work_->Path().string();
     }
     void TearDown() override
     {
@@ -103,7 +79,7 @@ public:  // table rows set the fixture up through a RowScope<CliBoard>
     std::string dir;
 
 private:
-    std::optional<WorkDir> work_;
+    std::optional<TempWorkDir> work_;
 };
 
 // Faults from outside across a whole run: the action runs once without a
