@@ -158,3 +158,23 @@ TEST_F(BoardTest, RunningProgramGetsTheSerialSide)
     board->SetResetJumper(ResetJumper::Gnd);
     EXPECT_EQ(echo.log, "start 0;byte 65 9600 1;stop 1;");
 }
+
+// The tools' board: "virtual" opens on it while its scope lives; at the end
+// the port closes before the board goes, and nothing makes a board anew.
+TEST(VirtualBoardScope, IsTheVirtualPortWhileItLives)
+{
+    VirtualClock clock;
+    ComScope line;
+    line.UseClock(clock);
+    {
+        VirtualBoardScope installed(clock);
+        EXPECT_EQ(&TheVirtualBoard(), &installed.Board());
+        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
+        SetRts(1);
+        EXPECT_TRUE(installed.Board().Rts());
+    }
+    EXPECT_FALSE(ComOpen());
+    EXPECT_EQ(OpenCom("COM1:9600,N,8,1"), 0);
+    EXPECT_EQ(ComLastError(), "COM1: the virtual board is not available");
+    EXPECT_DEATH(TheVirtualBoard(), "no board installed");
+}
