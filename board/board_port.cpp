@@ -3,23 +3,26 @@
 #include "serial/serial_line.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
-bool BoardPort::Alive()
+PortStatus BoardPort::Alive()
 {
     if (board_.Alive(id_)) return Kept();
     reason_ = "virtual board: unplugged";
-    return false;
+    return ENODEV;
 }
 
-bool BoardPort::Kept()
+PortStatus BoardPort::Kept()
 {
-    return !board_.TakeStateFault(reason_);
+    return board_.TakeStateFault(reason_) ? EIO : 0;
 }
 
-bool BoardPort::Configure(long baud)
+PortStatus BoardPort::Configure(long baud)
 {
-    if (!Alive() || baud <= 0) return false;
+    if (const PortStatus dead = Alive()) return dead;
+    if (baud <= 0) return EINVAL;
     baud_ = baud;
     board_.SetPcBaud(baud);
     return Kept();
@@ -30,79 +33,82 @@ void BoardPort::SetTimeouts(int readMs, int)
     readMs_ = readMs;
 }
 
-bool BoardPort::Write(std::uint8_t value)
+PortStatus BoardPort::Write(std::uint8_t value)
 {
-    if (!Alive()) return false;
+    if (const PortStatus dead = Alive()) return dead;
     board_.ByteFromPc(value, baud_);
     return Kept();
 }
 
-int BoardPort::Read()
+PortStatus BoardPort::Read(int& byte)
 {
-    if (!Alive()) return -2;
+    byte = -1;
+    if (const PortStatus dead = Alive()) return dead;
     // Wait for the next byte or the whole read time-out, waking at each
     // event of the running program (it may send meanwhile).
     const double deadline = board_.NowMs() + readMs_;
     for (;;) {
         if (board_.Arrived() > 0) {
-            const int b = board_.TakeArrived();
-            return Kept() ? b : -2;
+            byte = board_.TakeArrived();
+            return Kept();
         }
         const double now = board_.NowMs();
-        if (now >= deadline - 1e-6) return Kept() ? -1 : -2;
+        if (now >= deadline - 1e-6) return Kept();
         const double next = board_.NextWakeMs();
         const double until = next > now && next < deadline ? next : deadline;
         board_.GetClock().Sleep(std::max(until - now, 1e-6));
-        if (!Alive()) return -2;
+        if (const PortStatus dead = Alive()) return dead;
     }
 }
 
-bool BoardPort::Purge()
+PortStatus BoardPort::Purge()
 {
-    if (!Alive()) return false;
+    if (const PortStatus dead = Alive()) return dead;
     board_.PurgeArrived();
     return Kept();
 }
 
-int BoardPort::InQueue()
+PortStatus BoardPort::InQueue(int& count)
 {
-    if (!Alive()) return -1;
-    const int n = board_.Arrived();
-    return Kept() ? n : -1;
+    count = 0;
+    if (const PortStatus dead = Alive()) return dead;
+    count = board_.Arrived();
+    return Kept();
 }
 
-bool BoardPort::SetDtr(bool on)
+PortStatus BoardPort::SetDtr(bool on)
 {
-    if (!Alive()) return false;
+    if (const PortStatus dead = Alive()) return dead;
     board_.SetDtr(on);
     return Kept();
 }
 
-bool BoardPort::SetRts(bool on)
+PortStatus BoardPort::SetRts(bool on)
 {
-    if (!Alive()) return false;
+    if (const PortStatus dead = Alive()) return dead;
     board_.SetRts(on);
     return Kept();
 }
 
-bool BoardPort::SetBreak(bool on)
+PortStatus BoardPort::SetBreak(bool on)
 {
-    if (!Alive()) return false;
+    if (const PortStatus dead = Alive()) return dead;
     board_.SetBreak(on);
     return Kept();
 }
 
-int BoardPort::GetCts()
+PortStatus BoardPort::GetCts(bool& on)
 {
-    if (!Alive()) return -1;
-    const bool cts = board_.Cts();
-    return Kept() ? (cts ? 1 : 0) : -1;
+    on = false;
+    if (const PortStatus dead = Alive()) return dead;
+    on = board_.Cts();
+    return Kept();
 }
 
 PortOpener BoardOpener(VirtualBoard& board)
 {
-    return [&board](const std::string&, std::string& error) -> std::unique_ptr<PortBackend> {
-        const int id = board.Attach(error);
+    return [&board](const std::string&, OpenError& error) -> std::unique_ptr<PortBackend> {
+        const int id = board.Attach(error.text);
         if (id == 0) return nullptr;
         return std::make_unique<BoardPort>(board, id);
     };
@@ -154,19 +160,24 @@ void ConfigureFromEnvironment(VirtualBoard& board)
 }
 
 namespace {
-std::unique_ptr<VirtualBoard> theBoard;
+VirtualBoardScope* installed = nullptr;  // the innermost board scope
 }
 
-void InstallVirtualBoard(Clock& clock)
+VirtualBoardScope::VirtualBoardScope(Clock& clock)
+    : board_(std::make_unique<VirtualBoard>(clock)), previous_(installed)
 {
-    SetVirtualPortOpener(nullptr);
-    theBoard = std::make_unique<VirtualBoard>(clock);
-    ConfigureFromEnvironment(*theBoard);
-    SetVirtualPortOpener(BoardOpener(*theBoard));
+    ConfigureFromEnvironment(*board_);
+    line_.UseVirtualOpener(BoardOpener(*board_));
+    installed = this;
 }
+
+VirtualBoardScope::~VirtualBoardScope() { installed = previous_; }
 
 VirtualBoard& TheVirtualBoard()
 {
-    if (!theBoard) InstallVirtualBoard(RealClock());
-    return *theBoard;
+    if (!installed) {
+        std::fputs("TheVirtualBoard: no board installed (VirtualBoardScope)\n", stderr);
+        std::abort();
+    }
+    return installed->Board();
 }

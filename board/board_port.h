@@ -1,9 +1,10 @@
-// The serial port of the virtual board, and the process-wide board that
-// OpenCom reaches through the device name "virtual" (KORVANO_COMn=virtual).
+// The serial port of the virtual board, and the tools' board that OpenCom
+// reaches through the device name "virtual" (KORVANO_COMn=virtual).
 #pragma once
 
 #include "board/virtual_board.h"
 #include "serial/port_backend.h"
+#include "serial/serial_line.h"
 
 #include <memory>
 #include <string>
@@ -15,25 +16,25 @@ public:
     BoardPort(VirtualBoard& board, int id) : board_(board), id_(id) {}
     ~BoardPort() override { board_.Detach(id_); }
 
-    bool Configure(long baud) override;
+    PortStatus Configure(long baud) override;
     void SetTimeouts(int readMs, int writeMs) override;
-    bool Write(std::uint8_t value) override;
-    int Read() override;   // waits on the board's clock (virtual: moves it)
-    bool Purge() override;
-    int InQueue() override;
-    bool SetDtr(bool on) override;
-    bool SetRts(bool on) override;
-    bool SetBreak(bool on) override;
-    int GetCts() override;
+    PortStatus Write(std::uint8_t value) override;
+    PortStatus Read(int& byte) override;   // waits on the board's clock (virtual: moves it)
+    PortStatus Purge() override;
+    PortStatus InQueue(int& count) override;
+    PortStatus SetDtr(bool on) override;
+    PortStatus SetRts(bool on) override;
+    PortStatus SetBreak(bool on) override;
+    PortStatus GetCts(bool& on) override;
     std::string FaultReason() const override { return reason_; }
 
     long Baud() const { return baud_; }
 
 private:
-    // False when the board failed under the operation: unplugged, or a
+    // Non-zero when the board failed under the operation: unplugged, or a
     // state file save that failed (the operation that caused it fails).
-    bool Alive();
-    bool Kept();
+    PortStatus Alive();
+    PortStatus Kept();
     VirtualBoard& board_;
     int id_;
     long baud_ = 9600;
@@ -51,9 +52,25 @@ PortOpener BoardOpener(VirtualBoard& board);
 // A bad value or a damaged state file makes the board refuse to attach.
 void ConfigureFromEnvironment(VirtualBoard& board);
 
-// Creates the process-wide board on this clock (the one the serial line
-// unit uses), configured from the environment, and registers it as the
-// "virtual" port. Call once at start, before a port is opened.
-void InstallVirtualBoard(Clock& clock = RealClock());
-// The process-wide board (installed on the real clock if not yet).
+// The tools' board: made on a clock, configured from the environment, and
+// the port "virtual" of the serial line unit while the object lives. At its
+// end the port opened on it closes, then the board goes. Make one at start,
+// before a port is opened, on a clock that outlives it.
+class VirtualBoardScope {
+public:
+    explicit VirtualBoardScope(Clock& clock);
+    ~VirtualBoardScope();
+    VirtualBoardScope(const VirtualBoardScope&) = delete;
+    VirtualBoardScope& operator=(const VirtualBoardScope&) = delete;
+
+    VirtualBoard& Board() { return *board_; }
+
+private:
+    std::unique_ptr<VirtualBoard> board_;
+    ComScope line_;   // ends before the board: the port closes first
+    VirtualBoardScope* previous_;
+};
+
+// The board of the innermost VirtualBoardScope; none is a programming error
+// (the program stops with a message).
 VirtualBoard& TheVirtualBoard();

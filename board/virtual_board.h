@@ -12,7 +12,7 @@
 #include "board/isp_slave.h"
 #include "board/trace.h"
 #include "board/uart.h"
-#include "serial/port_backend.h"
+#include "serial/clock.h"
 
 #include <cstdint>
 #include <deque>

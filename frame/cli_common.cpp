@@ -67,20 +67,6 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
     return args;
 }
 
-namespace {
-
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool ReasonIs(const std::string& error, int code)
-{
-    return EndsWith(error, std::string(": ") + std::strerror(code));
-}
-
-}  // namespace
-
 int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode& mode,
                 std::ostream& err)
 {
@@ -123,18 +109,19 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     if (OpenSelectedPort(mode) == 1) return kExitOk;
 
     const std::string why = Printable(ComLastError());
+    const int code = ComLastErrno();
     const std::string device = Printable(ComDeviceFor(name));
     if (device.empty()) {
         err << tool << ": no such port: " << why << " (" << from << "); " << tool << " ports lists the ports\n";
         return kExitNoPort;
     }
-    if (ReasonIs(why, EACCES) || ReasonIs(why, EPERM)) {
+    if (code == EACCES || code == EPERM) {
         err << tool << ": " << name << " (" << device << "): permission denied: " << why << "\n"
             << tool << ": hint: the serial devices belong to the group dialout; add your user "
             << "to it (sudo adduser $USER dialout) and log in again\n";
         return kExitPermission;
     }
-    if (ReasonIs(why, ENOENT) || ReasonIs(why, ENODEV) || ReasonIs(why, ENXIO)) {
+    if (code == ENOENT || code == ENODEV || code == ENXIO) {
         err << tool << ": no such port: " << name << " (" << device << ", " << from << "): " << why << "\n";
         return kExitNoPort;
     }

@@ -5,7 +5,6 @@
 #include "frame/startup_probe.h"
 #include "ispprog/cli/korvaisp_cli.h"
 #include "ispprog/ui/tform1.h"
-#include "serial/serial_line.h"
 
 #include <QApplication>
 
@@ -15,8 +14,9 @@
 
 int main(int argc, char* argv[])
 {
-    // The virtual board answers on every port name mapped to "virtual".
-    InstallVirtualBoard();
+    // The virtual board answers on every port name mapped to "virtual". It
+    // ends at every return below: the port closes first, then the board goes.
+    const VirtualBoardScope board(RealClock());
 
     // With arguments: one action, no window and no display needed.
     if (argc > 1) return KorvaispCli(argc, argv, {std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
@@ -27,9 +27,5 @@ int main(int argc, char* argv[])
     InstallShownProbe(form1);
     form1.show();
     AttachBoardWindow(&form1);  // "Virtuelles Board" beside it when the board is in use
-    const int result = app.exec();
-    // The port goes while the board and the clock behind it still exist,
-    // not during the destruction of static objects.
-    CloseCom();
-    return result;
+    return app.exec();
 }

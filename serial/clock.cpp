@@ -1,4 +1,4 @@
-#include "serial/port_backend.h"
+#include "serial/clock.h"
 
 #include <cerrno>
 #include <cmath>

@@ -33,20 +33,20 @@ public:
     explicit PosixPort(int fd) : fd_(fd) {}
     ~PosixPort() override { close(fd_); }
 
-    bool Configure(long baud) override
+    PortStatus Configure(long baud) override
     {
         unsigned speed = 0;
-        if (!PosixSpeedFor(baud, speed)) return false;
+        if (!PosixSpeedFor(baud, speed)) return EINVAL;
         termios t{};
-        if (tcgetattr(fd_, &t) != 0) return false;
+        if (tcgetattr(fd_, &t) != 0) return Errno();
         cfmakeraw(&t);
         t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
         t.c_cflag |= CS8 | CLOCAL | CREAD;
         t.c_iflag &= ~(IXON | IXOFF | IXANY);
         t.c_cc[VMIN] = 0;
         t.c_cc[VTIME] = 0;
-        if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return false;
-        return tcsetattr(fd_, TCSANOW, &t) == 0;
+        if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return Errno();
+        return tcsetattr(fd_, TCSANOW, &t) == 0 ? 0 : Errno();
     }
 
     void SetTimeouts(int readMs, int writeMs) override
@@ -55,56 +55,66 @@ public:
         writeMs_ = writeMs;
     }
 
-    bool Write(std::uint8_t value) override
+    PortStatus Write(std::uint8_t value) override
     {
         pollfd p{fd_, POLLOUT, 0};
         const int r = poll(&p, 1, writeMs_);
-        if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
-        if (r == 0) return false;  // not handed over within the write time-out: a failure
-        return write(fd_, &value, 1) == 1;
+        if (r < 0) return Errno();
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return EIO;
+        if (r == 0) return ETIMEDOUT;  // not handed over within the write time-out: a failure
+        const ssize_t n = write(fd_, &value, 1);
+        return n == 1 ? 0 : n < 0 ? Errno() : EIO;
     }
 
-    int Read() override
+    PortStatus Read(int& byte) override
     {
+        byte = -1;
         pollfd p{fd_, POLLIN, 0};
         const int r = poll(&p, 1, readMs_);
-        if (r < 0) return -2;
-        if (r == 0) return -1;
-        if (p.revents & (POLLERR | POLLNVAL)) return -2;
+        if (r < 0) return Errno();
+        if (r == 0) return 0;
+        if (p.revents & (POLLERR | POLLNVAL)) return EIO;
         std::uint8_t b = 0;
         const ssize_t n = read(fd_, &b, 1);
-        if (n == 1) return b;
-        if (n == 0 && (p.revents & POLLHUP)) return -2;
-        if (n < 0 && errno != EAGAIN) return -2;
-        return -1;
+        if (n == 1) {
+            byte = b;
+            return 0;
+        }
+        if (n == 0 && (p.revents & POLLHUP)) return EIO;
+        if (n < 0 && errno != EAGAIN) return Errno();
+        return 0;
     }
 
-    bool Purge() override
+    PortStatus Purge() override
     {
-        const bool tx = tcflush(fd_, TCOFLUSH) == 0;
-        const bool rx = tcflush(fd_, TCIFLUSH) == 0;
-        return tx && rx;
+        const int tx = tcflush(fd_, TCOFLUSH) == 0 ? 0 : Errno();
+        const int rx = tcflush(fd_, TCIFLUSH) == 0 ? 0 : Errno();
+        return tx ? tx : rx;
     }
 
-    int InQueue() override
+    PortStatus InQueue(int& count) override
     {
-        int n = 0;
-        return ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+        count = 0;
+        return ioctl(fd_, FIONREAD, &count) == 0 ? 0 : Errno();
     }
 
-    bool SetDtr(bool on) override { return Modem(TIOCM_DTR, on); }
-    bool SetRts(bool on) override { return Modem(TIOCM_RTS, on); }
-    bool SetBreak(bool on) override { return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0; }
+    PortStatus SetDtr(bool on) override { return Modem(TIOCM_DTR, on); }
+    PortStatus SetRts(bool on) override { return Modem(TIOCM_RTS, on); }
+    PortStatus SetBreak(bool on) override { return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0 ? 0 : Errno(); }
 
-    int GetCts() override
+    PortStatus GetCts(bool& on) override
     {
         int bits = 0;
-        if (ioctl(fd_, TIOCMGET, &bits) != 0) return -1;
-        return (bits & TIOCM_CTS) ? 1 : 0;
+        on = false;
+        if (ioctl(fd_, TIOCMGET, &bits) != 0) return Errno();
+        on = (bits & TIOCM_CTS) != 0;
+        return 0;
     }
 
 private:
-    bool Modem(int bit, bool on) { return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0; }
+    PortStatus Modem(int bit, bool on) { return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 ? 0 : Errno(); }
+    // The error number of the call that just failed (EIO if it left none).
+    static int Errno() { return errno ? errno : EIO; }
 
     int fd_;
     int readMs_ = 11;
@@ -139,7 +149,7 @@ bool IsConsoleDevice(const std::string& device, const std::string& activeList)
     return false;
 }
 
-std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, std::string& error)
+std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError& error)
 {
     // The system console (on many machines /dev/ttyS0) is never the kit's
     // port: switching its rate and lines would take the console away.
@@ -147,29 +157,25 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, std::strin
     std::string consoles;
     std::getline(active, consoles);
     if (IsConsoleDevice(device, consoles + " console")) {
-        error = device + ": the system console, not opened";
-        errno = 0;
+        error = {device + ": the system console, not opened", 0};
         return nullptr;
     }
     const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        error = device + ": " + std::strerror(e);
-        errno = e;  // the caller tells a missing right from a missing device
+        error = {device + ": " + std::strerror(e), e};  // a missing right, a missing device, ...
         return nullptr;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) {
         close(fd);
-        error = device + ": not a serial device";
-        errno = 0;
+        error = {device + ": not a serial device", 0};
         return nullptr;
     }
     // Exclusive: no second program on the same port.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = device + ": in use by another program";
+        error = {device + ": in use by another program", 0};
         close(fd);
-        errno = 0;
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);

@@ -3,10 +3,10 @@
 
 #include "serial/port_backend.h"
 
-// Null with error set ("/dev/ttyS3: No such file or directory") when the
+// Null with error set ("/dev/ttyS3: No such file or directory", ENOENT) when the
 // path cannot be opened, is not a terminal, is in use, or is the system
 // console.
-std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, std::string& error);
+std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError& error);
 
 // The termios speed for a baud rate; false when the system has none.
 bool PosixSpeedFor(long baud, unsigned& speed);

@@ -4,37 +4,55 @@
 #include "serial/posix_port.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
 namespace {
 
-// ComHandle: null at start and after CloseCom; "invalid" after a failed
-// open. Both leave every operation without effect.
-std::unique_ptr<PortBackend> port;
-bool fault = false;
-std::string faultReason;
-std::string lastError;
-int lastErrno = 0;
+// Everything the unit keeps between calls: one object, reached by the free
+// functions below; ComScope swaps its seams.
+struct ComContext {
+    // Null at start and after CloseCom; also after a failed open. Both
+    // leave every operation without effect.
+    std::unique_ptr<PortBackend> port;
+    long opens = 0;             // OpenCom calls so far: a scope closes what it opened
 
-PortOpener opener;          // empty: the POSIX tty
-PortOpener virtualOpener;   // registered by the virtual board
-Clock* activeClock = nullptr;    // null: the real clock
+    // The first failure on the open port since ClearComFault.
+    bool fault = false;
+    std::string faultReason;
+    std::string faultOperation;
+    int faultErrno = 0;
 
-double msPerTick = 0.000838;
-std::int64_t startCount = 0;
+    // The last failed open.
+    std::string lastError;
+    int lastErrno = 0;
 
-void SetFault()
+    PortOpener opener;           // empty: the POSIX tty
+    PortOpener virtualOpener;    // empty: no virtual board
+    Clock* clock = nullptr;      // null: the real clock
+
+    double msPerTick = 0.000838;
+    std::int64_t startCount = 0;
+};
+
+ComContext& Com()
 {
-    if (!fault && port) faultReason = port->FaultReason();
-    fault = true;
+    static ComContext context;
+    return context;
 }
 
-void Note(bool ok)
+// Notes a failed operation; the first one since ClearComFault is kept.
+void Note(const char* operation, PortStatus status)
 {
-    if (!ok) SetFault();
+    if (status == 0) return;
+    ComContext& c = Com();
+    if (!c.fault) {
+        c.faultReason = c.port ? c.port->FaultReason() : std::string();
+        c.faultOperation = operation;
+        c.faultErrno = status;
+    }
+    c.fault = true;
 }
 
 // The baud rate of a mode text "COMn:rate,N,8,1"; 0 when it does not parse
@@ -76,35 +94,39 @@ std::string ComDeviceFor(const std::string& portName)
 
 int OpenCom(const std::string& mode)
 {
-    port.reset();
-    lastError.clear();
-    lastErrno = 0;
+    ComContext& c = Com();
+    c.port.reset();
+    ++c.opens;
+    c.lastError.clear();
+    c.lastErrno = 0;
     const std::string name = mode.substr(0, 4);
     const int n = ComNumber(name);
     // Looked up afresh: the device may have gone or come since the menu showed it.
     const ComEntry entry = n ? ComEntryFor(n) : ComEntry{};
     const std::string& device = entry.path;
+    OpenError error;
     if (n == 0) {
-        lastError = name + ": no such port";
+        error.text = name + ": no such port";
     } else if (entry.source == ComEntry::Source::Console) {
-        lastError = name + ": " + entry.device + " is the system console, never opened";
+        error.text = name + ": " + entry.device + " is the system console, never opened";
     } else if (device.empty()) {
-        lastError = name + ": no serial device has this number";
+        error.text = name + ": no serial device has this number";
     } else if (device == "virtual") {
-        if (virtualOpener)
-            port = virtualOpener(device, lastError);
+        if (c.virtualOpener)
+            c.port = c.virtualOpener(device, error);
         else
-            lastError = name + ": the virtual board is not available";
+            error.text = name + ": the virtual board is not available";
     } else {
-        errno = 0;
-        port = opener ? opener(device, lastError) : OpenPosixPort(device, lastError);
-        if (!port) lastErrno = errno;
+        c.port = c.opener ? c.opener(device, error) : OpenPosixPort(device, error);
     }
     int result = 0;
-    if (port) {
+    if (c.port) {
         const long baud = ModeBaud(mode);
-        result = baud > 0 && port->Configure(baud) ? 1 : 0;
-        if (!result) lastError = name + ": baud rate refused";
+        result = baud > 0 && c.port->Configure(baud) == 0 ? 1 : 0;
+        if (!result) c.lastError = name + ": baud rate refused";
+    } else {
+        c.lastError = error.text;
+        c.lastErrno = error.code;
     }
     SetTimeouts(10);
     return result;
@@ -112,79 +134,76 @@ int OpenCom(const std::string& mode)
 
 void SetTimeouts(int ms)
 {
-    if (port) port->SetTimeouts(ms + 1, ms + 10);
+    if (PortBackend* p = Com().port.get()) p->SetTimeouts(ms + 1, ms + 10);
 }
 
-void CloseCom() { port.reset(); }
+void CloseCom() { Com().port.reset(); }
 
 void SendByte(int value)
 {
-    if (port) Note(port->Write(static_cast<std::uint8_t>(value)));
+    if (PortBackend* p = Com().port.get()) Note("SendByte", p->Write(static_cast<std::uint8_t>(value)));
 }
 
 int ReadByte()
 {
-    if (!port) return -1;
-    const int b = port->Read();
-    if (b == -2) {
-        SetFault();
-        return -1;
-    }
-    return b;
+    PortBackend* p = Com().port.get();
+    if (!p) return -1;
+    int b = -1;
+    const PortStatus status = p->Read(b);
+    Note("ReadByte", status);
+    return status == 0 ? b : -1;
 }
 
 void ClearBuffer()
 {
-    if (port) Note(port->Purge());
+    if (PortBackend* p = Com().port.get()) Note("ClearBuffer", p->Purge());
 }
 
 int InBufferCount()
 {
-    if (!port) return 0;
-    const int n = port->InQueue();
-    if (n < 0) {
-        SetFault();
-        return 0;
-    }
-    return n;
+    PortBackend* p = Com().port.get();
+    if (!p) return 0;
+    int n = 0;
+    const PortStatus status = p->InQueue(n);
+    Note("InBufferCount", status);
+    return status == 0 ? n : 0;
 }
 
 void SetDtr(int on)
 {
-    if (port) Note(port->SetDtr(on != 0));
+    if (PortBackend* p = Com().port.get()) Note("SetDtr", p->SetDtr(on != 0));
 }
 
 void SetRts(int on)
 {
-    if (port) Note(port->SetRts(on != 0));
+    if (PortBackend* p = Com().port.get()) Note("SetRts", p->SetRts(on != 0));
 }
 
 void SetTxd(int on)
 {
-    if (port) Note(port->SetBreak(on != 0));
+    if (PortBackend* p = Com().port.get()) Note("SetTxd", p->SetBreak(on != 0));
 }
 
 int GetCts()
 {
-    if (!port) return 0;
-    const int cts = port->GetCts();
-    if (cts < 0) {
-        SetFault();
-        return 0;
-    }
-    return cts;
+    PortBackend* p = Com().port.get();
+    if (!p) return 0;
+    bool cts = false;
+    const PortStatus status = p->GetCts(cts);
+    Note("GetCts", status);
+    return status == 0 && cts ? 1 : 0;
 }
 
 void TimeInit()
 {
-    Clock& c = CurrentClock();
-    msPerTick = 1000.0 / static_cast<double>(c.Frequency());
-    startCount = c.Ticks();
+    Clock& clock = CurrentClock();
+    Com().msPerTick = 1000.0 / static_cast<double>(clock.Frequency());
+    Com().startCount = clock.Ticks();
 }
 
 double TimeRead()
 {
-    return static_cast<double>(CurrentClock().Ticks() - startCount) * msPerTick;
+    return static_cast<double>(CurrentClock().Ticks() - Com().startCount) * Com().msPerTick;
 }
 
 void Delay(double ms)
@@ -207,18 +226,68 @@ void Delay(double ms)
 
 void Sleep(int ms) { CurrentClock().Sleep(ms); }
 
-bool ComFault() { return fault; }
+bool ComFault() { return Com().fault; }
 void ClearComFault()
 {
-    fault = false;
-    faultReason.clear();
+    ComContext& c = Com();
+    c.fault = false;
+    c.faultReason.clear();
+    c.faultOperation.clear();
+    c.faultErrno = 0;
 }
-const std::string& ComFaultReason() { return faultReason; }
-bool ComOpen() { return port != nullptr; }
-const std::string& ComLastError() { return lastError; }
-int ComLastErrno() { return lastErrno; }
+const std::string& ComFaultReason() { return Com().faultReason; }
+const std::string& ComFaultOperation() { return Com().faultOperation; }
+int ComFaultErrno() { return Com().faultErrno; }
+bool ComOpen() { return Com().port != nullptr; }
+const std::string& ComLastError() { return Com().lastError; }
+int ComLastErrno() { return Com().lastErrno; }
 
-void SetPortOpener(PortOpener o) { opener = std::move(o); }
-void SetVirtualPortOpener(PortOpener o) { virtualOpener = std::move(o); }
-void SetClock(Clock* c) { activeClock = c; }
-Clock& CurrentClock() { return activeClock ? *activeClock : RealClock(); }
+Clock& CurrentClock()
+{
+    Clock* clock = Com().clock;
+    return clock ? *clock : RealClock();
+}
+
+ComScope::ComScope()
+    : opener_(Com().opener),
+      virtualOpener_(Com().virtualOpener),
+      clock_(Com().clock),
+      msPerTick_(Com().msPerTick),
+      startCount_(Com().startCount),
+      opens_(Com().opens)
+{
+}
+
+ComScope::~ComScope()
+{
+    ComContext& c = Com();
+    // The port goes first: its device and the clock it waits on still exist.
+    if (c.opens != opens_) c.port.reset();
+    c.opener = std::move(opener_);
+    c.virtualOpener = std::move(virtualOpener_);
+    // TimeInit under a scope that kept the clock stays in force.
+    if (clockSet_) {
+        c.clock = clock_;
+        c.msPerTick = msPerTick_;
+        c.startCount = startCount_;
+    }
+}
+
+ComScope& ComScope::UseOpener(PortOpener opener)
+{
+    Com().opener = std::move(opener);
+    return *this;
+}
+
+ComScope& ComScope::UseVirtualOpener(PortOpener opener)
+{
+    Com().virtualOpener = std::move(opener);
+    return *this;
+}
+
+ComScope& ComScope::UseClock(Clock& clock)
+{
+    Com().clock = &clock;
+    clockSet_ = true;
+    return *this;
+}

@@ -6,8 +6,10 @@
 // nothing (ReadByte -1, InBufferCount 0, GetCts 0).
 #pragma once
 
+#include "serial/clock.h"
 #include "serial/port_backend.h"
 
+#include <cstdint>
 #include <string>
 
 // Opens the port named by the first four characters of the mode text
@@ -37,6 +39,10 @@ void ClearComFault();
 // Why the first failure since ClearComFault happened, when the device said
 // (empty otherwise).
 const std::string& ComFaultReason();
+// The unit's operation that failed first ("SendByte", "ReadByte", ...) and
+// the error number it failed with; "" and 0 without a fault.
+const std::string& ComFaultOperation();
+int ComFaultErrno();
 // Whether a port is open (a valid handle).
 bool ComOpen();
 // The OS's reason for the last failed open, with the device name.
@@ -52,9 +58,36 @@ int ComNumber(const std::string& portName);
 // COM9 or a number with nothing behind it (or the system console).
 std::string ComDeviceFor(const std::string& portName);
 
-// Seams. Null restores the default (real tty opener, real clock). The
-// opener "virtual" is registered by the virtual board.
-void SetPortOpener(PortOpener opener);
-void SetVirtualPortOpener(PortOpener opener);
-void SetClock(Clock* clock);
+// The clock that times the unit now: the real one unless a ComScope put
+// another in.
 Clock& CurrentClock();
+
+// The seams of the unit for a while: what a scope installs is in force until
+// it ends; then the port opened under it is closed (while its device and
+// clock still exist) and the openers and the clock in force before come
+// back (with the tick length and start TimeInit had taken on the clock before).
+// Scopes end in the reverse order of their start. Without any scope
+// the unit opens POSIX ttys on the real clock and has no virtual board.
+class ComScope {
+public:
+    ComScope();
+    ~ComScope();
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+    // The opener of every device but "virtual"; null: the POSIX tty.
+    ComScope& UseOpener(PortOpener opener);
+    // The opener of the device "virtual" (the virtual board); null: none.
+    ComScope& UseVirtualOpener(PortOpener opener);
+    // The clock must outlive the scope.
+    ComScope& UseClock(Clock& clock);
+
+private:
+    PortOpener opener_;
+    PortOpener virtualOpener_;
+    Clock* clock_;
+    double msPerTick_;
+    std::int64_t startCount_;
+    long opens_;
+    bool clockSet_ = false;
+};

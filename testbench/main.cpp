@@ -6,7 +6,6 @@
 #include "frame/startup_probe.h"
 #include "testbench/cli/korvatest_cli.h"
 #include "testbench/ui/form.h"
-#include "serial/serial_line.h"
 
 #include <QApplication>
 
@@ -16,8 +15,9 @@
 
 int main(int argc, char** argv)
 {
-    // The virtual board answers on every port name mapped to "virtual".
-    InstallVirtualBoard();
+    // The virtual board answers on every port name mapped to "virtual". It
+    // ends at every return below: the port closes first, then the board goes.
+    const VirtualBoardScope board(RealClock());
 
     // With arguments: one action, no window and no display needed.
     if (argc > 1) return KorvatestCli(argc, argv, {std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
@@ -29,9 +29,5 @@ int main(int argc, char** argv)
     InstallShownProbe(Form1);
     Form1.show();
     AttachBoardWindow(&Form1);  // "Virtuelles Board" beside it when the board is in use
-    const int result = app.exec();
-    // The port goes while the board and the clock behind it still exist,
-    // not during the destruction of static objects.
-    CloseCom();
-    return result;
+    return app.exec();
 }

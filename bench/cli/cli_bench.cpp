@@ -77,16 +77,14 @@ int RunInProcess(Cli cli, const char* tool, const std::vector<std::string>& args
 double WaitsMs(const Case& c, double& workMs)
 {
     VirtualClock clock;
-    SetClock(&clock);
     VirtualBoard board(clock);
-    SetVirtualPortOpener(BoardOpener(board));
+    ComScope line;
+    line.UseClock(clock).UseVirtualOpener(BoardOpener(board));
     if (c.prepare) c.prepare(board, clock);
     const double start = clock.NowMs();
     const auto t0 = std::chrono::steady_clock::now();
     const int code = RunInProcess(c.cli, c.tool, c.args);
     workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    SetVirtualPortOpener(nullptr);
-    SetClock(nullptr);
     if (code != 0) std::exit(1);
     return clock.NowMs() - start;
 }

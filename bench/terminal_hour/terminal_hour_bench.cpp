@@ -35,24 +35,32 @@ using Wall = std::chrono::steady_clock;
 class SendingDevice : public PortBackend {
 public:
     explicit SendingDevice(VirtualClock& clock) : clock_(clock) {}
-    bool Configure(long) override { return true; }
+    PortStatus Configure(long) override { return 0; }
     void SetTimeouts(int, int) override {}
-    bool Write(std::uint8_t) override { return true; }
-    int Read() override
+    PortStatus Write(std::uint8_t) override { return 0; }
+    PortStatus Read(int& byte) override
     {
-        if (Waiting() == 0) return -1;
-        return static_cast<unsigned char>(kLine[taken_++ % (sizeof kLine - 1)]);
+        byte = Waiting() == 0 ? -1 : static_cast<unsigned char>(kLine[taken_++ % (sizeof kLine - 1)]);
+        return 0;
     }
-    bool Purge() override
+    PortStatus Purge() override
     {
         taken_ = Due();
-        return true;
+        return 0;
     }
-    int InQueue() override { return static_cast<int>(Waiting()); }
-    bool SetDtr(bool) override { return true; }
-    bool SetRts(bool) override { return true; }
-    bool SetBreak(bool) override { return true; }
-    int GetCts() override { return 0; }
+    PortStatus InQueue(int& count) override
+    {
+        count = static_cast<int>(Waiting());
+        return 0;
+    }
+    PortStatus SetDtr(bool) override { return 0; }
+    PortStatus SetRts(bool) override { return 0; }
+    PortStatus SetBreak(bool) override { return 0; }
+    PortStatus GetCts(bool& on) override
+    {
+        on = false;
+        return 0;
+    }
 
 private:
     static constexpr char kLine[] = "Messwert ADC2 = 0512, ADC3 = 1023\r\n";
@@ -103,8 +111,8 @@ int main(int argc, char** argv)
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 60;
 
     VirtualClock clock;
-    SetClock(&clock);
-    SetPortOpener([&clock](const std::string&, std::string&) {
+    ComScope line;
+    line.UseClock(clock).UseOpener([&clock](const std::string&, OpenError&) {
         return std::unique_ptr<PortBackend>(new SendingDevice(clock));
     });
     TForm1 form;
@@ -127,7 +135,5 @@ int main(int argc, char** argv)
         if (m == 1 || m % 10 == 0 || m == minutes) Report(m, minute, form);
     }
     CloseCom();
-    SetPortOpener(nullptr);
-    SetClock(nullptr);
     return 0;
 }

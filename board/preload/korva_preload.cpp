@@ -106,15 +106,15 @@ int OpenDevice(const char* path, int flags)
         board = std::make_unique<VirtualBoard>(RealClock());
         ConfigureFromEnvironment(*board);
     }
-    std::string error;
+    OpenError error;
     auto port = BoardOpener(*board)("virtual", error);
     if (!port) {
-        std::fprintf(stderr, "%s: %s\n", path, error.c_str());
+        std::fprintf(stderr, "%s: %s\n", path, error.text.c_str());
         return Fail(ENODEV);
     }
     const int fd = Real<OpenFn>("open")("/dev/null", O_RDWR | (flags & O_CLOEXEC));
     if (fd < 0) return -1;
-    port->Configure(9600);
+    (void)port->Configure(9600);
     dev.fd = fd;
     dev.port = std::move(port);
     dev.flags = flags & ~O_CLOEXEC;
@@ -133,14 +133,14 @@ mode_t ModeArg(int flags, va_list ap)
 // Modem bits as the board has them.
 int ModemBits()
 {
-    const int cts = dev.port->GetCts();
-    if (cts < 0) return -1;
+    bool cts = false;
+    if (dev.port->GetCts(cts) != 0) return -1;
     return (board->Dtr() ? TIOCM_DTR : 0) | (board->Rts() ? TIOCM_RTS : 0) | (cts ? TIOCM_CTS : 0);
 }
 
 int SetModem(int bits)
 {
-    const bool ok = dev.port->SetDtr(bits & TIOCM_DTR) && dev.port->SetRts(bits & TIOCM_RTS);
+    const bool ok = dev.port->SetDtr(bits & TIOCM_DTR) == 0 && dev.port->SetRts(bits & TIOCM_RTS) == 0;
     return ok ? 0 : Fail(EIO);
 }
 
@@ -167,15 +167,15 @@ int DeviceIoctl(unsigned long request, void* arg)
         result = m < 0 ? Fail(EIO) : SetModem(m & ~*bits);
         break;
     }
-    case TIOCSBRK: result = port.SetBreak(true) ? 0 : Fail(EIO); break;
-    case TIOCCBRK: result = port.SetBreak(false) ? 0 : Fail(EIO); break;
+    case TIOCSBRK: result = port.SetBreak(true) == 0 ? 0 : Fail(EIO); break;
+    case TIOCCBRK: result = port.SetBreak(false) == 0 ? 0 : Fail(EIO); break;
     case FIONREAD: {
-        const int n = port.InQueue();
-        if (n < 0) return Fail(EIO);
+        int n = 0;
+        if (port.InQueue(n) != 0) return Fail(EIO);
         *bits = n;
         return 0;
     }
-    case TCFLSH: return port.Purge() ? 0 : Fail(EIO);
+    case TCFLSH: return port.Purge() == 0 ? 0 : Fail(EIO);
     case TCGETS: *static_cast<termios*>(arg) = dev.tio; return 0;
     case TCSETS: case TCSETSW: case TCSETSF: dev.tio = *static_cast<termios*>(arg); return 0;
     case TIOCEXCL: case TIOCNXCL: return 0;
@@ -282,7 +282,7 @@ EXPORT int tcsetattr(int fd, int action, const termios* t)
 {
     if (Ours(fd)) {
         dev.tio = *t;
-        return dev.port->Configure(BaudOf(cfgetospeed(t))) ? 0 : Fail(EIO);
+        return dev.port->Configure(BaudOf(cfgetospeed(t))) == 0 ? 0 : Fail(EIO);
     }
     static const auto real = Real<TcsetFn>("tcsetattr");
     return real(fd, action, t);
@@ -290,7 +290,7 @@ EXPORT int tcsetattr(int fd, int action, const termios* t)
 
 EXPORT int tcflush(int fd, int queue)
 {
-    if (Ours(fd)) return dev.port->Purge() ? 0 : Fail(EIO);
+    if (Ours(fd)) return dev.port->Purge() == 0 ? 0 : Fail(EIO);
     static const auto real = Real<TcflushFn>("tcflush");
     return real(fd, queue);
 }
@@ -321,11 +321,11 @@ EXPORT ssize_t read(int fd, void* buf, size_t n)
         dev.port->SetTimeouts(tenths ? tenths * 100 : 100, 0);
         size_t got = 0;
         for (;;) {
-            const int queued = dev.port->InQueue();
-            if (queued < 0) return Fail(EIO);
+            int queued = 0;
+            if (dev.port->InQueue(queued) != 0) return Fail(EIO);
             if (queued > 0 || (wait && got == 0)) {
-                const int b = dev.port->Read();
-                if (b == -2) return got ? static_cast<ssize_t>(got) : Fail(EIO);
+                int b = -1;
+                if (dev.port->Read(b) != 0) return got ? static_cast<ssize_t>(got) : Fail(EIO);
                 if (b >= 0) {
                     out[got++] = static_cast<unsigned char>(b);
                     if (got == n) break;
@@ -348,7 +348,7 @@ EXPORT ssize_t write(int fd, const void* buf, size_t n)
     if (Ours(fd)) {
         const auto* in = static_cast<const unsigned char*>(buf);
         for (size_t i = 0; i < n; ++i)
-            if (!dev.port->Write(in[i])) return i ? static_cast<ssize_t>(i) : Fail(EIO);
+            if (dev.port->Write(in[i]) != 0) return i ? static_cast<ssize_t>(i) : Fail(EIO);
         return static_cast<ssize_t>(n);
     }
     static const auto real = Real<WriteFn>("write");

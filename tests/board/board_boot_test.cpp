@@ -51,7 +51,7 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         c.flash(*this);
         board->SetResetJumper(ResetJumper::Open);
         EXPECT_EQ(c.start(*this), c.read);
@@ -59,7 +59,6 @@ TEST_F(SerialTest, GreetingOnlyAfterAStartWithTheBreakHeld)
         EXPECT_GE(Chip().Pc(), c.pcFrom);
         EXPECT_LT(Chip().Pc(), c.pcTo);
         EXPECT_EQ(Faults(), "");
-        TearDown();
     }
 }
 
@@ -90,7 +89,7 @@ TEST_F(SerialTest, FramesWriteTheirPageOrSayWhyNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         Fuses(0x79, c.highFuse);
         InstallBootloaderFile();
         const ChipMemory before = Memory();
@@ -104,7 +103,6 @@ TEST_F(SerialTest, FramesWriteTheirPageOrSayWhyNot)
         const std::string chip = ChipTrace();
         EXPECT_EQ(chip.find("spm page") != std::string::npos, c.written) << chip;
         EXPECT_EQ(Faults(), "");
-        TearDown();
     }
 }
 
@@ -124,7 +122,7 @@ TEST_F(SerialTest, ByteDuringSelfProgrammingOrAnEchoIsLost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         InstallBootloaderFile();
         SelfJumpAt(Memory(), 0x2FC);
         ASSERT_EQ(EnterBoot(), 0x69);
@@ -143,7 +141,6 @@ TEST_F(SerialTest, ByteDuringSelfProgrammingOrAnEchoIsLost)
         board->CatchUp();
         EXPECT_EQ(Memory().flash[0x60], data[0]);
         EXPECT_EQ(Chip().Pc() == 0x2FC, c.runs) << Chip().Pc();
-        TearDown();
     }
 }
 
@@ -160,7 +157,7 @@ TEST_F(SerialTest, RunCommandStartsTheProgramThroughTheResetSlot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         InstallBootloaderFile();
         ASSERT_EQ(EnterBoot(), 0x69);
         auto data = Pattern(23);
@@ -174,7 +171,6 @@ TEST_F(SerialTest, RunCommandStartsTheProgramThroughTheResetSlot)
         if (c.slot) {
             EXPECT_EQ(Chip().Pc(), 0x2FC);
         }
-        TearDown();
     }
 }
 
@@ -188,7 +184,7 @@ TEST_F(SerialTest, CalibrationStreamIsKeptInTheEeprom)
     const Case cases[] = {{"COM1:38400,N,8,1", 0x4A}, {"COM1:9600,N,8,1", 0xFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        SetUp();
+        const Row fresh(*this);
         InstallBootloaderFile();
         CloseCom();
         ASSERT_EQ(OpenCom(c.mode), 1);
@@ -202,7 +198,6 @@ TEST_F(SerialTest, CalibrationStreamIsKeptInTheEeprom)
         board->CatchUp();
         EXPECT_EQ(Memory().eeprom[63], c.osccal);
         EXPECT_EQ(ChipTrace().find("eeprom 3F := 4A") != std::string::npos, c.osccal == 0x4A);
-        TearDown();
     }
 }
 

@@ -35,7 +35,7 @@ TEST_F(SerialTest, BoardCommandsAnswerAsTheirTableSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         InstallProgram();
         if (c.inputs) c.inputs(board->Inputs());
         Run();
@@ -45,7 +45,6 @@ TEST_F(SerialTest, BoardCommandsAnswerAsTheirTableSays)
         }
         EXPECT_EQ(ReadAll(), c.answer);
         EXPECT_EQ(Faults(), "");
-        TearDown();
     }
 }
 
@@ -110,7 +109,7 @@ TEST_F(SerialTest, AnswersStillOnTheWireDieWithTheChip)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         InstallProgram();
         Run();
         SendByte(0x64);
@@ -121,7 +120,6 @@ TEST_F(SerialTest, AnswersStillOnTheWireDieWithTheChip)
         EXPECT_LE(arrived, 18);
         Delay(300);
         EXPECT_EQ(InBufferCount(), arrived);
-        TearDown();
     }
 }
 
@@ -168,7 +166,7 @@ TEST_F(SerialTest, NothingAnswersWrongRateOrErasedChip)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         if (c.program) InstallProgram();
         Memory().fuseLow = static_cast<std::uint8_t>(c.fuseLow);
         CloseCom();
@@ -178,7 +176,6 @@ TEST_F(SerialTest, NothingAnswersWrongRateOrErasedChip)
         SendByte(0x20);
         EXPECT_EQ(ReadByte(), c.answer);
         EXPECT_EQ(Faults(), c.faults);
-        TearDown();
     }
 }
 

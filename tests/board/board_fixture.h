@@ -2,37 +2,30 @@
 // serial line unit and the real ISP link.
 #pragma once
 
-#include "board/board_port.h"
 #include "isp/isp_link.h"
-#include "serial/serial_line.h"
+#include "tests/support/row_scope.h"
+#include "tests/support/virtual_board_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-class BoardTest : public ::testing::Test {
+class BoardTest : public ::testing::Test, protected VirtualBoardFixture<> {
 protected:
     void SetUp() override
     {
         for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
-        CloseCom();  // table rows set up again: the old port goes first
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
-        SetVirtualPortOpener(BoardOpener(*board));
+        NewBoard();  // table rows set up again: the old port goes first
         TimeInit();
-        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
-        SetTimeouts(30);
+        ASSERT_EQ(Open("COM1:9600,N,8,1", 30), 1) << ComLastError();
         ClearComFault();
     }
-    void TearDown() override
-    {
-        CloseCom();
-        SetVirtualPortOpener(nullptr);
-        SetClock(nullptr);
-        ClearComFault();
-    }
+    void TearDown() override { Close(); }
+
+    // A table row on a fresh board and port, as the test started.
+    using Row = RowScope<BoardTest>;
+    friend Row;
 
     // Supply off for 100 ms with the clock low, then on and wait.
     static void PowerUp(double waitMs = 150)
@@ -69,9 +62,6 @@ protected:
         Delay(10);
     }
     std::string Faults() { return board->GetTrace().Text(TraceKind::Fault); }
-
-    VirtualClock clock;
-    std::unique_ptr<VirtualBoard> board;
 };
 
 class NoProgress : public ProgressSink {

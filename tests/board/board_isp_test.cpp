@@ -32,12 +32,11 @@ TEST_F(BoardTest, ProgrammingEnableNeeds20MsAfterPowerUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waitMs);
-        SetUp();
+        const Row fresh(*this);
         PowerUp(c.waitMs);
         EXPECT_EQ(Enable(), c.echo);
         EXPECT_EQ(board->Isp().Enabled(), c.echo == 0x53);
         EXPECT_EQ(Faults(), c.faults);
-        TearDown();
     }
 }
 
@@ -143,7 +142,7 @@ TEST_F(BoardTest, InstructionDuringAWriteIsAFault)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         PowerUp();
         ASSERT_EQ(Enable(), 0x53);
         Send(c.a, c.b, c.c, c.d);
@@ -156,7 +155,6 @@ TEST_F(BoardTest, InstructionDuringAWriteIsAFault)
         EXPECT_EQ(Faults().find("busy: Load Program Memory Page low started") != std::string::npos, c.fault)
             << Faults();
         EXPECT_EQ(board->GetChip().Memory().flash[32], c.fault ? 0xFF : 0x00);  // not carried out
-        TearDown();
     }
 }
 
@@ -242,7 +240,7 @@ TEST_F(BoardTest, ClockLevelsMustLastTwoCyclesOfTheChipsClock)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        SetUp();
+        const Row fresh(*this);
         board->GetChip().Memory().fuseLow = static_cast<std::uint8_t>(row.low);
         IspSetSlowClock(row.slow);
         PowerUp();
@@ -254,7 +252,6 @@ TEST_F(BoardTest, ClockLevelsMustLastTwoCyclesOfTheChipsClock)
             EXPECT_EQ(faults, "");
         }
         IspSetSlowClock(false);
-        TearDown();
     }
 }
 

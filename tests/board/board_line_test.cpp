@@ -2,6 +2,7 @@
 #include "board_fixture.h"
 #include "tests/support/recording_port.h"
 
+#include <cerrno>
 #include <functional>
 
 TEST_F(BoardTest, LevelsShorterThan20UsAreFaults)
@@ -23,12 +24,11 @@ TEST_F(BoardTest, LevelsShorterThan20UsAreFaults)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         PowerUp();
         c.pulse();
         Delay(1);
         EXPECT_EQ(Faults(), c.faults);
-        TearDown();
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(BoardTest, UnplugMakesEveryOperationFail)
     const Case cases[] = {{"now", -1}, {"during a transfer", 251}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         PowerUp();
         if (c.atMs < 0)
             board->SetUnplugged(true);
@@ -72,29 +72,33 @@ TEST_F(BoardTest, UnplugMakesEveryOperationFail)
         EXPECT_EQ(ComLastError(), "virtual board: unplugged");
         board->SetUnplugged(false);
         EXPECT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
-        TearDown();
     }
 }
 
 TEST_F(BoardTest, DeadPortReportsErrorsThroughTheBackend)
 {
     CloseCom();
-    std::string error;
+    OpenError error;
     auto port = BoardOpener(*board)("virtual", error);
     ASSERT_TRUE(port);
     EXPECT_EQ(BoardOpener(*board)("virtual", error), nullptr);
-    EXPECT_EQ(error, "virtual board: in use by another port");
+    EXPECT_EQ(error.text, "virtual board: in use by another port");
+    EXPECT_EQ(error.code, 0);
     board->SetUnplugged(true);
     board->SetUnplugged(false);  // plugged back: the old port stays dead
-    EXPECT_FALSE(port->Configure(9600));
-    EXPECT_FALSE(port->Write(0x41));
-    EXPECT_EQ(port->Read(), -2);
-    EXPECT_FALSE(port->Purge());
-    EXPECT_EQ(port->InQueue(), -1);
-    EXPECT_FALSE(port->SetDtr(true));
-    EXPECT_FALSE(port->SetRts(true));
-    EXPECT_FALSE(port->SetBreak(true));
-    EXPECT_EQ(port->GetCts(), -1);
+    int value = 0;
+    bool cts = true;
+    EXPECT_EQ(port->Configure(9600), ENODEV);
+    EXPECT_EQ(port->Write(0x41), ENODEV);
+    EXPECT_EQ(port->Read(value), ENODEV);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(port->Purge(), ENODEV);
+    EXPECT_EQ(port->InQueue(value), ENODEV);
+    EXPECT_EQ(port->SetDtr(true), ENODEV);
+    EXPECT_EQ(port->SetRts(true), ENODEV);
+    EXPECT_EQ(port->SetBreak(true), ENODEV);
+    EXPECT_EQ(port->GetCts(cts), ENODEV);
+    EXPECT_FALSE(cts);
 }
 
 TEST_F(BoardTest, ReadWaitsOnTheBoardsClock)
@@ -153,4 +157,24 @@ TEST_F(BoardTest, RunningProgramGetsTheSerialSide)
     EXPECT_EQ(GetCts(), 1);
     board->SetResetJumper(ResetJumper::Gnd);
     EXPECT_EQ(echo.log, "start 0;byte 65 9600 1;stop 1;");
+}
+
+// The tools' board: "virtual" opens on it while its scope lives; at the end
+// the port closes before the board goes, and nothing makes a board anew.
+TEST(VirtualBoardScope, IsTheVirtualPortWhileItLives)
+{
+    VirtualClock clock;
+    ComScope line;
+    line.UseClock(clock);
+    {
+        VirtualBoardScope installed(clock);
+        EXPECT_EQ(&TheVirtualBoard(), &installed.Board());
+        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
+        SetRts(1);
+        EXPECT_TRUE(installed.Board().Rts());
+    }
+    EXPECT_FALSE(ComOpen());
+    EXPECT_EQ(OpenCom("COM1:9600,N,8,1"), 0);
+    EXPECT_EQ(ComLastError(), "COM1: the virtual board is not available");
+    EXPECT_DEATH(TheVirtualBoard(), "no board installed");
 }

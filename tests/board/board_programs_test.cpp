@@ -33,7 +33,7 @@ TEST_F(SerialTest, BlinkTogglesAtItsDelayAtTheFusesClock)
     const Case cases[] = {{"4.8 MHz (korvatest's fuses)", 0x79, 500}, {"1.2 MHz (the chip's default)", 0x6A, 2000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         InstallHex(KORVA_EXAMPLES_DIR "/blink/blink.hex");   // by ISP, no bootloader
         Fuses(c.fuseLow, 0xFF);
         Run();
@@ -46,7 +46,6 @@ TEST_F(SerialTest, BlinkTogglesAtItsDelayAtTheFusesClock)
         EXPECT_LT(at[1] - at[0], 0.01);
         for (std::size_t i = 2; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], c.periodMs, 0.01) << i;
         EXPECT_EQ(Faults(), "");
-        TearDown();
     }
 }
 
@@ -105,7 +104,7 @@ TEST_F(BoardTest, SleepingProgramsSleepWithOrWithoutAWakeUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         std::copy(c.code.begin(), c.code.end(), board->GetChip().Memory().flash.begin());
         board->SetResetJumper(ResetJumper::Open);
         SetRts(1);
@@ -113,7 +112,6 @@ TEST_F(BoardTest, SleepingProgramsSleepWithOrWithoutAWakeUp)
         board->CatchUp();
         EXPECT_EQ(board->Runner()->What(), ChipRun::Sleeping);
         EXPECT_EQ(Faults(), "");
-        TearDown();
     }
 }
 

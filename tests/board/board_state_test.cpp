@@ -104,13 +104,13 @@ TEST_F(StateTest, DamagedOrForeignFileIsRefusedAndKept)
         EXPECT_FALSE(refused.UseStateFile(path, error));
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
-        SetVirtualPortOpener(BoardOpener(refused));
+        ComScope onRefused;
+        onRefused.UseVirtualOpener(BoardOpener(refused));
         EXPECT_EQ(OpenCom("COM2:9600,N,8,1"), 0);
         EXPECT_EQ(ComLastError(), error);
         EXPECT_EQ(ReadFile(path), c.text);
         CloseCom();
     }
-    SetVirtualPortOpener(BoardOpener(*board));
 }
 
 TEST_F(StateTest, EnvironmentConfiguresTheBoard)
@@ -123,9 +123,9 @@ TEST_F(StateTest, EnvironmentConfiguresTheBoard)
     VirtualBoard configured(clock);
     ConfigureFromEnvironment(configured);
     EXPECT_EQ(configured.GetResetJumper(), ResetJumper::Open);
-    std::string error;
+    OpenError error;
     EXPECT_EQ(BoardOpener(configured)("virtual", error), nullptr);
-    EXPECT_NE(error.find("not a board state file"), std::string::npos) << error;
+    EXPECT_NE(error.text.find("not a board state file"), std::string::npos) << error.text;
     configured.GetTrace().Flush();
     EXPECT_NE(ReadFile(tracePath).find("0.000 note RES open"), std::string::npos);
 
@@ -135,7 +135,7 @@ TEST_F(StateTest, EnvironmentConfiguresTheBoard)
     VirtualBoard wrong(clock);
     ConfigureFromEnvironment(wrong);
     EXPECT_EQ(BoardOpener(wrong)("virtual", error), nullptr);
-    EXPECT_EQ(error, "KORVANO_BOARD_RESET=half: use gnd or open");
+    EXPECT_EQ(error.text, "KORVANO_BOARD_RESET=half: use gnd or open");
     unsetenv("KORVANO_BOARD_RESET");
 }
 
@@ -164,7 +164,8 @@ TEST_F(StateTest, OnlyARegularFileIsTheStateFile)
         std::string error;
         EXPECT_FALSE(refused.UseStateFile(path, error));
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
-        EXPECT_EQ(BoardOpener(refused)("virtual", error), nullptr);
+        OpenError openError;
+        EXPECT_EQ(BoardOpener(refused)("virtual", openError), nullptr);
     }
     EXPECT_EQ(ReadFile(target), FormatState(ChipMemory()));
 }
@@ -255,34 +256,36 @@ TEST_F(StateTest, FaultsFromOutsideFromTheEnvironment)
     setenv("KORVANO_BOARD_SILENT_MS", "12.5", 1);
     VirtualBoard faulty(clock);
     ConfigureFromEnvironment(faulty);
-    SetVirtualPortOpener(BoardOpener(faulty));
-    CloseCom();
-    const double opened = clock.NowMs();
-    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
-    EXPECT_FALSE(faulty.Silent(faulty.NowMs() + 12.4));
-    EXPECT_TRUE(faulty.Silent(faulty.NowMs() + 12.5));
-    ClearComFault();
-    Delay(249.9);
-    SetRts(1);
-    EXPECT_FALSE(ComFault());
-    Delay(0.2);
-    SetRts(0);
-    EXPECT_TRUE(ComFault());
-    EXPECT_EQ(ComFaultReason(), "virtual board: unplugged");
-    EXPECT_NEAR(clock.NowMs() - opened, 250.1, 1e-6);
-    CloseCom();
-    SetVirtualPortOpener(BoardOpener(*board));
+    {
+        ComScope onFaulty;
+        onFaulty.UseVirtualOpener(BoardOpener(faulty));
+        CloseCom();
+        const double opened = clock.NowMs();
+        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
+        EXPECT_FALSE(faulty.Silent(faulty.NowMs() + 12.4));
+        EXPECT_TRUE(faulty.Silent(faulty.NowMs() + 12.5));
+        ClearComFault();
+        Delay(249.9);
+        SetRts(1);
+        EXPECT_FALSE(ComFault());
+        Delay(0.2);
+        SetRts(0);
+        EXPECT_TRUE(ComFault());
+        EXPECT_EQ(ComFaultReason(), "virtual board: unplugged");
+        EXPECT_NEAR(clock.NowMs() - opened, 250.1, 1e-6);
+        CloseCom();
+    }
 
     for (const char* bad : {"-1", "1e3", "inf", " 5", "", "12.5.1", "2000000000"}) {
         SCOPED_TRACE(bad);
         setenv("KORVANO_BOARD_SILENT_MS", bad, 1);
         VirtualBoard refused(clock);
         ConfigureFromEnvironment(refused);
-        std::string error;
+        OpenError error;
         const bool empty = *bad == '\0';
-        EXPECT_EQ(BoardOpener(refused)("virtual", error) == nullptr, !empty) << error;
+        EXPECT_EQ(BoardOpener(refused)("virtual", error) == nullptr, !empty) << error.text;
         if (!empty) {
-            EXPECT_EQ(error.rfind("KORVANO_BOARD_SILENT_MS=", 0), 0u) << error;
+            EXPECT_EQ(error.text.rfind("KORVANO_BOARD_SILENT_MS=", 0), 0u) << error.text;
         }
     }
     unsetenv("KORVANO_BOARD_UNPLUG_MS");

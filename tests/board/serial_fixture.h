@@ -16,8 +16,7 @@ public:
     {
         BoardTest::SetUp();
         CloseCom();
-        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
-        SetTimeouts(300);
+        ASSERT_EQ(Open("COM1:38400,N,8,1", 300), 1);
         Fuses(0x79, 0xEB);
     }
     ChipMemory& Memory() { return board->GetChip().Memory(); }

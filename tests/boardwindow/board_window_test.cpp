@@ -100,12 +100,11 @@ TEST_F(BoardWindowTest, JumperInTheWindowDecidesWhetherProgrammingEnableIsAnswer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        const Row fresh(*this);
         c.steps(*window);
         EXPECT_EQ(Enable() == 0x53, c.answered);
         EXPECT_EQ(Shown("ChipState"), c.state);
         EXPECT_EQ(window->ResGnd->isChecked(), board->GetResetJumper() == ResetJumper::Gnd);
-        TearDown();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "serial/serial_line.h"
 #include "testbench/core/install.h"
 #include "testbench/core/upload.h"
+#include "tests/support/virtual_board_fixture.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -25,13 +26,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: board_window_screenshot FILE.png\n");
         return 2;
     }
-    VirtualClock clock;
-    SetClock(&clock);
-    VirtualBoard board(clock);
-    SetVirtualPortOpener(BoardOpener(board));
+    VirtualBoardFixture<> rig;
+    VirtualBoard& board = *rig.board;
     TimeInit();
-    if (OpenCom("COM1:38400,N,8,1") != 1) return 1;
-    SetTimeouts(300);
+    if (rig.Open("COM1:38400,N,8,1", 300) != 1) return 1;
     BoardWindow window(board);
     window.show();
 
@@ -48,8 +46,5 @@ int main(int argc, char** argv)
     window.Refresh();
     const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
     std::printf("%s\n", ok ? "written" : "could not write the picture");
-    CloseCom();
-    SetVirtualPortOpener(nullptr);
-    SetClock(nullptr);
     return ok ? 0 : 1;
 }

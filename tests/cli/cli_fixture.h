@@ -3,9 +3,11 @@
 // tool's entry function with an argv and captures what it prints.
 #pragma once
 
-#include "board/board_port.h"
 #include "frame/cli_common.h"
 #include "serial/serial_line.h"
+#include "tests/support/row_scope.h"
+#include "tests/support/temp_workdir.h"
+#include "tests/support/virtual_board_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,32 +44,23 @@ inline CliRun RunCli(CliEntry entry, const char* tool, const std::vector<std::st
     return run;
 }
 
-class CliBoard : public ::testing::Test {
-public:  // table rows set the fixture up through a reference
+class CliBoard : public ::testing::Test, public VirtualBoardFixture<> {
+public:  // table rows set the fixture up through a RowScope<CliBoard>
+    // Set up again for a table row: the old board and folder go first.
     void SetUp() override
     {
         for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
-        CloseCom();
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
-        SetVirtualPortOpener(BoardOpener(*board));
-        ClearComFault();
-        char pattern[] = "/tmp/korvano-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        home = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
+        NewBoard();
+        UseOpener(nullptr);
+        work_.reset();
+        work_.emplace();
+        dir = work_->Path().string();
     }
     void TearDown() override
     {
-        CloseCom();
-        SetVirtualPortOpener(nullptr);
-        SetPortOpener(nullptr);
-        SetClock(nullptr);
-        ClearComFault();
-        std::filesystem::current_path(home);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        Close();
+        UseOpener(nullptr);
+        work_.reset();
     }
 
     // A file in the working directory; its name.
@@ -82,10 +76,10 @@ public:  // table rows set the fixture up through a reference
     }
     std::string Notes() { return board->GetTrace().Text(TraceKind::Note); }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualBoard> board;
     std::string dir;
-    std::filesystem::path home;
+
+private:
+    std::optional<TempWorkDir> work_;
 };
 
 // Faults from outside across a whole run: the action runs once without a
@@ -124,11 +118,8 @@ inline void SweepFaults(CliBoard& fixture, CliEntry entry, const char* tool, con
                         SweepFault fault, int steps = 30)
 {
     const auto fresh = [&] {
-        CloseCom();
-        ClearComFault();
-        fixture.board = std::make_unique<VirtualBoard>(fixture.clock);
+        fixture.NewBoard();
         if (action.setup) action.setup(*fixture.board);
-        SetVirtualPortOpener(BoardOpener(*fixture.board));
     };
     fresh();
     const double t0 = fixture.clock.NowMs();

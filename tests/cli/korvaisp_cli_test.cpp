@@ -174,10 +174,10 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
         {"no port selected", [](CliBoard& f) { f.Write("Korvano.ini", "COM0\r\n"); },
          {"signature"}, kExitNoPort, "no port selected"},
         {"permission denied",
-         [&](CliBoard&) {
+         [&](CliBoard& f) {
              setenv("KORVANO_COM3", missing.c_str(), 1);
-             SetPortOpener([](const std::string& device, std::string& error) {
-                 error = device + ": " + std::strerror(EACCES);
+             f.UseOpener([](const std::string& device, OpenError& error) {
+                 error = {device + ": " + std::strerror(EACCES), EACCES};
                  return std::unique_ptr<PortBackend>();
              });
          },
@@ -191,8 +191,7 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
+        const RowScope<CliBoard> fresh(*this);
         Write("good.hex", IntelHexText(Pattern(64)));
         Write("bad.hex", ":10000000ZZ\r\n");
         if (row.setup) row.setup(*this);
@@ -213,7 +212,7 @@ TEST_F(KorvaispCliTest, PortsListsTheMenusEntriesAndPortTakesADevice)
     tree.AddUsb("ttyUSB0", {"FT232R USB UART", "FTDI", "A50285BI", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", 1});
     for (int n = 1; n <= 8; ++n) unsetenv(("KORVANO_COM" + std::to_string(n)).c_str());
     std::string opened;
-    SetPortOpener([&](const std::string& device, std::string& error) {
+    UseOpener([&](const std::string& device, OpenError& error) {
         opened += device + ";";
         return BoardOpener(*board)("virtual", error);
     });
@@ -288,8 +287,7 @@ TEST_F(KorvaispCliTest, ProgramRefusesDataAboveTheChipsFlash)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
+        const RowScope<CliBoard> fresh(*this);
         for (int a = 0; a < 1024; ++a) Flash()[a] = static_cast<std::uint8_t>(a);
         const std::vector<std::uint8_t> before = FlashCopy();
         Write("big.hex", row.content);
@@ -322,8 +320,7 @@ TEST_F(KorvaispCliTest, ProgramRefusesDamagedFilesAndSendsNothing)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
+        const RowScope<CliBoard> fresh(*this);
         Flash()[0] = 0x12;
         const std::vector<std::uint8_t> before = FlashCopy();
         Write("bad.hex", row.content);

@@ -190,7 +190,7 @@ TEST_F(KorvatestCliTest, PortsAndAnAdapterByItsDevice)
     tree.AddUsb("ttyACM0", {"", "", "", "", 1});
     for (int n = 1; n <= 9; ++n) unsetenv(("KORVANO_COM" + std::to_string(n)).c_str());
     std::string opened;
-    SetPortOpener([&](const std::string& device, std::string& error) {
+    UseOpener([&](const std::string& device, OpenError& error) {
         opened += device + ";";
         return BoardOpener(*board)("virtual", error);
     });
@@ -230,8 +230,7 @@ TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
+        const RowScope<CliBoard> fresh(*this);
         Write("good.hex", IntelHexText(std::vector<std::uint8_t>(32, 0x11)));
         Write("bad.hex", ":10000000ZZ\r\n");
         if (row.running) Running().greets = row.greets;
@@ -286,8 +285,7 @@ TEST_F(TerminalOnEcho, AnswersBytesSentAtItsRate)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
+        const RowScope<CliBoard> fresh(*this);
         const double t0 = board->NowMs();
         const CliRun run = Terminal(row.input, row.args);
         EXPECT_EQ(run.code, kExitOk) << run.err;
@@ -326,8 +324,7 @@ TEST_F(KorvatestCliTest, UploadStopsAtTheFirstPageNotWritten)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.err);
-        TearDown();
-        SetUp();
+        const RowScope<CliBoard> fresh(*this);
         BootStandIn& chip = Running();
         chip.status = row.status;
         Write("good.hex", IntelHexText(std::vector<std::uint8_t>(100, 0x11)));

@@ -2,8 +2,8 @@
 // on the virtual clock: what a learner without the kit sees.
 #pragma once
 
-#include "board/board_port.h"
 #include "serial/serial_line.h"
+#include "tests/support/virtual_board_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -32,7 +31,7 @@ public:
     std::function<void()> onWait;
 };
 
-class BoardSession : public ::testing::Test {
+class BoardSession : public ::testing::Test, protected VirtualBoardFixture<HookedClock> {
 protected:
     void SetUp() override
     {
@@ -42,16 +41,11 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
-        SetVirtualPortOpener(BoardOpener(*board));
         ClearComFault();
     }
     void TearDown() override
     {
         CloseCom();
-        SetVirtualPortOpener(nullptr);
-        SetClock(nullptr);
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
@@ -78,9 +72,6 @@ protected:
         return (std::filesystem::current_path() / name).string();
     }
     static int ImageByte(int a) { return (a * 7 + 3) & 0xFF; }
-
-    HookedClock clock;
-    std::unique_ptr<VirtualBoard> board;
 
 private:
     std::filesystem::path old_, dir_;

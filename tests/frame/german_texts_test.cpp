@@ -39,13 +39,12 @@ TEST(GermanTexts, HexDialogsOfferHexFilesFirstThenAll)
 // A device the opener refuses with errno; no real device is touched.
 void OpenRefused(int error)
 {
-    SetPortOpener([error](const std::string& device, std::string& why) {
-        why = device + ": " + std::strerror(error);
-        errno = error;
+    ComScope line;
+    line.UseOpener([error](const std::string& device, OpenError& why) {
+        why = {device + ": " + std::strerror(error), error};
         return std::unique_ptr<PortBackend>();
     });
     OpenCom("COM3:38400,N,8,1");
-    SetPortOpener(nullptr);
 }
 
 TEST(GermanTexts, APortWithoutRightsNamesTheDeviceAndTheGroup)

@@ -5,6 +5,7 @@
 #include "board/running_chip.h"
 #include "isp/flash_image.h"
 #include "serial/serial_line.h"
+#include "tests/support/virtual_board_fixture.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 AnalogInput Dc(double volts) { return {WaveShape::Dc, 0, 0, volts}; }
 
-class OnTheBoard : public ::testing::Test {
+class OnTheBoard : public ::testing::Test, protected VirtualBoardFixture<> {
 protected:
     void SetUp() override
     {
@@ -35,13 +36,7 @@ protected:
         // Every port name on the virtual board; a real device is never opened.
         for (char n = '1'; n <= '9'; ++n)
             setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
-        SetPortOpener([](const std::string& device, std::string& error) {
-            error = "no real device in tests: " + device;
-            return std::unique_ptr<PortBackend>();
-        });
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
-        SetVirtualPortOpener(BoardOpener(*board));
+        RefuseRealDevices();
         // The kit's interface firmware (examples/firmware) executed by the
         // chip; 38400 baud at the fuses korvatest installs.
         ChipMemory& m = board->GetChip().Memory();
@@ -62,9 +57,6 @@ protected:
     {
         form.reset();
         CloseCom();
-        SetVirtualPortOpener(nullptr);
-        SetPortOpener(nullptr);
-        SetClock(nullptr);
         QDir::setCurrent(oldDir);
         QLocale::setDefault(QLocale::c());
     }
@@ -78,8 +70,6 @@ protected:
 
     QTemporaryDir dir;
     QString oldDir;
-    VirtualClock clock;
-    std::unique_ptr<VirtualBoard> board;
     std::unique_ptr<TForm1> form;
 };
 
@@ -105,22 +95,22 @@ TEST_F(OnTheBoard, PollReadsPinsAndVolts)
 class LosingPort : public PortBackend {
 public:
     explicit LosingPort(std::unique_ptr<PortBackend> inner) : inner_(std::move(inner)) {}
-    bool Configure(long baud) override { return inner_->Configure(baud); }
+    PortStatus Configure(long baud) override { return inner_->Configure(baud); }
     void SetTimeouts(int r, int w) override { inner_->SetTimeouts(r, w); }
-    bool Write(std::uint8_t v) override { return inner_->Write(v); }
-    int Read() override
+    PortStatus Write(std::uint8_t v) override { return inner_->Write(v); }
+    PortStatus Read(int& byte) override
     {
-        const int b = inner_->Read();
-        if (b < 0 || lost_) return b;
+        const PortStatus status = inner_->Read(byte);
+        if (status != 0 || byte < 0 || lost_) return status;
         lost_ = true;
-        return inner_->Read();  // the next byte, if one comes in time
+        return inner_->Read(byte);  // the next byte, if one comes in time
     }
-    bool Purge() override { return inner_->Purge(); }
-    int InQueue() override { return inner_->InQueue(); }
-    bool SetDtr(bool on) override { return inner_->SetDtr(on); }
-    bool SetRts(bool on) override { return inner_->SetRts(on); }
-    bool SetBreak(bool on) override { return inner_->SetBreak(on); }
-    int GetCts() override { return inner_->GetCts(); }
+    PortStatus Purge() override { return inner_->Purge(); }
+    PortStatus InQueue(int& count) override { return inner_->InQueue(count); }
+    PortStatus SetDtr(bool on) override { return inner_->SetDtr(on); }
+    PortStatus SetRts(bool on) override { return inner_->SetRts(on); }
+    PortStatus SetBreak(bool on) override { return inner_->SetBreak(on); }
+    PortStatus GetCts(bool& on) override { return inner_->GetCts(on); }
 
 private:
     std::unique_ptr<PortBackend> inner_;
@@ -130,7 +120,8 @@ private:
 TEST_F(OnTheBoard, PollAfterALostByteCostsOneTickOnly)
 {
     const PortOpener boardOpener = BoardOpener(*board);
-    SetVirtualPortOpener([boardOpener](const std::string& device, std::string& error) {
+    ComScope losing;
+    losing.UseVirtualOpener([boardOpener](const std::string& device, OpenError& error) {
         std::unique_ptr<PortBackend> inner = boardOpener(device, error);
         return inner ? std::make_unique<LosingPort>(std::move(inner)) : nullptr;
     });

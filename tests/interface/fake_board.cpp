@@ -13,15 +13,15 @@ public:
                   std::map<int, std::vector<std::vector<int>>>& answers)
         : RecordingPort(log, clock), log_(std::move(log)), answers_(answers) {}
 
-    bool Write(std::uint8_t value) override
+    PortStatus Write(std::uint8_t value) override
     {
-        const bool ok = RecordingPort::Write(value);
+        const PortStatus status = RecordingPort::Write(value);
         auto it = answers_.find(value);
-        if (ok && it != answers_.end() && !it->second.empty()) {
+        if (status == 0 && it != answers_.end() && !it->second.empty()) {
             for (int b : it->second.front()) log_->rx.push_back(b);
             it->second.erase(it->second.begin());
         }
-        return ok;
+        return status;
     }
 
 private:
@@ -35,11 +35,9 @@ FakeBoard::FakeBoard()
 {
     // Safety net beside the openers below: every port name is the virtual one.
     for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
-    auto open = [this](const std::string&, std::string&) -> std::unique_ptr<PortBackend> {
+    port.UseOpener([this](const std::string&, OpenError&) -> std::unique_ptr<PortBackend> {
         return std::make_unique<AnsweringPort>(port.log, port.clock, answers_);
-    };
-    SetPortOpener(open);
-    SetVirtualPortOpener(open);
+    });
     OpenCom("COM1:38400,N,8,1");
     SetTimeouts(300);
     port.Take();

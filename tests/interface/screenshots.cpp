@@ -6,6 +6,7 @@
 #include "serial/serial_line.h"
 #include "testbench/ui/form.h"
 #include "tests/interface/fake_board.h"
+#include "tests/support/virtual_board_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,33 +26,21 @@
 // inputs (a 10 Hz sine on ADC2, a 50 Hz triangle on ADC3).
 bool BoardShot(const QString& file)
 {
-    SetPortOpener([](const std::string&, std::string& error) {
-        error = "only the virtual board here";
-        return std::unique_ptr<PortBackend>();
-    });
-    VirtualClock clock;
-    SetClock(&clock);
-    bool ok = false;
-    {
-        VirtualBoard board(clock);
-        SetVirtualPortOpener(BoardOpener(board));
-        ChipMemory& m = board.GetChip().Memory();
-        m.flash[0] = 0x09;  // a user program: the firmware runs
-        m.flash[1] = 0xC0;
-        m.fuseLow = 0x79;
-        m.fuseHigh = 0xEB;
-        board.SetResetJumper(ResetJumper::Open);
-        TForm1 form;
-        form.show();
-        Delay(100);
-        form.TabControl1->setCurrentIndex(TForm1::TabScope);
-        form.Button5->click();
-        ok = form.grab().save(file);
-        CloseCom();
-    }
-    SetVirtualPortOpener(nullptr);
-    SetPortOpener(nullptr);
-    SetClock(nullptr);
+    VirtualBoardFixture<> rig;
+    rig.RefuseRealDevices();
+    VirtualBoard& board = *rig.board;
+    ChipMemory& m = board.GetChip().Memory();
+    m.flash[0] = 0x09;  // a user program: the firmware runs
+    m.flash[1] = 0xC0;
+    m.fuseLow = 0x79;
+    m.fuseHigh = 0xEB;
+    board.SetResetJumper(ResetJumper::Open);
+    TForm1 form;
+    form.show();
+    Delay(100);
+    form.TabControl1->setCurrentIndex(TForm1::TabScope);
+    form.Button5->click();
+    const bool ok = form.grab().save(file);
     return ok;
 }
 

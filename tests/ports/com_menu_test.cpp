@@ -23,9 +23,9 @@ protected:
     void SetUp() override
     {
         for (int n = 1; n <= 9; ++n) unsetenv(("KORVANO_COM" + std::to_string(n)).c_str());
-        SetPortOpener([this](const std::string& device, std::string& error) {
+        line.UseOpener([this](const std::string& device, OpenError& error) {
             opened += device + ";";
-            error = device + ": refused by the test";
+            error.text = device + ": refused by the test";
             return std::unique_ptr<PortBackend>();
         });
         tree.AddBuiltIn("ttyS0", 4);
@@ -37,7 +37,6 @@ protected:
     void TearDown() override
     {
         CloseCom();
-        SetPortOpener(nullptr);
         for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
     }
     // Opens the menu as a click on "COM" does, and closes it again.
@@ -54,6 +53,7 @@ protected:
             text += a->text().toStdString() + (a->isEnabled() ? "" : " [aus]") + (a->isChecked() ? " [x]" : "") + "\n";
         return text;
     }
+    ComScope line;
     FakeSysfs tree;
     std::string opened;
     QMainWindow window;

@@ -25,18 +25,18 @@ protected:
     {
         for (int n = 1; n <= 9; ++n) unsetenv(("KORVANO_COM" + std::to_string(n)).c_str());
         // Records what would be opened; nothing outside the fake tree is.
-        SetPortOpener([this](const std::string& device, std::string& error) {
+        line.UseOpener([this](const std::string& device, OpenError& error) {
             opened += device + ";";
-            error = device + ": refused by the test";
+            error.text = device + ": refused by the test";
             return std::unique_ptr<PortBackend>();
         });
     }
     void TearDown() override
     {
         CloseCom();
-        SetPortOpener(nullptr);
         for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
     }
+    ComScope line;
     FakeSysfs tree;
     std::string opened;
 };
@@ -97,7 +97,7 @@ TEST_F(OpenPorts, AFoundAdapterOpensWhereItWasFound)
     const std::string slave = ptsname(master);
     ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u);
     tree.LinkNode("ttyUSB0", slave);
-    SetPortOpener(nullptr);
+    line.UseOpener(nullptr);
     ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1) << ComLastError();
     SendByte(0x5A);
     pollfd p{master, POLLIN, 0};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,8 +30,7 @@ protected:
         slave = ptsname(master);
         ASSERT_EQ(slave.rfind("/dev/pts/", 0), 0u);  // never a real port
         setenv("KORVANO_COM2", slave.c_str(), 1);
-        SetPortOpener(nullptr);
-        SetClock(nullptr);
+        line.UseOpener(nullptr).UseClock(RealClock());
         TimeInit();
     }
     void TearDown() override
@@ -45,6 +45,7 @@ protected:
         for (int i = 0; i < 200 && InBufferCount() < n; ++i) usleep(1000);
         return InBufferCount() >= n;
     }
+    ComScope line;
     int master = -1;
     std::string slave;
 };
@@ -159,10 +160,16 @@ TEST(PosixPort, RefusesWhatIsNotATerminal)
     std::fclose(f);
     for (const std::string& path : {file, std::string(dir), std::string(dir) + "/missing"}) {
         SCOPED_TRACE(path);
-        std::string error;
+        OpenError error;
         EXPECT_EQ(OpenPosixPort(path, error), nullptr);
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.text.find(path), std::string::npos) << error.text;
     }
+    OpenError missing;
+    EXPECT_EQ(OpenPosixPort(std::string(dir) + "/missing", missing), nullptr);
+    EXPECT_EQ(missing.code, ENOENT);  // the OS's number beside its words
+    OpenError plain;
+    EXPECT_EQ(OpenPosixPort(file, plain), nullptr);
+    EXPECT_EQ(plain.code, 0);  // opened, but not a terminal: not the OS's refusal
     f = std::fopen(file.c_str(), "r");
     char buf[8] = {};
     std::fgets(buf, sizeof buf, f);

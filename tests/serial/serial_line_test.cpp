@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +108,85 @@ TEST(SerialLine, AFailingDeviceIsRememberedNotReportedAsData)
     ClearComFault();
 }
 
+// The first failure keeps the unit's operation and the device's error
+// number; later ones do not overwrite it.
+TEST(SerialLine, AFailureKeepsItsOperationAndErrno)
+{
+    struct Case {
+        const char* operation;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"SendByte", [] { SendByte(0x41); }},
+        {"ReadByte", [] { ReadByte(); }},
+        {"ClearBuffer", [] { ClearBuffer(); }},
+        {"InBufferCount", [] { InBufferCount(); }},
+        {"SetDtr", [] { SetDtr(1); }},
+        {"SetRts", [] { SetRts(1); }},
+        {"SetTxd", [] { SetTxd(1); }},
+        {"GetCts", [] { GetCts(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        FakePort port;
+        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
+        EXPECT_EQ(ComFaultOperation(), "");
+        EXPECT_EQ(ComFaultErrno(), 0);
+        port.log->failing = true;
+        c.run();
+        SendByte(0x55);
+        EXPECT_TRUE(ComFault());
+        EXPECT_EQ(ComFaultOperation(), c.operation);
+        EXPECT_EQ(ComFaultErrno(), EIO);
+        ClearComFault();
+        EXPECT_EQ(ComFaultOperation(), "");
+        EXPECT_EQ(ComFaultErrno(), 0);
+    }
+}
+
+TEST(SerialLine, AFailedOpenKeepsTheOpenersErrno)
+{
+    FakePort port;
+    port.UseOpener([](const std::string& device, OpenError& error) {
+        error = {device + ": gone", ENOENT};
+        return std::unique_ptr<PortBackend>();
+    });
+    EXPECT_EQ(OpenCom("COM1:9600,N,8,1"), 0);
+    EXPECT_EQ(ComLastError(), "virtual: gone");
+    EXPECT_EQ(ComLastErrno(), ENOENT);
+    EXPECT_EQ(OpenCom("COM0:9600,N,8,1"), 0);  // no OS call: no number
+    EXPECT_EQ(ComLastErrno(), 0);
+}
+
+// A scope puts its seams in and the earlier ones back; it closes the port
+// opened under it and leaves one opened before alone.
+TEST(SerialLine, AScopeRestoresTheSeamsAndClosesThePortItOpened)
+{
+    FakePort port;
+    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+    { const ComScope nothing; }
+    EXPECT_TRUE(ComOpen());
+    {
+        VirtualClock other;
+        ComScope refusing;
+        refusing.UseClock(other).UseVirtualOpener([](const std::string&, OpenError& error) {
+            error.text = "refused";
+            return std::unique_ptr<PortBackend>();
+        });
+        EXPECT_EQ(&CurrentClock(), &other);
+        EXPECT_EQ(OpenCom("COM1:9600,N,8,1"), 0);
+        EXPECT_EQ(ComLastError(), "refused");
+    }
+    EXPECT_EQ(&CurrentClock(), &port.clock);
+    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);  // the fake's opener is back
+    EXPECT_EQ(port.log->opens, 2);
+    {
+        const ComScope inner;
+        ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+    }
+    EXPECT_FALSE(ComOpen());
+}
+
 TEST(SerialLine, DelayNeverReturnsEarlyAndSleepPassesWholeMilliseconds)
 {
     FakePort port;
@@ -166,7 +248,8 @@ TEST(SerialLine, SleepGivesUpTheProcessorThenSpinsToTheDeadline)
 
 TEST(SerialLine, RealSleepNeverReturnsEarly)
 {
-    SetClock(nullptr);
+    ComScope line;
+    line.UseClock(RealClock());
     TimeInit();
     for (int ms : {1, 3, 15}) {
         SCOPED_TRACE(ms);
@@ -191,14 +274,14 @@ public:
 TEST(SerialLine, DelayTakesTheTickLengthFromTheClock)
 {
     MillisecondClock clock;
-    SetClock(&clock);
+    ComScope line;
+    line.UseClock(clock);
     for (double ms : {1.0, 5.0, 100.0}) {
         SCOPED_TRACE(ms);
         const std::int64_t t0 = clock.now;
         Delay(ms);
         EXPECT_EQ(clock.now - t0, static_cast<std::int64_t>(ms));
     }
-    SetClock(nullptr);
 }
 
 TEST(SerialLine, TestProgramsReachOnlyTheVirtualBoard)

@@ -22,16 +22,14 @@ protected:
     void SetUp() override
     {
         setenv("KORVANO_COM1", "/dev/ttyKORVANO-locked", 1);
-        SetPortOpener([](const std::string& device, std::string& why) {
-            why = device + ": Permission denied";
-            errno = EACCES;
+        line.UseOpener([](const std::string& device, OpenError& why) {
+            why = {device + ": Permission denied", EACCES};
             return std::unique_ptr<PortBackend>();
         });
     }
     void TearDown() override
     {
         form.reset();
-        SetPortOpener(nullptr);
         setenv("KORVANO_COM1", "virtual", 1);
     }
 
@@ -50,7 +48,7 @@ protected:
 
         form->ComClick(1);  // chosen again from the COM menu
         EXPECT_EQ(messages.size(), 2);
-        SetPortOpener(nullptr);
+        line.UseOpener(nullptr);
         setenv("KORVANO_COM1", "virtual", 1);
         form->ComClick(1);  // a port that opens says nothing
         EXPECT_EQ(messages.size(), 2);
@@ -63,6 +61,7 @@ protected:
                   QStringList({"HEX-Dateien (*.hex)", "Alle Dateien (*)"}));
     }
 
+    ComScope line;
     TempWorkDir dir;
     std::unique_ptr<Form> form;
     QStringList messages;

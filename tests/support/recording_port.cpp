@@ -2,6 +2,7 @@
 
 #include "serial/serial_line.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -40,11 +41,11 @@ void RecordingPort::Event(const std::string& what)
     log_->last = now;
 }
 
-bool RecordingPort::Configure(long baud)
+PortStatus RecordingPort::Configure(long baud)
 {
-    if (log_->failing) return false;
+    if (log_->failing) return EIO;
     log_->baud = baud;
-    return true;
+    return 0;
 }
 
 void RecordingPort::SetTimeouts(int readMs, int writeMs)
@@ -53,88 +54,90 @@ void RecordingPort::SetTimeouts(int readMs, int writeMs)
     log_->writeMs = writeMs;
 }
 
-bool RecordingPort::Write(std::uint8_t value)
+PortStatus RecordingPort::Write(std::uint8_t value)
 {
-    if (log_->failing) return false;
+    if (log_->failing) return EIO;
     Event("W" + Hex(value));
-    return true;
+    return 0;
 }
 
-int RecordingPort::Read()
+PortStatus RecordingPort::Read(int& byte)
 {
-    if (log_->failing) return -2;
+    byte = -1;
+    if (log_->failing) return EIO;
     if (log_->rx.empty()) {
         clock_.Advance(log_->readMs);
         Event("r-");
-        return -1;
+        return 0;
     }
-    const int b = log_->rx.front();
+    byte = log_->rx.front();
     log_->rx.pop_front();
-    Event("r" + Hex(b));
-    return b;
+    Event("r" + Hex(byte));
+    return 0;
 }
 
-bool RecordingPort::Purge()
+PortStatus RecordingPort::Purge()
 {
-    if (log_->failing) return false;
+    if (log_->failing) return EIO;
     log_->rx.clear();
     Event("P");
-    return true;
+    return 0;
 }
 
-int RecordingPort::InQueue()
+PortStatus RecordingPort::InQueue(int& count)
 {
-    if (log_->failing) return -1;
+    count = 0;
+    if (log_->failing) return EIO;
     Event("Q" + std::to_string(log_->rx.size()));
-    return static_cast<int>(log_->rx.size());
+    count = static_cast<int>(log_->rx.size());
+    return 0;
 }
 
-bool RecordingPort::SetDtr(bool on)
+PortStatus RecordingPort::SetDtr(bool on)
 {
-    if (log_->failing) return false;
+    if (log_->failing) return EIO;
     log_->dtr = on;
     Event(on ? "D1" : "D0");
-    return true;
+    return 0;
 }
 
-bool RecordingPort::SetRts(bool on)
+PortStatus RecordingPort::SetRts(bool on)
 {
-    if (log_->failing) return false;
+    if (log_->failing) return EIO;
     log_->rts = on;
     Event(on ? "R1" : "R0");
-    return true;
+    return 0;
 }
 
-bool RecordingPort::SetBreak(bool on)
+PortStatus RecordingPort::SetBreak(bool on)
 {
-    if (log_->failing) return false;
+    if (log_->failing) return EIO;
     log_->brk = on;
     Event(on ? "T1" : "T0");
-    return true;
+    return 0;
 }
 
-int RecordingPort::GetCts()
+PortStatus RecordingPort::GetCts(bool& on)
 {
-    if (log_->failing) return -1;
-    const int v = log_->cts ? (log_->cts() ? 1 : 0) : 0;
-    Event(v ? "C1" : "C0");
-    return v;
+    on = false;
+    if (log_->failing) return EIO;
+    on = log_->cts && log_->cts();
+    Event(on ? "C1" : "C0");
+    return 0;
 }
 
 FakePort::FakePort()
 {
-    SetClock(&clock);
-    auto open = [this](const std::string&, std::string& error) -> std::unique_ptr<PortBackend> {
+    line_.UseClock(clock);
+    UseOpener([this](const std::string&, OpenError& error) -> std::unique_ptr<PortBackend> {
         if (log->failing) {
-            error = "fake: gone";
+            error.text = "fake: gone";
             return nullptr;
         }
         ++log->opens;
         log->dtr = log->rts = log->brk = false;
         return std::make_unique<RecordingPort>(log, clock);
-    };
-    SetPortOpener(open);
-    SetVirtualPortOpener(open);
+    });
     TimeInit();
     ClearComFault();
 }
@@ -142,10 +145,12 @@ FakePort::FakePort()
 FakePort::~FakePort()
 {
     CloseCom();
-    SetPortOpener(nullptr);
-    SetVirtualPortOpener(nullptr);
-    SetClock(nullptr);
     ClearComFault();
+}
+
+void FakePort::UseOpener(const PortOpener& open)
+{
+    line_.UseOpener(open).UseVirtualOpener(open);
 }
 
 std::string FakePort::Take()

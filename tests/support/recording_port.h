@@ -6,7 +6,9 @@
 // P = purge; Q = queue count asked; +ms = time passed since the last event.
 #pragma once
 
+#include "serial/clock.h"
 #include "serial/port_backend.h"
+#include "serial/serial_line.h"
 
 #include <deque>
 #include <functional>
@@ -21,23 +23,23 @@ struct RecordingLog {
     bool dtr = false, rts = false, brk = false;
     long baud = 0;
     int readMs = 0, writeMs = 0;
-    bool failing = false;        // every operation fails (device gone)
+    bool failing = false;        // every operation fails (device gone: EIO)
     int opens = 0;
 };
 
 class RecordingPort : public PortBackend {
 public:
     RecordingPort(std::shared_ptr<RecordingLog> log, VirtualClock& clock);
-    bool Configure(long baud) override;
+    PortStatus Configure(long baud) override;
     void SetTimeouts(int readMs, int writeMs) override;
-    bool Write(std::uint8_t value) override;
-    int Read() override;
-    bool Purge() override;
-    int InQueue() override;
-    bool SetDtr(bool on) override;
-    bool SetRts(bool on) override;
-    bool SetBreak(bool on) override;
-    int GetCts() override;
+    PortStatus Write(std::uint8_t value) override;
+    PortStatus Read(int& byte) override;
+    PortStatus Purge() override;
+    PortStatus InQueue(int& count) override;
+    PortStatus SetDtr(bool on) override;
+    PortStatus SetRts(bool on) override;
+    PortStatus SetBreak(bool on) override;
+    PortStatus GetCts(bool& on) override;
 
 private:
     void Event(const std::string& what);
@@ -56,8 +58,15 @@ public:
 
     // The trace since the last call, and forget it.
     std::string Take();
+    // Another device behind every port name until the object ends (a
+    // stand-in that records into log on clock).
+    void UseOpener(const PortOpener& open);
+
     VirtualClock clock;
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+
+private:
+    ComScope line_;   // ends first: the port closes while the clock exists
 };
 
 // "0.11", "100", "2.75": milliseconds as the trace writes them.

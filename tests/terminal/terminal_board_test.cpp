@@ -7,6 +7,7 @@
 #include "board/board_port.h"
 #include "serial/serial_line.h"
 #include "tests/support/recording_port.h"
+#include "tests/support/virtual_board_fixture.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -30,18 +31,15 @@ struct EchoProgram : ProgramSide {
     }
 };
 
-class TerminalBoard : public ::testing::Test {
+class TerminalBoard : public ::testing::Test, protected VirtualBoardFixture<> {
 protected:
     void SetUp() override
     {
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
         auto program = std::make_unique<EchoProgram>();
         echo = program.get();
         echo->board = board.get();
         board->SetProgramSide(std::move(program));
         board->SetResetJumper(ResetJumper::Open);
-        SetVirtualPortOpener(BoardOpener(*board));
         form = std::make_unique<TForm1>();  // opens COM1 on the board, supply on
         form->show();
         form->TabControl1->setCurrentIndex(TForm1::TabTerminal);
@@ -50,8 +48,6 @@ protected:
     {
         form.reset();
         CloseCom();
-        SetVirtualPortOpener(nullptr);
-        SetClock(nullptr);
     }
     // One Timer1 period passes, then its tick.
     void Tick()
@@ -60,8 +56,6 @@ protected:
         form->Timer1Timer();
     }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualBoard> board;
     EchoProgram* echo = nullptr;
     std::unique_ptr<TForm1> form;
 };

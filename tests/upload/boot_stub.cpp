@@ -11,19 +11,18 @@ public:
     {
     }
 
-    bool SetBreak(bool on) override
+    PortStatus SetBreak(bool on) override
     {
-        const bool ok = RecordingPort::SetBreak(on);
-        if (ok && !on && stub_.greets && (log_->rts || log_->dtr)) log_->rx.push_back(0x69);
-        return ok;
+        const PortStatus status = RecordingPort::SetBreak(on);
+        if (status == 0 && !on && stub_.greets && (log_->rts || log_->dtr)) log_->rx.push_back(0x69);
+        return status;
     }
 
-    bool Write(std::uint8_t value) override
+    PortStatus Write(std::uint8_t value) override
     {
         if (stub_.failAfterWrites > 0 && stub_.writes >= stub_.failAfterWrites)
             log_->failing = true;
-        const bool ok = RecordingPort::Write(value);
-        if (!ok) return false;
+        if (const PortStatus status = RecordingPort::Write(value)) return status;
         ++stub_.writes;
         if (inFrame_ == 0) {
             if (value == 0xC9) {
@@ -32,7 +31,7 @@ public:
             } else if (value == 0xCB) {
                 ++stub_.runCommands;
             }
-            return true;
+            return 0;
         }
         auto& frame = stub_.frames.back();
         frame.push_back(value);
@@ -51,7 +50,7 @@ public:
             if (answers) log_->rx.push_back(static_cast<std::uint8_t>(stub_.status));
             inFrame_ = 0;
         }
-        return true;
+        return 0;
     }
 
 private:
@@ -64,17 +63,15 @@ private:
 
 void BootStub::Attach(FakePort& port)
 {
-    auto open = [this, &port](const std::string&, std::string& error) -> std::unique_ptr<PortBackend> {
+    port.UseOpener([this, &port](const std::string&, OpenError& error) -> std::unique_ptr<PortBackend> {
         if (port.log->failing) {
-            error = "stub: gone";
+            error.text = "stub: gone";
             return nullptr;
         }
         ++port.log->opens;
         port.log->dtr = port.log->rts = port.log->brk = false;
         return std::make_unique<StubPort>(port.log, port.clock, *this);
-    };
-    SetPortOpener(open);
-    SetVirtualPortOpener(open);
+    });
 }
 
 std::vector<int> BootStub::Pages() const

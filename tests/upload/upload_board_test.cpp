@@ -7,6 +7,8 @@
 #include "isp/flash_image.h"
 #include "serial/serial_line.h"
 #include "tests/support/recording_port.h"
+#include "tests/support/row_scope.h"
+#include "tests/support/virtual_board_fixture.h"
 #include "tests/upload/boot_stub.h"
 
 #include <gtest/gtest.h>
@@ -20,24 +22,17 @@ namespace {
 // korvatest as it stands after start, on a board whose chip holds the
 // installed bootloader (examples/bootloader/VTQT417.hex, executed; fuses
 // 0x79/0xEB) with RES open.
-class UploadOnBoard : public ::testing::Test {
+class UploadOnBoard : public ::testing::Test, protected VirtualBoardFixture<> {
 protected:
     void SetUp() override
     {
-        CloseCom();  // a table row sets up again: the old port goes first
         // Every port name is the virtual board, and a real device is refused
         // even where the environment says otherwise.
         for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
-        SetPortOpener([](const std::string& device, std::string& error) -> std::unique_ptr<PortBackend> {
-            error = device + ": no real device in this test";
-            return nullptr;
-        });
-        SetClock(&clock);
-        board = std::make_unique<VirtualBoard>(clock);
-        SetVirtualPortOpener(BoardOpener(*board));
+        RefuseRealDevices();
+        NewBoard();  // a table row sets up again: the old port goes first
         TimeInit();
-        ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1) << ComLastError();
-        SetTimeouts(300);
+        ASSERT_EQ(Open("COM1:38400,N,8,1", 300), 1) << ComLastError();
         ClearComFault();
         ChipMemory& m = board->GetChip().Memory();
         m.fuseLow = 0x79;
@@ -52,14 +47,9 @@ protected:
         Delay(1000);
         board->GetTrace().Clear();
     }
-    void TearDown() override
-    {
-        CloseCom();
-        SetVirtualPortOpener(nullptr);
-        SetPortOpener(nullptr);
-        SetClock(nullptr);
-        ClearComFault();
-    }
+    void TearDown() override { Close(); }
+    using Row = RowScope<UploadOnBoard>;
+    friend Row;
     const ChipMemory& Memory() { return board->GetChip().Memory(); }
     std::string Chip() { return board->GetTrace().Text(TraceKind::Chip); }
     std::string Faults() { return board->GetTrace().Text(TraceKind::Fault); }
@@ -86,8 +76,6 @@ protected:
         return out;
     }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualBoard> board;
     std::vector<std::uint8_t> bootArea;
     UploadRecorder ui;
 };
@@ -98,7 +86,7 @@ TEST_F(UploadOnBoard, ExamplesGoIntoFlashAndRun)
 {
     for (const char* name : {"blink", "pwm", "echo"}) {
         SCOPED_TRACE(name);
-        SetUp();
+        const Row fresh(*this);
         const std::string file = std::string(KORVA_EXAMPLES_DIR) + "/" + name + "/" + name + ".hex";
         ASSERT_TRUE(LoadHexFile(file, nullptr).ok);
         const int first = FlashImage[0] + 256 * FlashImage[1];
