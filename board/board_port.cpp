@@ -2,7 +2,6 @@
 
 #include "serial/serial_line.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,17 +45,17 @@ PortStatus BoardPort::Read(int& byte)
     if (const PortStatus dead = Alive()) return dead;
     // Wait for the next byte or the whole read time-out, waking at each
     // event of the running program (it may send meanwhile).
-    const double deadline = board_.NowMs() + readMs_;
+    const BoardNs deadline = board_.Now() + readMs_ * kNsPerMs;
     for (;;) {
         if (board_.Arrived() > 0) {
             byte = board_.TakeArrived();
             return Kept();
         }
-        const double now = board_.NowMs();
-        if (now >= deadline - 1e-6) return Kept();
-        const double next = board_.NextWakeMs();
-        const double until = next > now && next < deadline ? next : deadline;
-        board_.GetClock().Sleep(std::max(until - now, 1e-6));
+        const BoardNs now = board_.Now();
+        if (now >= deadline) return Kept();
+        const BoardNs next = board_.NextWake();
+        const BoardNs until = next > now && next < deadline ? next : deadline;
+        board_.GetClock().Sleep(NsToMs(until - now));
         if (const PortStatus dead = Alive()) return dead;
     }
 }
@@ -142,7 +141,7 @@ void ConfigureFromEnvironment(VirtualBoard& board)
     }
     const struct {
         const char* name;
-        void (VirtualBoard::*set)(double);
+        void (VirtualBoard::*set)(BoardNs);
     } after[] = {{"KORVANO_BOARD_UNPLUG_MS", &VirtualBoard::UnplugAfterOpen},
                  {"KORVANO_BOARD_SILENT_MS", &VirtualBoard::SilentAfterOpen}};
     for (const auto& a : after) {
@@ -150,7 +149,7 @@ void ConfigureFromEnvironment(VirtualBoard& board)
         if (const std::string v = env(a.name); v.empty())
             continue;
         else if (ParseMilliseconds(v, ms, error))
-            (board.*a.set)(ms);
+            (board.*a.set)(MsToNs(ms));
         else
             board.RefuseAttach(std::string(a.name) + "=" + error);
     }

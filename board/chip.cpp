@@ -69,18 +69,18 @@ void Chip::Reset()
     busyUntil_ = -1;
 }
 
-Chip::Start Chip::MayStart(const Instruction& in, double ms)
+Chip::Start Chip::MayStart(const Instruction& in, BoardNs at)
 {
-    if (in.op == Op::PollBusy || !Busy(ms)) return Start::Go;
+    if (in.op == Op::PollBusy || !Busy(at)) return Start::Go;
     if (in.reads) return Start::Polling;
     char text[160];
     std::snprintf(text, sizeof text, "busy: %s started %.3f ms into a %.1f ms %s, not carried out",
-                  in.name, ms - (busyUntil_ - busyLength_), busyLength_, busyWhat_);
-    trace_.Add(ms, TraceKind::Fault, text);
+                  in.name, NsToMs(at - (busyUntil_ - busyLength_)), NsToMs(busyLength_), busyWhat_);
+    trace_.Add(at, TraceKind::Fault, text);
     return Start::Refused;
 }
 
-std::uint8_t Chip::Read(const Instruction& in, const std::uint8_t b[3], double ms) const
+std::uint8_t Chip::Read(const Instruction& in, const std::uint8_t b[3], BoardNs at) const
 {
     const int word = ((b[1] & 0x01) << 8) | b[2];
     switch (in.op) {
@@ -92,25 +92,25 @@ std::uint8_t Chip::Read(const Instruction& in, const std::uint8_t b[3], double m
     case Op::ReadFuseLow: return mem_.fuseLow;
     case Op::ReadFuseHigh: return mem_.fuseHigh;
     case Op::ReadCalibration: return mem_.calibration[b[2] & 1];
-    case Op::PollBusy: return Busy(ms) ? 0x01 : 0x00;
+    case Op::PollBusy: return Busy(at) ? 0x01 : 0x00;
     default: return b[2];
     }
 }
 
-void Chip::StartWrite(double ms, double length, const char* what)
+void Chip::StartWrite(BoardNs at, BoardNs length, const char* what)
 {
-    busyUntil_ = ms + length;
+    busyUntil_ = at + length;
     busyLength_ = length;
     busyWhat_ = what;
 }
 
-void Chip::Execute(const Instruction& in, const std::uint8_t b[4], double ms)
+void Chip::Execute(const Instruction& in, const std::uint8_t b[4], BoardNs at)
 {
     const bool writes = in.op == Op::WritePage || in.op == Op::WriteEeprom ||
                         in.op == Op::WriteEepromPage || in.op == Op::WriteFuseLow ||
                         in.op == Op::WriteFuseHigh;
     if (writes && WriteLocked()) {
-        trace_.Add(ms, TraceKind::Note, std::string(in.name) + " ignored: lock bits set");
+        trace_.Add(at, TraceKind::Note, std::string(in.name) + " ignored: lock bits set");
         return;
     }
     switch (in.op) {
@@ -118,7 +118,7 @@ void Chip::Execute(const Instruction& in, const std::uint8_t b[4], double ms)
         mem_.flash.fill(0xFF);
         if (mem_.fuseLow & 0x40) mem_.eeprom.fill(0xFF);  // EESAVE unprogrammed
         mem_.lock = 0xFF;
-        StartWrite(ms, kEraseMs, "chip erase");
+        StartWrite(at, kErase, "chip erase");
         Changed();
         break;
     case Op::LoadLow:
@@ -130,7 +130,7 @@ void Chip::Execute(const Instruction& in, const std::uint8_t b[4], double ms)
         const int page = ((((b[1] & 0x01) << 8) | b[2]) >> 4) & 0x1F;
         for (int i = 0; i < kFlashPageSize; ++i) mem_.flash[page * kFlashPageSize + i] &= pageBuffer_[i];
         pageBuffer_.fill(0xFF);
-        StartWrite(ms, kFlashWriteMs, "flash page write");
+        StartWrite(at, kFlashWrite, "flash page write");
         Changed();
         break;
     }
@@ -144,29 +144,29 @@ void Chip::Execute(const Instruction& in, const std::uint8_t b[4], double ms)
             if (eepromLoaded_ & (1 << i)) mem_.eeprom[base + i] = eepromBuffer_[i];
         eepromBuffer_.fill(0xFF);
         eepromLoaded_ = 0;
-        StartWrite(ms, kEepromWriteMs, "EEPROM write");
+        StartWrite(at, kEepromWrite, "EEPROM write");
         Changed();
         break;
     }
     case Op::WriteEeprom:
         mem_.eeprom[b[2] & 0x3F] = b[3];  // erase and write: the byte as sent
-        StartWrite(ms, kEepromWriteMs, "EEPROM write");
+        StartWrite(at, kEepromWrite, "EEPROM write");
         Changed();
         break;
     case Op::WriteLock:
         mem_.lock &= b[3] | 0xFC;  // LB1, LB2; only an erase clears them
-        StartWrite(ms, kFuseWriteMs, "lock bit write");
+        StartWrite(at, kFuseWrite, "lock bit write");
         Changed();
         break;
     case Op::WriteFuseLow:
         // SPIEN cannot be changed in serial programming mode.
         mem_.fuseLow = static_cast<std::uint8_t>((b[3] & 0x7F) | (mem_.fuseLow & 0x80));
-        StartWrite(ms, kFuseWriteMs, "fuse write");
+        StartWrite(at, kFuseWrite, "fuse write");
         Changed();
         break;
     case Op::WriteFuseHigh:
         mem_.fuseHigh = static_cast<std::uint8_t>(b[3] | 0xE0);  // bits 7..5 do not exist
-        StartWrite(ms, kFuseWriteMs, "fuse write");
+        StartWrite(at, kFuseWrite, "fuse write");
         Changed();
         break;
     default:

@@ -3,6 +3,7 @@
 // calibration bytes, the page buffers and the self-timed write (busy).
 #pragma once
 
+#include "board/board_time.h"
 #include "board/trace.h"
 
 #include <array>
@@ -61,30 +62,30 @@ public:
 
     // Power off or reset: page buffers and a running write are lost.
     void Reset();
-    // Whether an instruction starting at ms is carried out. While a write
+    // Whether an instruction starting then is carried out. While a write
     // runs only Poll RDY/BSY is; a read there is data polling (it gives
     // 0xFF, as the data sheet says for flash and EEPROM); anything else is
     // refused and traced as a fault.
     enum class Start { Go, Polling, Refused };
-    Start MayStart(const Instruction& in, double ms);
-    bool Busy(double ms) const { return ms < busyUntil_ - 1e-6; }  // 1 ns for rounding
+    Start MayStart(const Instruction& in, BoardNs at);
+    bool Busy(BoardNs at) const { return at < busyUntil_; }
     // Data out (byte 4) of a reading instruction.
-    std::uint8_t Read(const Instruction& in, const std::uint8_t bytes[3], double ms) const;
-    // Carries out a writing instruction that ended at ms.
-    void Execute(const Instruction& in, const std::uint8_t bytes[4], double ms);
+    std::uint8_t Read(const Instruction& in, const std::uint8_t bytes[3], BoardNs at) const;
+    // Carries out a writing instruction that ended then.
+    void Execute(const Instruction& in, const std::uint8_t bytes[4], BoardNs at);
 
     // Bits the lock leaves: LB1 programmed stops flash, EEPROM and fuse writes.
     bool WriteLocked() const { return (mem_.lock & 0x01) == 0; }
     // RSTDISBL or DWEN programmed: the reset pin no longer enters ISP.
     bool IspDisabled() const { return (mem_.fuseHigh & 0x01) == 0 || (mem_.fuseHigh & 0x08) == 0; }
 
-    static constexpr double kFlashWriteMs = 4.5;
-    static constexpr double kFuseWriteMs = 4.5;
-    static constexpr double kEepromWriteMs = 4.0;
-    static constexpr double kEraseMs = 4.0;
+    static constexpr BoardNs kFlashWrite = 4500 * kNsPerUs;
+    static constexpr BoardNs kFuseWrite = 4500 * kNsPerUs;
+    static constexpr BoardNs kEepromWrite = 4000 * kNsPerUs;
+    static constexpr BoardNs kErase = 4000 * kNsPerUs;
 
 private:
-    void StartWrite(double ms, double length, const char* what);
+    void StartWrite(BoardNs at, BoardNs length, const char* what);
     void Changed() { if (onChange) onChange(); }
 
     Trace& trace_;
@@ -92,7 +93,7 @@ private:
     std::array<std::uint8_t, kFlashPageSize> pageBuffer_{};
     std::array<std::uint8_t, kEepromPageSize> eepromBuffer_{};
     std::uint8_t eepromLoaded_ = 0;   // bit per loaded EEPROM buffer byte
-    double busyUntil_ = -1;
-    double busyLength_ = 0;
+    BoardNs busyUntil_ = -1;
+    BoardNs busyLength_ = 0;
     const char* busyWhat_ = "";
 };

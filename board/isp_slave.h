@@ -13,31 +13,33 @@ class IspSlave {
 public:
     IspSlave(Chip& chip, Trace& trace) : chip_(chip), trace_(trace) {}
 
-    // Power-up or RES to GND at ms: out of programming mode, framing
+    // Power-up or RES to GND (at that time): out of programming mode, framing
     // starts over; Programming Enable is taken 20 ms later at the earliest.
-    void Reset(double ms);
-    void Rise(double ms, bool mosi);
-    void Fall(double ms);
+    void Reset(BoardNs at);
+    void Rise(BoardNs at, bool mosi);
+    void Fall(BoardNs at);
     bool Miso() const;
     bool Enabled() const { return enabled_; }
     // The clock's high and low times must last more than two cycles of the
     // chip's clock, the one its fuses selected at the last reset (16 kHz
-    // after "128 kHz / 8": more than 0.125 ms). 0: no limit known.
-    double MinClockLevelMs() const { return minLevelMs_; }
+    // after "128 kHz / 8": more than 0.125 ms). A level of at most this
+    // long is too short; 0: no limit known.
+    BoardNs MinClockLevel() const { return minLevel_; }
     // A clock level too short for that: the chip misses edges and is out
     // of step until the next reset (it answers nothing).
-    void LevelTooShort(double ms, const std::string& what);
+    void LevelTooShort(BoardNs at, const std::string& what);
 
-    static constexpr double kEnableAfterMs = 20.0;
+    static constexpr BoardNs kEnableAfter = 20 * kNsPerMs;
 
 private:
-    void ByteDone(double ms);
-    void FrameDone(double ms);
+    void ByteDone(BoardNs at);
+    void FrameDone(BoardNs at);
 
     Chip& chip_;
     Trace& trace_;
-    double resetAt_ = 0;
-    double minLevelMs_ = 0;
+    BoardNs resetAt_ = 0;
+    double clockHz_ = 0;       // at the last reset
+    BoardNs minLevel_ = 0;
     bool enabled_ = false;
     bool lost_ = false;        // out of sync until the next reset
     int bits_ = 0;             // rising edges in the current byte
@@ -47,7 +49,7 @@ private:
     int got_ = 0;              // bytes of the current instruction
     std::uint8_t frame_[4] = {};
     std::uint8_t outs_[4] = {};
-    double startMs_ = 0;       // first rising edge of the instruction
+    BoardNs start_ = 0;        // first rising edge of the instruction
     const Instruction* op_ = nullptr;
     bool skip_ = false;        // not carried out (busy)
     bool polling_ = false;     // a read while busy: gives 0xFF

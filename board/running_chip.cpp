@@ -1,6 +1,5 @@
 #include "board/running_chip.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +7,10 @@
 
 namespace {
 
-constexpr double kRound = 1e-6;   // 1 ns, as the board settles its lines
-
 // The clock at an OSCCAL value: one step is 1 % of the nominal clock.
-double TrimmedHz(double nominal, int osccal, int factory)
+std::int64_t TrimmedHz(double nominal, int osccal, int factory)
 {
-    return nominal * std::max(0.2, 1.0 + 0.01 * (osccal - factory));
+    return std::llround(nominal * std::max(0.2, 1.0 + 0.01 * (osccal - factory)));
 }
 
 }  // namespace
@@ -30,32 +27,32 @@ double ChipClockHz(std::uint8_t fuseLow)
     return (fuseLow & 0x10) ? hz : hz / 8;   // CKDIV8 programmed: / 8
 }
 
-double StartupMs(std::uint8_t fuseLow)
+BoardNs StartupTime(std::uint8_t fuseLow)
 {
     switch ((fuseLow >> 2) & 0x03) {
     case 0: return 0;
-    case 1: return 4;
-    default: return 64;
+    case 1: return 4 * kNsPerMs;
+    default: return 64 * kNsPerMs;
     }
 }
 
-void RunningChip::Start(double ms)
+void RunningChip::Start(BoardNs at)
 {
-    Stop(ms);
+    Stop(at);
     const std::uint8_t low = board_.GetChip().Memory().fuseLow;
     nominalHz_ = ChipClockHz(low);
     if (nominalHz_ == 0) {
         char t[96];
         std::snprintf(t, sizeof t, "no clock: low fuse %02X selects an external clock, nothing runs", low);
-        board_.GetTrace().Add(ms, TraceKind::Fault, t);
+        board_.GetTrace().Add(at, TraceKind::Fault, t);
         return;
     }
     starting_ = true;
-    startAt_ = ms + StartupMs(low);
-    nowMs_ = ms;
+    startAt_ = at + StartupTime(low);
+    now_ = at;
 }
 
-void RunningChip::Stop(double ms)
+void RunningChip::Stop(BoardNs at)
 {
     if (core_) SyncEeprom();
     core_.reset();
@@ -66,34 +63,34 @@ void RunningChip::Stop(double ms)
     pb1_.clear();
     pb1Level_ = false;
     rxStart_ = -1;
-    board_.DropToPcAfter(ms);
+    board_.DropToPcAfter(at);
 }
 
-void RunningChip::Begin(double ms)
+void RunningChip::Begin(BoardNs at)
 {
     starting_ = false;
     const ChipMemory& mem = board_.GetChip().Memory();
     // At reset the chip loads the factory byte of the clock it runs on.
     factoryOsccal_ = (mem.fuseLow & 0x03) == 2 ? mem.calibration[0] : mem.calibration[1];
-    hz_ = nominalHz_;
+    hz_ = std::llround(nominalHz_);
     if (std::all_of(mem.flash.begin(), mem.flash.end(), [](std::uint8_t b) { return b == 0xFF; })) {
-        Event(ms, "flash erased: nothing runs");
+        Event(at, "flash erased: nothing runs");
         return;
     }
-    core_ = std::make_unique<AvrCore>(mem, factoryOsccal_, hz_);
+    core_ = std::make_unique<AvrCore>(mem, factoryOsccal_, nominalHz_);
     if (!core_->Ok()) {
         core_.reset();
-        board_.GetTrace().Add(ms, TraceKind::Fault, "the simulated ATtiny13 could not be created");
+        board_.GetTrace().Add(at, TraceKind::Fault, "the simulated ATtiny13 could not be created");
         return;
     }
-    baseMs_ = ms;
+    base_ = at;
     baseCycle_ = 0;
-    nowMs_ = ms;
-    rxFrom_ = ms;
+    now_ = at;
+    rxFrom_ = at;
     core_->onPortChange = [this] { OnPort(); };
     core_->onOsccal = [this](std::uint8_t osccal) {
         const std::uint64_t cycle = core_->Cycle();
-        baseMs_ = MsAt(cycle);
+        base_ = TimeAt(cycle);
         baseCycle_ = cycle;
         hz_ = TrimmedHz(nominalHz_, osccal, factoryOsccal_);
     };
@@ -102,7 +99,7 @@ void RunningChip::Begin(double ms)
         // ADC2 on PB4, ADC3 on PB3; other channels see 0 V.
         const BoardInputs& in = board_.Inputs();
         if (channel != 2 && channel != 3) return 0;
-        const int code = AdcCode((channel == 2 ? in.adc2 : in.adc3).At(MsAt(core_->Cycle())));
+        const int code = AdcCode((channel == 2 ? in.adc2 : in.adc3).At(NsToMs(TimeAt(core_->Cycle()))));
         // The core truncates mV * 1023 / 5100: the smallest mV giving the code.
         return static_cast<unsigned>((code * 5100 + 1022) / 1023);
     };
@@ -115,46 +112,49 @@ void RunningChip::Begin(double ms)
     levels_ = 0xFF;   // no level yet: the first look is traced
     OnPort();
     char t[96];
-    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)", hz_ / 1e6,
+    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)", nominalHz_ / 1e6,
                   mem.fuseLow, factoryOsccal_);
-    Event(ms, t);
+    Event(at, t);
 }
 
-double RunningChip::MsAt(std::uint64_t cycle) const
+BoardNs RunningChip::TimeAt(std::uint64_t cycle) const
 {
-    return baseMs_ + static_cast<double>(cycle - baseCycle_) * 1000.0 / hz_;
+    return base_ + PeriodsToNs(static_cast<std::int64_t>(cycle - baseCycle_), hz_);
 }
 
-std::uint64_t RunningChip::CycleAt(double ms) const
+std::uint64_t RunningChip::CycleAt(BoardNs at) const
 {
-    if (ms <= baseMs_) return baseCycle_;
-    return baseCycle_ + static_cast<std::uint64_t>(std::ceil((ms - baseMs_) * hz_ / 1000.0 - 1e-6));
+    // The first cycle at or after at: ceil((at - base_) * hz_ / 1 s), in
+    // whole seconds and the rest so that nothing overflows.
+    if (at <= base_) return baseCycle_;
+    const BoardNs d = at - base_;
+    const std::int64_t cycles = d / kNsPerSecond * hz_ + (d % kNsPerSecond * hz_ + kNsPerSecond - 1) / kNsPerSecond;
+    return baseCycle_ + static_cast<std::uint64_t>(cycles);
 }
 
-void RunningChip::ByteFromPc(double ms, std::uint8_t value, long baud)
+void RunningChip::ByteFromPc(BoardNs at, std::uint8_t value, long baud)
 {
     if (!starting_ && !core_) return;
     // Start bit high, data inverted (a 1 is low), stop bit low.
-    const double bit = 1000.0 / static_cast<double>(baud);
     bool level = pb2Bytes_.empty() ? byteLevel_ : pb2Bytes_.back().second;
     for (int i = 0; i < 10; ++i) {
         const bool l = i == 0 ? true : i == 9 ? false : ((value >> (i - 1)) & 1) == 0;
         if (l == level) continue;
-        pb2Bytes_.emplace_back(ms + i * bit, l);
+        pb2Bytes_.emplace_back(at + BitsNs(i, baud), l);
         level = l;
     }
 }
 
-void RunningChip::LinesChanged(double ms)
+void RunningChip::LinesChanged(BoardNs at)
 {
-    Advance(ms);
+    Advance(at);
     if (!core_) return;
     core_->SetInput(0, board_.Dtr());
-    ApplyPb2(ms);
+    ApplyPb2();
     OnPort();
 }
 
-void RunningChip::ApplyPb2(double)
+void RunningChip::ApplyPb2()
 {
     const bool level = board_.Break() || byteLevel_;
     if (level == pb2_) return;
@@ -162,16 +162,16 @@ void RunningChip::ApplyPb2(double)
     core_->SetInput(2, level);
 }
 
-bool RunningChip::Pb1(double ms)
+bool RunningChip::Pb1(BoardNs at)
 {
-    return Pb1At(ms);
+    return Pb1At(at);
 }
 
-bool RunningChip::Pb1At(double ms) const
+bool RunningChip::Pb1At(BoardNs at) const
 {
     bool level = pb1Level_;
     for (const auto& e : pb1_) {
-        if (e.first > ms + kRound) break;
+        if (e.first > at) break;
         level = e.second;
     }
     return level;
@@ -184,23 +184,23 @@ void RunningChip::OnPort()
     // one; it counts as high while the duty is at least half.
     if (PwmOn()) levels = static_cast<std::uint8_t>((levels & ~1) | (core_->Ocr0a() >= 0x80 ? 1 : 0));
     if (levels == levels_) return;
-    const double ms = MsAt(core_->Cycle());
-    if ((levels ^ levels_) & 0x02) pb1_.emplace_back(ms, (levels & 0x02) != 0);
+    const BoardNs at = TimeAt(core_->Cycle());
+    if ((levels ^ levels_) & 0x02) pb1_.emplace_back(at, (levels & 0x02) != 0);
     levels_ = levels;
     char t[8];
     std::snprintf(t, sizeof t, "%02X", levels);
-    board_.GetTrace().Add(ms, TraceKind::Portb, t);
+    board_.GetTrace().Add(at, TraceKind::Portb, t);
 }
 
 void RunningChip::OnPage(int address, bool erase)
 {
-    const double ms = MsAt(core_->Cycle());
+    const BoardNs at = TimeAt(core_->Cycle());
     ChipMemory& mem = board_.GetChip().Memory();
     std::memcpy(mem.flash.data() + address, core_->Flash() + address, kFlashPageSize);
     char t[80];
     std::snprintf(t, sizeof t, "spm page %d (address %04X) %s", address / kFlashPageSize, address,
                   erase ? "erased" : "written");
-    Event(ms, t);
+    Event(at, t);
     if (board_.GetChip().onChange) board_.GetChip().onChange();
 }
 
@@ -209,35 +209,35 @@ void RunningChip::SyncEeprom()
     const std::uint8_t* ee = core_->Eeprom();
     ChipMemory& mem = board_.GetChip().Memory();
     if (!ee || std::memcmp(ee, mem.eeprom.data(), kEepromSize) == 0) return;
-    const double ms = MsAt(core_->Cycle());
+    const BoardNs at = TimeAt(core_->Cycle());
     for (int i = 0; i < kEepromSize; ++i) {
         if (ee[i] == mem.eeprom[i]) continue;
         char t[48];
         std::snprintf(t, sizeof t, "eeprom %02X := %02X", i, ee[i]);
-        Event(ms, t);
+        Event(at, t);
         mem.eeprom[i] = ee[i];
     }
     if (board_.GetChip().onChange) board_.GetChip().onChange();
 }
 
-void RunningChip::RunTo(double ms)
+void RunningChip::RunTo(BoardNs at)
 {
     if (!core_ || stopped_) return;
-    if (!core_->RunUntil(CycleAt(ms))) {
+    if (!core_->RunUntil(CycleAt(at))) {
         stopped_ = true;
         char t[64];
         std::snprintf(t, sizeof t, "the core stopped at 0x%04X (an instruction it cannot execute)", core_->Pc());
-        board_.GetTrace().Add(MsAt(core_->Cycle()), TraceKind::Fault, t);
+        board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     }
 }
 
-void RunningChip::Advance(double ms)
+void RunningChip::Advance(BoardNs now)
 {
     if (starting_) {
-        if (ms + kRound < startAt_) {
-            nowMs_ = ms;
+        if (now < startAt_) {
+            now_ = now;
             // Bytes that end before the chip runs are not seen.
-            while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= ms) {
+            while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
                 byteLevel_ = pb2Bytes_.front().second;
                 pb2Bytes_.pop_front();
             }
@@ -250,7 +250,7 @@ void RunningChip::Advance(double ms)
         Begin(startAt_);
     }
     if (!core_) return;
-    if (ms < nowMs_) return;
+    if (now < now_) return;
     const BoardInputs& in = board_.Inputs();
     if (((levels_ >> 3) & 1) != in.pb3 || ((levels_ >> 4) & 1) != in.pb4) {
         core_->SetInput(3, in.pb3);
@@ -258,30 +258,31 @@ void RunningChip::Advance(double ms)
         OnPort();
     }
     // Run from one PB2 change to the next.
-    while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= ms + kRound) {
+    while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
         const auto [at, level] = pb2Bytes_.front();
         pb2Bytes_.pop_front();
         RunTo(at);
         byteLevel_ = level;
-        ApplyPb2(at);
+        ApplyPb2();
         OnPort();
     }
-    RunTo(ms);
-    nowMs_ = ms;
+    RunTo(now);
+    now_ = now;
     SyncEeprom();
-    Decode(ms);
+    Decode(now);
 }
 
-void RunningChip::Decode(double upTo)
+void RunningChip::Decode(BoardNs upTo)
 {
     // PB1 without a level shifter: idle low, start bit high, a 1 bit low.
     const long baud = board_.PcBaud();
-    const double bit = 1000.0 / static_cast<double>(baud);
+    // Half bit n after the start bit's edge.
+    const auto half = [&](int n) { return rxStart_ + PeriodsToNs(n, 2 * static_cast<std::int64_t>(baud)); };
     for (;;) {
         if (rxStart_ < 0) {
             // The next rising edge after rxFrom_.
             bool level = pb1Level_;
-            double rise = -1;
+            BoardNs rise = -1;
             for (const auto& e : pb1_) {
                 if (e.first >= rxFrom_ && !level && e.second) {
                     rise = e.first;
@@ -292,20 +293,20 @@ void RunningChip::Decode(double upTo)
             if (rise < 0) break;
             rxStart_ = rise;
         }
-        if (rxStart_ + 10 * bit > upTo + kRound) break;
+        if (half(20) > upTo) break;
         int value = 0;
         for (int i = 0; i < 8; ++i)
-            if (!Pb1At(rxStart_ + (1.5 + i) * bit)) value |= 1 << i;
-        const bool framed = !Pb1At(rxStart_ + 9.5 * bit) && Pb1At(rxStart_ + 0.5 * bit);
+            if (!Pb1At(half(3 + 2 * i))) value |= 1 << i;
+        const bool framed = !Pb1At(half(19)) && Pb1At(half(1));
         if (framed) {
-            board_.QueueToPc(static_cast<std::uint8_t>(value), rxStart_ + 10 * bit);
+            board_.QueueToPc(static_cast<std::uint8_t>(value), half(20));
         } else {
             char t[80];
-            std::snprintf(t, sizeof t, "byte garbled: no %s bit at %ld baud",
-                          Pb1At(rxStart_ + 0.5 * bit) ? "stop" : "start", baud);
-            board_.GetTrace().Add(rxStart_ + 10 * bit, TraceKind::Fault, t);
+            std::snprintf(t, sizeof t, "byte garbled: no %s bit at %ld baud", Pb1At(half(1)) ? "stop" : "start",
+                          baud);
+            board_.GetTrace().Add(half(20), TraceKind::Fault, t);
         }
-        rxFrom_ = rxStart_ + 9.5 * bit;
+        rxFrom_ = half(19);
         rxStart_ = -1;
         // Forget the changes no later look needs.
         while (pb1_.size() > 1 && pb1_[1].first < rxFrom_) {
@@ -321,12 +322,12 @@ void RunningChip::Decode(double upTo)
     }
 }
 
-double RunningChip::NextEventMs()
+BoardNs RunningChip::NextEvent()
 {
     if (starting_) return startAt_;
     if (!core_ || stopped_) return -1;
-    if (rxStart_ >= 0) return rxStart_ + 10.0 * 1000.0 / static_cast<double>(board_.PcBaud());
-    return nowMs_ + kLookMs;
+    if (rxStart_ >= 0) return rxStart_ + CharNs(board_.PcBaud());
+    return now_ + kLook;
 }
 
 ChipRun RunningChip::What() const
@@ -337,7 +338,7 @@ ChipRun RunningChip::What() const
     return core_->Sleeping() ? ChipRun::Sleeping : ChipRun::Running;
 }
 
-void RunningChip::Event(double ms, const std::string& text)
+void RunningChip::Event(BoardNs at, const std::string& text)
 {
-    board_.GetTrace().Add(ms, TraceKind::Chip, text);
+    board_.GetTrace().Add(at, TraceKind::Chip, text);
 }

@@ -23,7 +23,7 @@
 // The chip's system clock from the low fuse (CKSEL, CKDIV8), 0 for an
 // external clock (the board has none); start-up time from SUT.
 double ChipClockHz(std::uint8_t fuseLow);
-double StartupMs(std::uint8_t fuseLow);
+BoardNs StartupTime(std::uint8_t fuseLow);
 
 enum class ChipRun { Off, Starting, Running, Sleeping, Stopped };
 
@@ -31,18 +31,18 @@ class RunningChip : public ProgramSide {
 public:
     explicit RunningChip(VirtualBoard& board) : board_(board) {}
 
-    void Start(double ms) override;
-    void Stop(double ms) override;
-    void ByteFromPc(double ms, std::uint8_t value, long baud) override;
-    void LinesChanged(double ms) override;
-    bool Pb1(double ms) override;
-    void Advance(double ms) override;
-    double NextEventMs() override;
+    void Start(BoardNs at) override;
+    void Stop(BoardNs at) override;
+    void ByteFromPc(BoardNs at, std::uint8_t value, long baud) override;
+    void LinesChanged(BoardNs at) override;
+    bool Pb1(BoardNs at) override;
+    void Advance(BoardNs now) override;
+    BoardNs NextEvent() override;
 
     ChipRun What() const;
     // Byte address of the program counter (0 while not running).
     int Pc() const { return core_ ? core_->Pc() : 0; }
-    double ClockHz() const { return hz_; }
+    double ClockHz() const { return static_cast<double>(hz_); }
     // PB4..PB0 levels at the last catch-up; PWM on PB0 and its value.
     std::uint8_t PinLevels() const { return levels_; }
     std::uint8_t Ddrb() const { return core_ ? core_->Ddrb() : 0; }
@@ -52,40 +52,40 @@ public:
 
     // How often a waiting read looks at the chip when nothing is on its
     // way: well below a byte's time at 38400 baud.
-    static constexpr double kLookMs = 0.1;
+    static constexpr BoardNs kLook = 100 * kNsPerUs;
 
 private:
-    void Begin(double ms);
-    void RunTo(double ms);
-    double MsAt(std::uint64_t cycle) const;
-    std::uint64_t CycleAt(double ms) const;
+    void Begin(BoardNs at);
+    void RunTo(BoardNs at);
+    BoardNs TimeAt(std::uint64_t cycle) const;
+    std::uint64_t CycleAt(BoardNs at) const;
     void OnPort();
     void OnPage(int address, bool erase);
     void SyncEeprom();
-    void ApplyPb2(double ms);
-    void Decode(double upTo);
-    bool Pb1At(double ms) const;
-    void Event(double ms, const std::string& text);
+    void ApplyPb2();
+    void Decode(BoardNs upTo);
+    bool Pb1At(BoardNs at) const;
+    void Event(BoardNs at, const std::string& text);
 
     VirtualBoard& board_;
     std::unique_ptr<AvrCore> core_;
     bool starting_ = false;
-    double startAt_ = -1;
-    double hz_ = 0;          // the clock now (OSCCAL included)
+    BoardNs startAt_ = -1;
+    std::int64_t hz_ = 0;    // the clock now (OSCCAL included), whole Hz
     double nominalHz_ = 0;   // at the factory calibration byte
     std::uint8_t factoryOsccal_ = 0;
-    double baseMs_ = 0;      // time of baseCycle_
+    BoardNs base_ = 0;       // time of baseCycle_
     std::uint64_t baseCycle_ = 0;
-    double nowMs_ = 0;       // the core has run up to here
+    BoardNs now_ = 0;        // the core has run up to here
     bool stopped_ = false;   // crashed
     // PB2 from the PC's bytes: level changes at their times.
-    std::deque<std::pair<double, bool>> pb2Bytes_;
+    std::deque<std::pair<BoardNs, bool>> pb2Bytes_;
     bool byteLevel_ = false;
     bool pb2_ = false;
     std::uint8_t levels_ = 0;
     // PB1's changes, decoded into bytes for the PC.
-    std::deque<std::pair<double, bool>> pb1_;
+    std::deque<std::pair<BoardNs, bool>> pb1_;
     bool pb1Level_ = false;
-    double rxStart_ = -1;    // start bit being decoded
-    double rxFrom_ = 0;      // the decoder looks for a start bit from here
+    BoardNs rxStart_ = -1;   // start bit being decoded
+    BoardNs rxFrom_ = 0;     // the decoder looks for a start bit from here
 };

@@ -41,11 +41,11 @@ bool Trace::WriteTo(const std::string& path, std::string& error)
     file_ = f;
     path_ = path;
     for (const TraceEvent& e : events_) std::fprintf(file_, "%s\n", Line(e).c_str());
-    Written(events_.empty() ? 0 : events_.back().ms);
+    Written(events_.empty() ? 0 : events_.back().at);
     return true;
 }
 
-void Trace::Written(double ms)
+void Trace::Written(BoardNs at)
 {
     if (!file_ || !std::ferror(file_)) return;
     const std::string why = std::strerror(errno ? errno : EIO);
@@ -53,17 +53,17 @@ void Trace::Written(double ms)
     file_ = nullptr;
     const std::string text = "trace file " + Shown(path_) + " cannot be written: " + why + "; it is no longer written";
     std::fprintf(stderr, "virtual board: %s\n", text.c_str());
-    Add(ms, TraceKind::Fault, text);
+    Add(at, TraceKind::Fault, text);
 }
 
-void Trace::Add(double ms, TraceKind kind, std::string text)
+void Trace::Add(BoardNs at, TraceKind kind, std::string text)
 {
-    TraceEvent e{ms, kind, std::move(text)};
+    TraceEvent e{at, kind, std::move(text)};
     if (file_) {
         errno = 0;
         std::fprintf(file_, "%s\n", Line(e).c_str());
         if (kind == TraceKind::Fault) std::fflush(file_);
-        Written(ms);
+        Written(at);
     }
     if (kind == TraceKind::Fault) faults_.push_back(e);
     // Drop the older half at the cap: a long session must not grow forever.
@@ -77,7 +77,7 @@ void Trace::Flush()
     if (!file_) return;
     errno = 0;
     std::fflush(file_);
-    Written(events_.empty() ? 0 : events_.back().ms);
+    Written(events_.empty() ? 0 : events_.back().at);
 }
 
 std::string Trace::Text(TraceKind kind) const
@@ -87,7 +87,7 @@ std::string Trace::Text(TraceKind kind) const
         if (e.kind != kind) continue;
         if (!out.empty()) out += '\n';
         char ms[32];
-        std::snprintf(ms, sizeof ms, "%.3f ", e.ms);
+        std::snprintf(ms, sizeof ms, "%.3f ", e.Ms());
         out += ms + e.text;
     }
     return out;
@@ -117,6 +117,6 @@ const char* Trace::KindName(TraceKind kind)
 std::string Trace::Line(const TraceEvent& e)
 {
     char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f ", e.ms);
+    std::snprintf(ms, sizeof ms, "%.3f ", e.Ms());
     return ms + std::string(KindName(e.kind)) + ' ' + e.text;
 }

@@ -1,8 +1,10 @@
-// The board's trace: every event with its time in ms since the board was
-// created. Kept in memory for tests (faults always, the rest up to a cap)
+// The board's trace: every event with its time since the board was
+// created (board time; the texts give it in ms). Kept in memory for tests (faults always, the rest up to a cap)
 // and, when a file is named, written to it one event per line:
 //   "<ms with 3 decimals> <kind> <text>", e.g. "152.310 isp AC 53 00 00 -> 00 AC 53 00"
 #pragma once
+
+#include "board/board_time.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -12,7 +14,8 @@
 enum class TraceKind { Line, Power, Byte, Isp, Fault, Note, Chip, Portb };
 
 struct TraceEvent {
-    double ms;
+    BoardNs at;
+    double Ms() const { return NsToMs(at); }
     TraceKind kind;
     std::string text;
 };
@@ -27,7 +30,7 @@ public:
     // Also writes every event to the file (appending to nothing: the file
     // is created anew). False with error set when it cannot be created.
     bool WriteTo(const std::string& path, std::string& error);
-    void Add(double ms, TraceKind kind, std::string text);
+    void Add(BoardNs at, TraceKind kind, std::string text);
     // A file that can no longer be written is reported once (a fault in the
     // trace and a line on standard error) and then no longer written.
     void Flush();
@@ -44,7 +47,7 @@ public:
     static constexpr std::size_t kMaxEvents = 200000;
 
 private:
-    void Written(double ms);
+    void Written(BoardNs at);
 
     std::vector<TraceEvent> events_;
     std::string path_;

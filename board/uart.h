@@ -4,19 +4,24 @@
 // levels are the TTL ones: idle low, start bit high, a 1 bit low.
 #pragma once
 
-#include <cstdint>
-#include <deque>
+#include "board/board_time.h"
 
-inline double BitMs(long baud) { return 1000.0 / static_cast<double>(baud); }
-inline double CharMs(long baud) { return 10.0 * BitMs(baud); }
+// n bit times at baud, to the nearest ns.
+inline BoardNs BitsNs(std::int64_t bits, long baud) { return PeriodsToNs(bits, baud); }
+inline BoardNs CharNs(long baud) { return BitsNs(10, baud); }
 
 // The PC's transmit line: a byte starts when the one before has left.
 class PcTransmitter {
 public:
     // When the start bit of a byte written at now leaves.
-    double Start(double now, long baud);
+    BoardNs Start(BoardNs now, long baud);
     void Reset() { freeAt_ = 0; }
 
 private:
-    double freeAt_ = 0;
+    // Bytes back to back are timed from the first one, so that rounding
+    // each to the ns does not add up.
+    BoardNs runStart_ = 0;
+    std::int64_t runBytes_ = 0;
+    long runBaud_ = 0;
+    BoardNs freeAt_ = 0;
 };

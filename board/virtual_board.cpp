@@ -26,9 +26,9 @@ VirtualBoard::~VirtualBoard()
     trace_.Flush();
 }
 
-double VirtualBoard::NowMs() const
+BoardNs VirtualBoard::Now() const
 {
-    return static_cast<double>(clock_.Ticks() - t0_) * 1000.0 / static_cast<double>(clock_.Frequency());
+    return TicksToNs(clock_.Ticks() - t0_, clock_.Frequency());
 }
 
 bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
@@ -36,13 +36,13 @@ bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
     switch (LoadState(path, chip_.Memory(), error)) {
     case StateLoad::Refused:
         RefuseAttach(error);
-        trace_.Add(NowMs(), TraceKind::Fault, error);
+        trace_.Add(Now(), TraceKind::Fault, error);
         return false;
     case StateLoad::Loaded:
-        trace_.Add(NowMs(), TraceKind::Note, "chip loaded from " + path);
+        trace_.Add(Now(), TraceKind::Note, "chip loaded from " + path);
         break;
     case StateLoad::Missing:
-        trace_.Add(NowMs(), TraceKind::Note, "new chip, kept in " + path);
+        trace_.Add(Now(), TraceKind::Note, "new chip, kept in " + path);
         break;
     }
     statePath_ = path;
@@ -60,7 +60,7 @@ void VirtualBoard::SaveChip()
 {
     std::string error;
     if (statePath_.empty() || SaveState(statePath_, chip_.Memory(), error)) return;
-    trace_.Add(NowMs(), TraceKind::Fault, "state not saved: " + error);
+    trace_.Add(Now(), TraceKind::Fault, "state not saved: " + error);
     if (stateFault_.empty()) stateFault_ = "board state file not saved: " + error;
 }
 
@@ -124,7 +124,7 @@ void VirtualBoard::RefuseAttach(const std::string& reason)
 
 int VirtualBoard::Attach(std::string& error)
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     if (!refusal_.empty()) {
         error = refusal_;
@@ -161,7 +161,7 @@ int VirtualBoard::Attach(std::string& error)
     silentAt_ = silentAfterOpen_ >= 0 ? now + silentAfterOpen_ : -1;
     if (silentAt_ >= 0) {
         char text[64];
-        std::snprintf(text, sizeof text, "the chip stops answering at %.3f", silentAt_);
+        std::snprintf(text, sizeof text, "the chip stops answering at %.3f", NsToMs(silentAt_));
         trace_.Add(now, TraceKind::Note, text);
     }
     return port_;
@@ -171,7 +171,7 @@ void VirtualBoard::Detach(int port)
 {
     if (port != port_ || !attached_) return;
     attached_ = false;
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     UnlockState();
     if (unplugged_) return;
@@ -181,45 +181,44 @@ void VirtualBoard::Detach(int port)
 
 bool VirtualBoard::Alive(int port)
 {
-    Settle(NowMs());
+    Settle(Now());
     return !unplugged_ && attached_ && port == port_;
 }
 
-void VirtualBoard::AllLinesOff(double ms)
+void VirtualBoard::AllLinesOff(BoardNs at)
 {
-    ChangeFiltered(txd_, "TXD", false, ms);
-    ChangeFiltered(dtr_, "DTR", false, ms);
+    ChangeFiltered(txd_, "TXD", false, at);
+    ChangeFiltered(dtr_, "DTR", false, at);
     if (rts_) {
         rts_ = false;
-        Line(ms, "RTS", false);
+        Line(at, "RTS", false);
     }
-    UpdatePower(ms);
+    UpdatePower(at);
 }
 
-void VirtualBoard::Line(double ms, const char* name, bool on)
+void VirtualBoard::Line(BoardNs at, const char* name, bool on)
 {
-    trace_.Add(ms, TraceKind::Line, std::string(name) + (on ? " 1" : " 0"));
+    trace_.Add(at, TraceKind::Line, std::string(name) + (on ? " 1" : " 0"));
 }
 
-void VirtualBoard::Settle(double now)
+void VirtualBoard::Settle(BoardNs now)
 {
     if (unplugAt_ >= 0 && now >= unplugAt_ && !unplugged_) {
-        const double at = unplugAt_;
+        const BoardNs at = unplugAt_;
         unplugAt_ = -1;
         Settle(at);
         ApplyUnplug(at);
     }
     if (powered_ && jumper_ == ResetJumper::Open) program_->Advance(now);
-    // Edges reach the chip kFilterMs after the PC made them, in time order;
+    // Edges reach the chip kFilter after the PC made them, in time order;
     // on a tie the data line goes first.
-    constexpr double kNever = std::numeric_limits<double>::infinity();
-    constexpr double kRound = 1e-6;  // 1 ns
+    constexpr BoardNs kNever = std::numeric_limits<BoardNs>::max();
     for (;;) {
-        const double tData = dtr_.pc != dtr_.seen ? dtr_.since + kFilterMs : kNever;
-        const double tClock = txd_.pc != txd_.seen ? txd_.since + kFilterMs : kNever;
-        if (tData <= tClock && tData <= now + kRound) {
+        const BoardNs tData = dtr_.pc != dtr_.seen ? dtr_.since + kFilter : kNever;
+        const BoardNs tClock = txd_.pc != txd_.seen ? txd_.since + kFilter : kNever;
+        if (tData <= tClock && tData <= now) {
             dtr_.seen = dtr_.pc;
-        } else if (tClock < tData && tClock <= now + kRound) {
+        } else if (tClock < tData && tClock <= now) {
             txd_.seen = txd_.pc;
             if (IspActive() && !Silent(tClock)) {
                 if (txd_.seen)
@@ -234,7 +233,7 @@ void VirtualBoard::Settle(double now)
     }
 }
 
-void VirtualBoard::ChangeFiltered(Filtered& line, const char* name, bool on, double now)
+void VirtualBoard::ChangeFiltered(Filtered& line, const char* name, bool on, BoardNs now)
 {
     if (line.pc == on) return;
     // A level that ends before it reaches the chip is lost. For the clock
@@ -245,16 +244,15 @@ void VirtualBoard::ChangeFiltered(Filtered& line, const char* name, bool on, dou
     if (line.pc != line.seen && IspActive() && (clock || sampled)) {
         char text[160];
         std::snprintf(text, sizeof text, "%s %d held %.3f ms%s, not seen by the chip (needs %.3f ms)",
-                      name, line.pc ? 1 : 0, now - line.since, clock ? "" : " across a clock edge",
-                      kFilterMs);
+                      name, line.pc ? 1 : 0, NsToMs(now - line.since), clock ? "" : " across a clock edge",
+                      NsToMs(kFilter));
         trace_.Add(now, TraceKind::Fault, text);
     }
     // A clock level that reached the chip must also last more than two of
     // its cycles, or the chip misses the edge.
-    const double min = isp_.MinClockLevelMs();
-    if (clock && line.pc == line.seen && IspActive() && now - line.since < min + 1e-6) {
+    if (clock && line.pc == line.seen && IspActive() && now - line.since <= isp_.MinClockLevel()) {
         char text[64];
-        std::snprintf(text, sizeof text, "TXD %d held %.3f ms", line.pc ? 1 : 0, now - line.since);
+        std::snprintf(text, sizeof text, "TXD %d held %.3f ms", line.pc ? 1 : 0, NsToMs(now - line.since));
         isp_.LevelTooShort(now, text);
     }
     line.pc = on;
@@ -263,7 +261,7 @@ void VirtualBoard::ChangeFiltered(Filtered& line, const char* name, bool on, dou
     Line(now, name, on);
 }
 
-void VirtualBoard::UpdatePower(double now)
+void VirtualBoard::UpdatePower(BoardNs now)
 {
     const bool on = rts_ || dtr_.pc;
     if (on == powered_) return;
@@ -283,18 +281,18 @@ void VirtualBoard::UpdatePower(double now)
     UpdateCts(now);
 }
 
-void VirtualBoard::UpdateCts(double ms)
+void VirtualBoard::UpdateCts(BoardNs at)
 {
     bool level = false;
-    if (powered_ && !Silent(ms)) level = jumper_ == ResetJumper::Gnd ? isp_.Miso() : program_->Pb1(ms);
+    if (powered_ && !Silent(at)) level = jumper_ == ResetJumper::Gnd ? isp_.Miso() : program_->Pb1(at);
     if (level == cts_) return;
     cts_ = level;
-    Line(ms, "CTS", level);
+    Line(at, "CTS", level);
 }
 
 void VirtualBoard::SetDtr(bool on)
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     ChangeFiltered(dtr_, "DTR", on, now);
     UpdatePower(now);
@@ -303,7 +301,7 @@ void VirtualBoard::SetDtr(bool on)
 
 void VirtualBoard::SetRts(bool on)
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     if (rts_ == on) return;
     rts_ = on;
@@ -314,7 +312,7 @@ void VirtualBoard::SetRts(bool on)
 
 void VirtualBoard::SetBreak(bool on)
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     ChangeFiltered(txd_, "TXD", on, now);
     if (powered_ && jumper_ == ResetJumper::Open) program_->LinesChanged(now);
@@ -322,7 +320,7 @@ void VirtualBoard::SetBreak(bool on)
 
 bool VirtualBoard::Cts()
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     UpdateCts(now);
     return cts_;
@@ -330,29 +328,29 @@ bool VirtualBoard::Cts()
 
 void VirtualBoard::ByteFromPc(std::uint8_t value, long baud)
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     char text[64];
     std::snprintf(text, sizeof text, "sent %02X @%ld%s", value, baud, txd_.pc ? " (lost: break held)" : "");
     trace_.Add(now, TraceKind::Byte, text);
     // The byte leaves when the ones before it have left.
-    const double start = pcTx_.Start(now, baud);
+    const BoardNs start = pcTx_.Start(now, baud);
     if (!txd_.pc && powered_ && jumper_ == ResetJumper::Open && !Silent(start))
         program_->ByteFromPc(start, value, baud);
 }
 
-void VirtualBoard::QueueToPc(std::uint8_t value, double arrivalMs, long baud)
+void VirtualBoard::QueueToPc(std::uint8_t value, BoardNs arrival, long baud)
 {
-    if (Silent(arrivalMs)) return;   // the chip's answers no longer come
-    toPc_.push_back({value, arrivalMs, baud});
+    if (Silent(arrival)) return;   // the chip's answers no longer come
+    toPc_.push_back({value, arrival, baud});
 }
 
-void VirtualBoard::DropToPcAfter(double ms)
+void VirtualBoard::DropToPcAfter(BoardNs at)
 {
-    while (!toPc_.empty() && toPc_.back().arrival > ms) toPc_.pop_back();
+    while (!toPc_.empty() && toPc_.back().arrival > at) toPc_.pop_back();
 }
 
-void VirtualBoard::DropGarbled(double now)
+void VirtualBoard::DropGarbled(BoardNs now)
 {
     for (auto it = toPc_.begin(); it != toPc_.end() && it->arrival <= now;) {
         if (it->baud == 0 || it->baud == pcBaud_) {
@@ -367,11 +365,11 @@ void VirtualBoard::DropGarbled(double now)
     }
 }
 
-double VirtualBoard::NextWakeMs()
+BoardNs VirtualBoard::NextWake()
 {
-    double next = NextArrival();
+    BoardNs next = NextArrival();
     if (powered_ && jumper_ == ResetJumper::Open) {
-        const double event = program_->NextEventMs();
+        const BoardNs event = program_->NextEvent();
         if (event >= 0 && (next < 0 || event < next)) next = event;
     }
     return next;
@@ -379,7 +377,7 @@ double VirtualBoard::NextWakeMs()
 
 int VirtualBoard::Arrived()
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     DropGarbled(now);
     int n = 0;
@@ -397,25 +395,25 @@ int VirtualBoard::TakeArrived()
     toPc_.pop_front();
     char text[16];
     std::snprintf(text, sizeof text, "read %02X", value);
-    trace_.Add(NowMs(), TraceKind::Byte, text);
+    trace_.Add(Now(), TraceKind::Byte, text);
     return value;
 }
 
-double VirtualBoard::NextArrival() const
+BoardNs VirtualBoard::NextArrival() const
 {
     return toPc_.empty() ? -1 : toPc_.front().arrival;
 }
 
 void VirtualBoard::PurgeArrived()
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     while (!toPc_.empty() && toPc_.front().arrival <= now) toPc_.pop_front();
 }
 
 void VirtualBoard::SetResetJumper(ResetJumper jumper)
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     if (jumper == jumper_) return;
     jumper_ = jumper;
@@ -434,7 +432,7 @@ void VirtualBoard::SetResetJumper(ResetJumper jumper)
 
 void VirtualBoard::SetUnplugged(bool unplugged)
 {
-    const double now = NowMs();
+    const BoardNs now = Now();
     Settle(now);
     if (unplugged && !unplugged_) {
         ApplyUnplug(now);
@@ -444,24 +442,24 @@ void VirtualBoard::SetUnplugged(bool unplugged)
     }
 }
 
-void VirtualBoard::UnplugAt(double ms)
+void VirtualBoard::UnplugAt(BoardNs at)
 {
-    unplugAt_ = ms;
-    Settle(NowMs());
+    unplugAt_ = at;
+    Settle(Now());
 }
 
 bool VirtualBoard::Unplugged()
 {
-    Settle(NowMs());
+    Settle(Now());
     return unplugged_;
 }
 
-void VirtualBoard::ApplyUnplug(double ms)
+void VirtualBoard::ApplyUnplug(BoardNs at)
 {
     unplugAt_ = -1;
-    trace_.Add(ms, TraceKind::Note, "unplugged");
+    trace_.Add(at, TraceKind::Note, "unplugged");
     // The adapter's lines die with it.
-    AllLinesOff(ms);
+    AllLinesOff(at);
     unplugged_ = true;
     attached_ = false;
     UnlockState();

@@ -4,9 +4,11 @@
 //   PB1 (MISO) -> 1k -> CTS and RXD    RES jumper: at GND or open
 // The board is passive: it catches up lazily, at the clock's current time,
 // whenever the PC side calls an operation. Through the 100k resistors a
-// level held less than 20 us does not reach the chip (a fault).
+// level held less than 20 us does not reach the chip (a fault). Times are
+// board time (board/board_time.h).
 #pragma once
 
+#include "board/board_time.h"
 #include "board/chip.h"
 #include "board/inputs.h"
 #include "board/isp_slave.h"
@@ -27,20 +29,20 @@ enum class ResetJumper { Gnd, Open };
 class ProgramSide {
 public:
     virtual ~ProgramSide() = default;
-    virtual void Start(double /*ms*/) {}   // supply on, or RES released, with RES open
-    virtual void Stop(double /*ms*/) {}    // supply off or RES to GND
-    // A byte from the PC: its start bit left the PC at ms, at the PC's rate.
-    virtual void ByteFromPc(double /*ms*/, std::uint8_t /*value*/, long /*baud*/) {}
-    virtual void LinesChanged(double /*ms*/) {}
-    virtual bool Pb1(double /*ms*/) { return false; }  // the level it drives on PB1
-    // Catch up to ms before the PC's operation is served. Queue bytes for
+    virtual void Start(BoardNs /*at*/) {}   // supply on, or RES released, with RES open
+    virtual void Stop(BoardNs /*at*/) {}    // supply off or RES to GND
+    // A byte from the PC: its start bit left the PC then, at the PC's rate.
+    virtual void ByteFromPc(BoardNs /*at*/, std::uint8_t /*value*/, long /*baud*/) {}
+    virtual void LinesChanged(BoardNs /*at*/) {}
+    virtual bool Pb1(BoardNs /*at*/) { return false; }  // the level it drives on PB1
+    // Catch up to now before the PC's operation is served. Queue bytes for
     // the PC (QueueToPc) as soon as their arrival time is known, so that a
     // read can wait for them; do not call the board's PC-side operations.
-    virtual void Advance(double /*ms*/) {}
+    virtual void Advance(BoardNs /*now*/) {}
     // When something happens next without the PC doing anything (a byte
     // arrives at the chip, a write ends), so that a read waits for it;
     // -1 for nothing.
-    virtual double NextEventMs() { return -1; }
+    virtual BoardNs NextEvent() { return -1; }
 };
 
 class RunningChip;
@@ -52,7 +54,8 @@ public:
     VirtualBoard(const VirtualBoard&) = delete;
     VirtualBoard& operator=(const VirtualBoard&) = delete;
 
-    double NowMs() const;   // since the board was created
+    BoardNs Now() const;   // since the board was created
+    double NowMs() const { return NsToMs(Now()); }   // for texts
     Clock& GetClock() { return clock_; }
 
     // Setup. Keeps the chip in the file (loaded now and again when a port
@@ -91,18 +94,18 @@ public:
     // Bytes for the PC with their arrival times (served by Read/InQueue).
     // Sent at a baud rate (0: any), a byte reaches a port at another rate
     // garbled: it is dropped and traced.
-    void QueueToPc(std::uint8_t value, double arrivalMs, long baud = 0);
-    void DropToPcAfter(double ms);   // the sender stopped at ms
+    void QueueToPc(std::uint8_t value, BoardNs arrival, long baud = 0);
+    void DropToPcAfter(BoardNs at);   // the sender stopped then
     // The next arrival or program event, -1 if none (a read waits for it).
-    double NextWakeMs();
+    BoardNs NextWake();
     int Arrived();                 // bytes that have arrived by now
     int TakeArrived();             // the oldest arrived byte, -1 if none
-    double NextArrival() const;    // arrival of the oldest byte, -1 if none
+    BoardNs NextArrival() const;   // arrival of the oldest byte, -1 if none
     void PurgeArrived();
 
     // Brings the running program up to the clock's time (before reading
     // its state: the board otherwise catches up at the PC's operations).
-    void CatchUp() { Settle(NowMs()); }
+    void CatchUp() { Settle(Now()); }
 
     // The reset jumper (tests, KORVANO_BOARD_RESET, the board window).
     void SetResetJumper(ResetJumper jumper);
@@ -110,14 +113,14 @@ public:
 
     // The USB adapter vanishes now, or from a time on; false plugs it back.
     void SetUnplugged(bool unplugged);
-    void UnplugAt(double ms);
+    void UnplugAt(BoardNs at);
     bool Unplugged();
     // Faults from outside, counted from each port's opening (negative:
     // none): the adapter vanishes, or the chip stops answering (ISP and
     // serial: nothing reaches it, nothing comes back).
-    void UnplugAfterOpen(double ms) { unplugAfterOpen_ = ms; }
-    void SilentAfterOpen(double ms) { silentAfterOpen_ = ms; }
-    bool Silent(double ms) const { return silentAt_ >= 0 && ms >= silentAt_ - 1e-6; }
+    void UnplugAfterOpen(BoardNs after) { unplugAfterOpen_ = after; }
+    void SilentAfterOpen(BoardNs after) { silentAfterOpen_ = after; }
+    bool Silent(BoardNs at) const { return silentAt_ >= 0 && at >= silentAt_; }
 
     bool Powered() const { return powered_; }
     bool Dtr() const { return dtr_.pc; }
@@ -130,27 +133,27 @@ public:
     Trace& GetTrace() { return trace_; }
     const std::string& StatePath() const { return statePath_; }
 
-    static constexpr double kFilterMs = 0.020;
+    static constexpr BoardNs kFilter = 20 * kNsPerUs;
 
 private:
     // A PC line seen by the chip through 100k.
     struct Filtered {
         bool pc = false;     // level the PC drives
         bool seen = false;   // level the chip sees
-        double since = 0;    // when pc last changed
+        BoardNs since = 0;   // when pc last changed
     };
-    void Settle(double now);
-    void ChangeFiltered(Filtered& line, const char* name, bool on, double now);
-    void UpdatePower(double now);
+    void Settle(BoardNs now);
+    void ChangeFiltered(Filtered& line, const char* name, bool on, BoardNs now);
+    void UpdatePower(BoardNs now);
     bool IspActive() const { return powered_ && jumper_ == ResetJumper::Gnd; }
-    void Line(double ms, const char* name, bool on);
+    void Line(BoardNs at, const char* name, bool on);
     void SaveChip();
     bool LockState(std::string& error);
     void UnlockState();
-    void ApplyUnplug(double ms);
-    void UpdateCts(double ms);
-    void AllLinesOff(double ms);
-    void DropGarbled(double now);
+    void ApplyUnplug(BoardNs at);
+    void UpdateCts(BoardNs at);
+    void AllLinesOff(BoardNs at);
+    void DropGarbled(BoardNs now);
 
     Clock& clock_;
     std::int64_t t0_;
@@ -163,7 +166,7 @@ private:
     PcTransmitter pcTx_;
     long pcBaud_ = 9600;
     Filtered dtr_, txd_;
-    double lastRise_ = -1;     // when the PC last raised the clock
+    BoardNs lastRise_ = -1;    // when the PC last raised the clock
     bool rts_ = false;
     bool powered_ = false;
     bool cts_ = false;
@@ -171,17 +174,17 @@ private:
     bool attached_ = false;
     int port_ = 0;             // number of the port attached last
     bool unplugged_ = false;
-    double unplugAt_ = -1;
+    BoardNs unplugAt_ = -1;
     std::string refusal_;
     std::string statePath_;
     std::string stateFault_;   // a failed save not yet reported
     int lockFd_ = -1;
-    double unplugAfterOpen_ = -1;
-    double silentAfterOpen_ = -1;
-    double silentAt_ = -1;
+    BoardNs unplugAfterOpen_ = -1;
+    BoardNs silentAfterOpen_ = -1;
+    BoardNs silentAt_ = -1;
     struct Pending {
         std::uint8_t value;
-        double arrival;
+        BoardNs arrival;
         long baud;
     };
     std::deque<Pending> toPc_;

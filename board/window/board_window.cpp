@@ -276,10 +276,10 @@ void BoardWindow::RefreshTrace()
 {
     const Trace& trace = board_.GetTrace();
     const auto& events = trace.Events();
-    const double last = events.empty() ? -1 : events.back().ms;
-    if (events.size() != eventsSeen_ || last != lastEventMs_) {
+    const BoardNs last = events.empty() ? -1 : events.back().at;
+    if (events.size() != eventsSeen_ || last != lastEvent_) {
         eventsSeen_ = events.size();
-        lastEventMs_ = last;
+        lastEvent_ = last;
         Events->clear();
         const std::size_t from = events.size() > kTraceLines ? events.size() - kTraceLines : 0;
         for (std::size_t i = from; i < events.size(); ++i) {

@@ -6,6 +6,8 @@
 // window thread, so a refresh never falls inside a tool's sequence.
 #pragma once
 
+#include "board/board_time.h"
+
 #include <QWidget>
 
 #include <array>
@@ -88,6 +90,6 @@ private:
     QTimer* timer_ = nullptr;
     std::string flashSeen_;          // flash bytes the page map shows
     std::size_t eventsSeen_ = 0;     // events count the list shows
-    double lastEventMs_ = -1;
+    BoardNs lastEvent_ = -1;
     std::size_t faultsSeen_ = 0;
 };

@@ -60,7 +60,7 @@ TEST_F(BoardTest, UnplugMakesEveryOperationFail)
         if (c.atMs < 0)
             board->SetUnplugged(true);
         else
-            board->UnplugAt(c.atMs);
+            board->UnplugAt(MsToNs(c.atMs));
         EXPECT_FALSE(ComFault());
         IspTransfer(0xAC);
         EXPECT_TRUE(ComFault());
@@ -107,7 +107,7 @@ TEST_F(BoardTest, ReadWaitsOnTheBoardsClock)
     const double t0 = TimeRead();
     EXPECT_EQ(ReadByte(), -1);
     EXPECT_DOUBLE_EQ(TimeRead() - t0, 301);
-    board->QueueToPc(0x69, board->NowMs() + 5);
+    board->QueueToPc(0x69, board->Now() + 5 * kNsPerMs);
     EXPECT_EQ(InBufferCount(), 0);
     EXPECT_EQ(ReadByte(), 0x69);
     EXPECT_DOUBLE_EQ(TimeRead() - t0, 306);
@@ -133,17 +133,17 @@ TEST_F(BoardTest, RunningProgramGetsTheSerialSide)
     struct Echo : ProgramSide {
         VirtualBoard* board = nullptr;
         std::string log;
-        void Start(double ms) override
+        void Start(BoardNs at) override
         {
-            log += "start " + FormatMs(ms) + ";";
-            board->QueueToPc(0x69, ms + 1);
+            log += "start " + FormatMs(NsToMs(at)) + ";";
+            board->QueueToPc(0x69, at + kNsPerMs);
         }
-        void Stop(double ms) override { log += "stop " + FormatMs(ms) + ";"; }
-        void ByteFromPc(double ms, std::uint8_t value, long baud) override
+        void Stop(BoardNs at) override { log += "stop " + FormatMs(NsToMs(at)) + ";"; }
+        void ByteFromPc(BoardNs at, std::uint8_t value, long baud) override
         {
-            log += "byte " + std::to_string(value) + " " + std::to_string(baud) + " " + FormatMs(ms) + ";";
+            log += "byte " + std::to_string(value) + " " + std::to_string(baud) + " " + FormatMs(NsToMs(at)) + ";";
         }
-        bool Pb1(double) override { return board->Break(); }
+        bool Pb1(BoardNs) override { return board->Break(); }
     };
     auto side = std::make_unique<Echo>();
     Echo& echo = *side;

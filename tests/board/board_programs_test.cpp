@@ -16,7 +16,7 @@ std::vector<double> Pb0Changes(const Trace& trace)
     for (const TraceEvent& e : trace.Events()) {
         if (e.kind != TraceKind::Portb) continue;
         const int pb0 = std::strtol(e.text.c_str(), nullptr, 16) & 1;
-        if (last >= 0 && pb0 != last) at.push_back(e.ms);
+        if (last >= 0 && pb0 != last) at.push_back(e.Ms());
         last = pb0;
     }
     return at;

@@ -262,8 +262,8 @@ TEST_F(StateTest, FaultsFromOutsideFromTheEnvironment)
         CloseCom();
         const double opened = clock.NowMs();
         ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1) << ComLastError();
-        EXPECT_FALSE(faulty.Silent(faulty.NowMs() + 12.4));
-        EXPECT_TRUE(faulty.Silent(faulty.NowMs() + 12.5));
+        EXPECT_FALSE(faulty.Silent(faulty.Now() + MsToNs(12.4)));
+        EXPECT_TRUE(faulty.Silent(faulty.Now() + MsToNs(12.5)));
         ClearComFault();
         Delay(249.9);
         SetRts(1);

@@ -2,7 +2,7 @@
 # The real korvaisp and korvatest binaries on the virtual board and the real
 # clock, in a fresh working directory: signature, listing, a one-page
 # program kept in a board state file and verified by a second run, exit
-# codes, and a help text.
+# codes, a help text, and faults from outside on the real clock.
 set -eu
 isp=$1
 bench=$2
@@ -49,6 +49,24 @@ KORVANO_BOARD_TRACE=/dev/full "$isp" signature > sig.out 2> trace.err || fail "s
 [ "$(grep -c "trace file /dev/full cannot be written" trace.err)" -eq 1 ] || fail "trace reported: $(cat trace.err)"
 
 "$bench" --help | grep -q "upload FILE.hex" || fail "korvatest --help"
+
+# Faults from outside on the real clock: the adapter vanishing, or the chip
+# falling silent, shortly after the port opens fails the run with exit 8 or
+# 6 and a message (no state file: the chip kept above stays as it is).
+faulty() {  # FAULT TOOL ARGS...
+  fault=$1
+  shift
+  set +e
+  env KORVANO_BOARD_STATE= "KORVANO_BOARD_${fault}_MS=30" "$@" > fault.out 2> fault.err
+  code=$?
+  set -e
+  [ "$code" -eq 8 ] || [ "$code" -eq 6 ] || fail "$* with ${fault}_MS=30: exit $code: $(cat fault.err)"
+  grep -q "^$(basename "$1"): " fault.err || fail "$* with ${fault}_MS=30 said: $(cat fault.err)"
+}
+for fault in UNPLUG SILENT; do
+  faulty "$fault" "$isp" program one.hex
+  faulty "$fault" "$isp" read fault.hex
+done
 
 # A USB adapter in a fake sysfs and /dev tree is found and numbered with no
 # setup, and its number is remembered.

@@ -105,11 +105,11 @@ inline double SweepSpan(const Trace& trace, SweepFault fault)
 {
     double opened = -1, last = -1;
     for (const TraceEvent& e : trace.Events()) {
-        if (e.kind == TraceKind::Note && e.text == "port opened") opened = e.ms;
+        if (e.kind == TraceKind::Note && e.text == "port opened") opened = e.Ms();
         if (e.kind == TraceKind::Note && e.text == "port closed") break;
         // What comes back from the chip: an instruction's answer, a byte read.
         const bool exchange = e.kind == TraceKind::Isp || (e.kind == TraceKind::Byte && e.text.rfind("read", 0) == 0);
-        if (fault == SweepFault::Unplug ? e.kind != TraceKind::Note : exchange) last = e.ms;
+        if (fault == SweepFault::Unplug ? e.kind != TraceKind::Note : exchange) last = e.Ms();
     }
     return last - opened;
 }
@@ -134,9 +134,9 @@ inline void SweepFaults(CliBoard& fixture, CliEntry entry, const char* tool, con
                      " after " + std::to_string(n) + " of " + std::to_string(span) + " ms");
         fresh();
         if (fault == SweepFault::Unplug)
-            fixture.board->UnplugAfterOpen(n);
+            fixture.board->UnplugAfterOpen(MsToNs(n));
         else
-            fixture.board->SilentAfterOpen(n);
+            fixture.board->SilentAfterOpen(MsToNs(n));
         const double start = fixture.clock.NowMs();
         const CliRun run = RunCli(entry, tool, action.args);
         EXPECT_TRUE(run.code == kExitPortFailed || run.code == kExitNoAnswer) << run.code << "\n" << run.out << run.err;

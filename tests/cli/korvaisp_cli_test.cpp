@@ -186,7 +186,7 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
         {"file missing", nullptr, {"verify", "nothing.hex"}, kExitFile, "nothing.hex: cannot be opened"},
         {"chip not answering", [](CliBoard& f) { f.board->SetResetJumper(ResetJumper::Open); },
          {"program", "good.hex"}, kExitNoAnswer, "does not answer"},
-        {"device gone", [](CliBoard& f) { f.board->UnplugAt(f.board->NowMs() + 2000); },
+        {"device gone", [](CliBoard& f) { f.board->UnplugAt(f.board->Now() + 2000 * kNsPerMs); },
          {"program", "good.hex"}, kExitPortFailed, "the port failed while programming"},
     };
     for (const Row& row : rows) {

@@ -26,13 +26,13 @@ CliRun Bench(const std::vector<std::string>& args)
 // commands.
 struct BootStandIn : ProgramSide {
     explicit BootStandIn(VirtualBoard& b) : board(b) { flash.fill(0xFF); }
-    void Start(double) override { breakHeld = board.Break(); }
-    void LinesChanged(double ms) override
+    void Start(BoardNs) override { breakHeld = board.Break(); }
+    void LinesChanged(BoardNs at) override
     {
-        if (breakHeld && !board.Break() && greets) board.QueueToPc(boot::kGreeting, ms + 1);
+        if (breakHeld && !board.Break() && greets) board.QueueToPc(boot::kGreeting, at + kNsPerMs);
         breakHeld = board.Break();
     }
-    void ByteFromPc(double ms, std::uint8_t v, long) override
+    void ByteFromPc(BoardNs at, std::uint8_t v, long) override
     {
         bytes.push_back(v);
         if (need == 0) {
@@ -43,14 +43,14 @@ struct BootStandIn : ProgramSide {
         frame.push_back(v);
         --need;
         if (frame.size() > 2 && frame.size() % 2 == 0) {
-            board.QueueToPc(frame[frame.size() - 2], ms + 1);
-            board.QueueToPc(v, ms + 1.1);
+            board.QueueToPc(frame[frame.size() - 2], at + kNsPerMs);
+            board.QueueToPc(v, at + MsToNs(1.1));
         }
         if (need == 0) {
             const int a = 256 * frame[0] + frame[1];
             std::copy(frame.begin() + 2, frame.end(), flash.begin() + a);
             pages.push_back(a / 32);
-            board.QueueToPc(status, ms + 1);
+            board.QueueToPc(status, at + kNsPerMs);
         }
     }
 

@@ -24,10 +24,10 @@ namespace {
 struct EchoProgram : ProgramSide {
     VirtualBoard* board = nullptr;
     std::string got;  // "72@19200 ..."
-    void ByteFromPc(double ms, std::uint8_t value, long baud) override
+    void ByteFromPc(BoardNs at, std::uint8_t value, long baud) override
     {
         got += (got.empty() ? "" : " ") + std::to_string(value) + "@" + std::to_string(baud);
-        board->QueueToPc(value, ms + 1);
+        board->QueueToPc(value, at + kNsPerMs);
     }
 };
 

@@ -65,12 +65,12 @@ protected:
             const std::string what = e.text.substr(0, e.text.find(" @"));
             if (last < 0 && what != "sent C9") continue;
             if (last >= 0) {
-                const std::string gap = FormatMs(e.ms - last);
+                const std::string gap = FormatMs(e.Ms() - last);
                 if (gap != "0") out += " +" + gap;
                 out += " ";
             }
             out += what;
-            last = e.ms;
+            last = e.Ms();
             if (what == "read 6F") break;
         }
         return out;
