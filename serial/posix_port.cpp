@@ -179,9 +179,5 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError&
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);
-    // DTR and RTS start off, as with line control disabled; a pseudo-terminal
-    // has no modem lines and refuses this, which is fine here.
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIC, &lines);
     return std::make_unique<PosixPort>(fd);
 }

@@ -121,6 +121,10 @@ int OpenCom(const std::string& mode)
     }
     int result = 0;
     if (c.port) {
+        // Line control disabled: DTR and RTS are off after every open. A
+        // pseudo-terminal has no modem lines and refuses this: no failure.
+        static_cast<void>(c.port->SetDtr(false));
+        static_cast<void>(c.port->SetRts(false));
         const long baud = ModeBaud(mode);
         result = baud > 0 && c.port->Configure(baud) == 0 ? 1 : 0;
         if (!result) c.lastError = name + ": baud rate refused";

@@ -6,11 +6,11 @@
 # the destruction of its static objects included, is checked).
 #   run_main.sh PROGRAM
 set -u
+. "$(dirname "$0")/../support/require_test_env.sh"
 program=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
-for n in 1 2 3 4 5 6 7 8 9; do export "KORVANO_COM$n=virtual"; done
 unset KORVANO_BOARD_STATE KORVANO_BOARD_TRACE KORVANO_BOARD_RESET KORVANO_BOARD_ADC2 KORVANO_BOARD_ADC3 KORVANO_BOARD_PINS
 export QT_QPA_PLATFORM=offscreen KORVANO_BENCH_SHOWN=1
 # As in the test programs: simavr's own leaks after avr_terminate are not ours.

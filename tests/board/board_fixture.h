@@ -5,6 +5,7 @@
 #include "isp/isp_link.h"
 #include "tests/support/row_scope.h"
 #include "tests/support/virtual_board_fixture.h"
+#include "tests/support/no_real_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ class BoardTest : public ::testing::Test, protected VirtualBoardFixture<> {
 protected:
     void SetUp() override
     {
-        for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
+        UseTestEnvironment();
         NewBoard();  // table rows set up again: the old port goes first
         TimeInit();
         ASSERT_EQ(Open("COM1:9600,N,8,1", 30), 1) << ComLastError();

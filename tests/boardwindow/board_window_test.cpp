@@ -8,6 +8,7 @@
 #include "ispprog/core/isp_actions.h"
 #include "serial/serial_line.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/no_real_ports.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -266,7 +267,7 @@ TEST(BoardWindowMenu, OnlyWithTheVirtualBoardAndClosedAndReopenedFromTheMenu)
     }
     setenv("KORVANO_COM4", "virtual", 1);
     EXPECT_TRUE(BoardInUse());
-    for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
+    UseTestEnvironment();
 
     QMainWindow tool;
     tool.menuBar()->addMenu("Datei");

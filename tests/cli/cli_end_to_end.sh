@@ -6,7 +6,7 @@
 set -eu
 isp=$1
 bench=$2
-for n in 1 2 3 4 5 6 7 8 9; do export "KORVANO_COM$n=virtual"; done
+. "$(dirname "$0")/../support/require_test_env.sh"
 unset KORVANO_BOARD_TRACE KORVANO_BOARD_RESET
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

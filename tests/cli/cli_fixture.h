@@ -8,6 +8,7 @@
 #include "tests/support/row_scope.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/support/virtual_board_fixture.h"
+#include "tests/support/no_real_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ public:  // table rows set the fixture up through a RowScope<CliBoard>
     // Set up again for a table row: the old board and folder go first.
     void SetUp() override
     {
-        for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
+        UseTestEnvironment();
         NewBoard();
         UseOpener(nullptr);
         work_.reset();

@@ -136,8 +136,9 @@ TEST_F(Settings, AnUnwritableFileIsReportedNotFatal)
     fs::create_directory(kSettingsFile);  // a directory where the file should be
     PortNumber = 2;
     EXPECT_FALSE(WritePortSetting());
-    ReadPortSetting();  // cannot read a directory as the line: no digit
-    EXPECT_TRUE(PortNumber == 0 || PortNumber == 1);
+    // A directory is no settings file: port 1, as when there is none.
+    EXPECT_EQ(ReadPortSetting(), PortSource::NotReadable);
+    EXPECT_EQ(PortNumber, 1);
 }
 
 // Only a regular settings file is read or written: a FIFO (no writer, or no

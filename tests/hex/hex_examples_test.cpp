@@ -1,6 +1,6 @@
 // The example programs' committed HEX files load to the same bytes as the
 // binutils' own HEX reader gives, and fit below the bootloader.
-#include "tests/hex/hex_fixture.h"
+#include "tests/support/hex_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The hex listing's 261-line rule: a record that finds more than 260 lines in
 // the box empties it and is listed on the first line.
-#include "tests/hex/hex_fixture.h"
+#include "tests/support/hex_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // LoadHexFile over a table of files: what it stores, lists and reports, and
 // that a refused file changes nothing.
-#include "tests/hex/hex_fixture.h"
+#include "tests/support/hex_fixture.h"
 
 #include <gtest/gtest.h>
 

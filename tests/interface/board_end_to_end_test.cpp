@@ -8,6 +8,7 @@
 #include "tests/support/virtual_board_fixture.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
+#include "tests/support/no_real_ports.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -34,8 +35,7 @@ protected:
         oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
         // Every port name on the virtual board; a real device is never opened.
-        for (char n = '1'; n <= '9'; ++n)
-            setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
+        UseTestEnvironment();
         RefuseRealDevices();
         // The kit's interface firmware (examples/firmware) executed by the
         // chip; 38400 baud at the fuses korvatest installs.

@@ -33,8 +33,6 @@ private:
 
 FakeBoard::FakeBoard()
 {
-    // Safety net beside the openers below: every port name is the virtual one.
-    for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
     port.UseOpener([this](const std::string&, OpenError&) -> std::unique_ptr<PortBackend> {
         return std::make_unique<AnsweringPort>(port.log, port.clock, answers_);
     });

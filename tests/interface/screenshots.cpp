@@ -46,9 +46,6 @@ bool BoardShot(const QString& file)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (int n = 1; n <= 9; ++n)  // never a real device, whatever the environment says
-        qputenv(QString("KORVANO_COM%1").arg(n).toLatin1(), "virtual");
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: screenshots FOLDER\n");

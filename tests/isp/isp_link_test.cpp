@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -12,11 +13,13 @@ namespace {
 struct Bar : ProgressSink {
     int max = -1, position = -1;
     std::vector<int> steps;
+    FakePort* trace = nullptr;  // when set, each step is noted there ("bar1")
     void SetMax(int m) override { max = m; }
     void SetPosition(int p) override
     {
         position = p;
         steps.push_back(p);
+        if (trace) trace->Note("bar" + std::to_string(p));
     }
 };
 
@@ -128,13 +131,18 @@ TEST_F(IspLink, FlashPagesFollowHighestAddress)
 
 TEST_F(IspLink, PageEndsWithBusyWaitSleepProgressAndPurge)
 {
+    // After the page write: a 10 ms busy wait, a 10 ms sleep, the progress
+    // bar, and the purge where asked for.
     std::uint8_t image[32] = {};
     Bar bar;
+    bar.trace = &port;
+    port.TraceWaits();
     IspWriteFlash(image, sizeof image, 0, bar, true);
-    const std::string trace = port.Take();
-    EXPECT_TRUE(trace.ends_with("T0 +0.22 D1 +20 P")) << trace.substr(trace.size() - 40);
+    std::string trace = port.Take();
+    EXPECT_TRUE(trace.ends_with("T0 spin +0.11 spin +0.11 D1 spin +10 sleep +10 bar1 P")) << trace.substr(trace.size() - 50);
     IspWriteFlash(image, sizeof image, 0, bar, false);
-    EXPECT_TRUE(port.Take().ends_with("T0 +0.22 D1"));
+    trace = port.Take();
+    EXPECT_TRUE(trace.ends_with("T0 spin +0.11 spin +0.11 D1 spin +10 sleep +10 bar1")) << trace.substr(trace.size() - 50);
 }
 
 TEST_F(IspLink, BytesPastTheImageAreSentErased)

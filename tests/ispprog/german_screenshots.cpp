@@ -40,8 +40,6 @@ void ShootNextModal(const QString& folder, const QString& name)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: german_screenshots FOLDER\n");

@@ -2,7 +2,7 @@
 #include "ispprog/core/isp_actions.h"
 #include "isp/flash_image.h"
 #include "serial/serial_line.h"
-#include "tests/ispprog/isp_trace.h"
+#include "tests/support/isp_trace.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ispprog/ui/tform1.h"
 #include "ispprog/ui/wiring_picture.h"
 #include "serial/serial_line.h"
-#include "tests/ispprog/isp_trace.h"
+#include "tests/support/isp_trace.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "frame/port_setting.h"
 #include "serial/serial_line.h"
 #include "tests/support/fake_sysfs.h"
+#include "tests/support/no_real_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     void TearDown() override
     {
         CloseCom();
-        for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
+        UseTestEnvironment();
     }
     ComScope line;
     FakeSysfs tree;

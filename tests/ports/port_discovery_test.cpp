@@ -7,6 +7,7 @@
 #include "serial/port_discovery.h"
 #include "serial/serial_line.h"
 #include "tests/support/fake_sysfs.h"
+#include "tests/support/no_real_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override { ClearVariables(); }
     void TearDown() override
     {
-        for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
+        UseTestEnvironment();
     }
     static void ClearVariables()
     {

@@ -53,18 +53,16 @@ protected:
 TEST_F(PtyPort, OpensRawAtTheModeRate)
 {
     ASSERT_EQ(OpenCom("COM2:9600,N,8,1"), 1);
+    // The port is exclusive, so its settings are read on the other side:
+    // a pty's master reports its slave's.
     termios t{};
-    const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-    // The port is exclusive; a second open may be refused outright.
-    if (fd >= 0) {
-        ASSERT_EQ(tcgetattr(fd, &t), 0);
-        EXPECT_EQ(cfgetospeed(&t), B9600);
-        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-        EXPECT_FALSE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS));
-        EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
-        EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL));
-        close(fd);
-    }
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(cfgetispeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL));
 }
 
 TEST_F(PtyPort, BytesBothWaysWithQueueCountAndPurge)
@@ -108,12 +106,21 @@ TEST_F(PtyPort, RefusedRateKeepsThePortOpen)
     EXPECT_EQ(poll(&p, 1, 1000), 1);
 }
 
+// A pty takes the break requests without effect; once its other side is
+// gone, each one fails: so both reach the device, and a failure is noted.
 TEST_F(PtyPort, BreakCanBeSetAndCleared)
 {
     ASSERT_EQ(OpenCom("COM2:9600,N,8,1"), 1);
     SetTxd(1);
     SetTxd(0);
     EXPECT_FALSE(ComFault());
+    close(master);
+    master = -1;
+    SetTxd(1);
+    EXPECT_TRUE(ComFault());
+    ClearComFault();
+    SetTxd(0);
+    EXPECT_TRUE(ComFault());
 }
 
 TEST_F(PtyPort, AWriteThatTimesOutIsAFailure)

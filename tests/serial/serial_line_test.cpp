@@ -16,6 +16,7 @@ namespace {
 TEST(SerialLine, OpenConfiguresRateTimeoutsAndLeavesLinesOff)
 {
     FakePort port;
+    port.log->dtr = port.log->rts = true;  // as the port's last user left them
     ASSERT_EQ(OpenCom("COM1:38400,N,8,1"), 1);
     EXPECT_EQ(port.log->baud, 38400);
     EXPECT_EQ(port.log->readMs, 11);   // constant 10 + 1 ms per byte
@@ -24,6 +25,11 @@ TEST(SerialLine, OpenConfiguresRateTimeoutsAndLeavesLinesOff)
     SetTimeouts(300);
     EXPECT_EQ(port.log->readMs, 301);
     EXPECT_EQ(port.log->writeMs, 310);
+    // A reopen switches the board's supply off again.
+    SetDtr(1);
+    SetRts(1);
+    ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+    EXPECT_FALSE(port.log->dtr || port.log->rts);
 }
 
 TEST(SerialLine, ModeTextsThatOpenOrNot)

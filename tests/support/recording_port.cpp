@@ -31,14 +31,15 @@ RecordingPort::RecordingPort(std::shared_ptr<RecordingLog> log, VirtualClock& cl
     log_->last = clock_.NowMs();
 }
 
-void RecordingPort::Event(const std::string& what)
+RecordingPort::~RecordingPort() { log_->brk = false; }
+
+void AddEvent(RecordingLog& log, double now, const std::string& what)
 {
-    const double now = clock_.NowMs();
-    const double gap = now - log_->last;
-    std::string& t = log_->trace;
+    const double gap = now - log.last;
+    std::string& t = log.trace;
     if (std::round(gap * 1000) > 0) t += (t.empty() ? "+" : " +") + FormatMs(gap);
     t += (t.empty() ? "" : " ") + what;
-    log_->last = now;
+    log.last = now;
 }
 
 PortStatus RecordingPort::Configure(long baud)
@@ -52,6 +53,7 @@ void RecordingPort::SetTimeouts(int readMs, int writeMs)
 {
     log_->readMs = readMs;
     log_->writeMs = writeMs;
+    opened_ = true;
 }
 
 PortStatus RecordingPort::Write(std::uint8_t value)
@@ -135,7 +137,6 @@ FakePort::FakePort()
             return nullptr;
         }
         ++log->opens;
-        log->dtr = log->rts = log->brk = false;
         return std::make_unique<RecordingPort>(log, clock);
     });
     TimeInit();
@@ -151,6 +152,13 @@ FakePort::~FakePort()
 void FakePort::UseOpener(const PortOpener& open)
 {
     line_.UseOpener(open).UseVirtualOpener(open);
+}
+
+void FakePort::Note(const std::string& what) { AddEvent(*log, clock.NowMs(), what); }
+
+void FakePort::TraceWaits()
+{
+    clock.listener = [this](const std::string& what) { Note(what); };
 }
 
 std::string FakePort::Take()

@@ -4,11 +4,15 @@
 // R/D/T = RTS/DTR/break set (1) or cleared (0); C = CTS read (value);
 // W = byte written (hex); r = byte read (hex, '-' for a time-out);
 // P = purge; Q = queue count asked; +ms = time passed since the last event.
+// The trace starts when the open is done (its last step sets the
+// time-outs): the lines it clears before that show in the line state only.
+// On request the clock's busy waits and sleeps enter it too ("spin", "sleep").
 #pragma once
 
 #include "serial/clock.h"
 #include "serial/port_backend.h"
 #include "serial/serial_line.h"
+#include "tests/support/recording_clock.h"
 
 #include <deque>
 #include <functional>
@@ -27,9 +31,15 @@ struct RecordingLog {
     int opens = 0;
 };
 
+// Appends one event at the time now, after the time passed since the last.
+void AddEvent(RecordingLog& log, double now, const std::string& what);
+
 class RecordingPort : public PortBackend {
 public:
     RecordingPort(std::shared_ptr<RecordingLog> log, VirtualClock& clock);
+    // Closing the device ends a break; DTR and RTS stay as they are, the
+    // next open's clearing calls are recorded like any other.
+    ~RecordingPort() override;
     PortStatus Configure(long baud) override;
     void SetTimeouts(int readMs, int writeMs) override;
     PortStatus Write(std::uint8_t value) override;
@@ -42,9 +52,13 @@ public:
     PortStatus GetCts(bool& on) override;
 
 private:
-    void Event(const std::string& what);
+    void Event(const std::string& what)
+    {
+        if (opened_) AddEvent(*log_, clock_.NowMs(), what);
+    }
     std::shared_ptr<RecordingLog> log_;
     VirtualClock& clock_;
+    bool opened_ = false;
 };
 
 // Installs a virtual clock and the recording port behind every port name
@@ -61,8 +75,12 @@ public:
     // Another device behind every port name until the object ends (a
     // stand-in that records into log on clock).
     void UseOpener(const PortOpener& open);
+    // Adds a test's own event to the trace ("bar1").
+    void Note(const std::string& what);
+    // From now on each busy wait and sleep of the clock is an event too.
+    void TraceWaits();
 
-    VirtualClock clock;
+    RecordingClock clock;
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
 
 private:

@@ -221,9 +221,6 @@ TEST_F(TerminalWindow, LineBoxesSetTheirLine)
 
 int main(int argc, char** argv)
 {
-    // Headless, and never a real serial device, whatever the caller set.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     QTemporaryDir dir;  // Korvano.ini goes here

@@ -4,7 +4,7 @@
 
 #include "isp/flash_image.h"
 #include "serial/serial_line.h"
-#include "tests/ispprog/isp_trace.h"
+#include "tests/support/isp_trace.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_workdir.h"
 

@@ -69,7 +69,6 @@ void BootStub::Attach(FakePort& port)
             return nullptr;
         }
         ++port.log->opens;
-        port.log->dtr = port.log->rts = port.log->brk = false;
         return std::make_unique<StubPort>(port.log, port.clock, *this);
     });
 }

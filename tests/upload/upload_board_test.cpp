@@ -10,6 +10,7 @@
 #include "tests/support/row_scope.h"
 #include "tests/support/virtual_board_fixture.h"
 #include "tests/upload/boot_stub.h"
+#include "tests/support/no_real_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
     {
         // Every port name is the virtual board, and a real device is refused
         // even where the environment says otherwise.
-        for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
+        UseTestEnvironment();
         RefuseRealDevices();
         NewBoard();  // a table row sets up again: the old port goes first
         TimeInit();

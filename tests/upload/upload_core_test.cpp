@@ -2,7 +2,7 @@
 
 #include "isp/flash_image.h"
 #include "serial/serial_line.h"
-#include "tests/hex/hex_fixture.h"
+#include "tests/support/hex_fixture.h"
 #include "tests/upload/boot_stub.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
-#include "tests/hex/hex_fixture.h"
+#include "tests/support/hex_fixture.h"
 #include "tests/upload/boot_stub.h"
 
 #include <QCheckBox>

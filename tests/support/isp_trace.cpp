@@ -1,4 +1,4 @@
-#include "tests/ispprog/isp_trace.h"
+#include "tests/support/isp_trace.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,10 +1,10 @@
-// GoogleTest main with a QApplication, headless unless a display is asked for.
+// GoogleTest main with a QApplication for the window tests; headless unless
+// a display is asked for (no_real_ports.cpp).
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,4 +1,4 @@
-#include "tests/hex/hex_fixture.h"
+#include "tests/support/hex_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
