@@ -173,3 +173,10 @@ void Chip::Execute(const Instruction& in, const std::uint8_t b[4], BoardNs at)
         break;  // Programming Enable again, reads
     }
 }
+
+double ChipClockHz(std::uint8_t fuseLow)
+{
+    static constexpr double kHz[4] = {0, 4.8e6, 9.6e6, 128e3};
+    const double hz = kHz[fuseLow & 0x03];
+    return (fuseLow & 0x10) ? hz : hz / 8;  // CKDIV8 programmed: / 8
+}

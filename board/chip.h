@@ -50,6 +50,9 @@ struct Instruction {
 const Instruction* DecodeInstruction(const std::uint8_t bytes[3]);
 // Whether the address goes beyond the chip's memory (it wraps around).
 bool BeyondMemory(const Instruction& in, const std::uint8_t bytes[3]);
+// The chip's system clock from the low fuse (CKSEL, CKDIV8), 0 for an
+// external clock (the board has none).
+double ChipClockHz(std::uint8_t fuseLow);
 
 class Chip {
 public:

@@ -11,20 +11,12 @@ std::string Bytes(const std::uint8_t b[4])
     return text;
 }
 
-// The chip's clock as the low fuse selects it; 0 for an external clock.
-double ClockHz(std::uint8_t fuseLow)
-{
-    static constexpr double kHz[4] = {0, 4.8e6, 9.6e6, 128e3};
-    const double hz = kHz[fuseLow & 0x03];
-    return (fuseLow & 0x10) ? hz : hz / 8;  // CKDIV8 programmed: / 8
-}
-
 }  // namespace
 
 void IspSlave::Reset(BoardNs at)
 {
     resetAt_ = at;
-    clockHz_ = ClockHz(chip_.Memory().fuseLow);
+    clockHz_ = ChipClockHz(chip_.Memory().fuseLow);
     // Two cycles, down to the whole ns: a level of that many ns or less
     // lasts no more than two cycles.
     minLevel_ = clockHz_ > 0 ? static_cast<BoardNs>(2e9 / clockHz_) : 0;

@@ -15,18 +15,6 @@ std::int64_t TrimmedHz(double nominal, int osccal, int factory)
 
 }  // namespace
 
-double ChipClockHz(std::uint8_t fuseLow)
-{
-    double hz = 0;
-    switch (fuseLow & 0x03) {
-    case 0: return 0;
-    case 1: hz = 4.8e6; break;
-    case 2: hz = 9.6e6; break;
-    default: hz = 128e3; break;
-    }
-    return (fuseLow & 0x10) ? hz : hz / 8;   // CKDIV8 programmed: / 8
-}
-
 BoardNs StartupTime(std::uint8_t fuseLow)
 {
     switch ((fuseLow >> 2) & 0x03) {

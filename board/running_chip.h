@@ -20,9 +20,7 @@
 #include <memory>
 #include <string>
 
-// The chip's system clock from the low fuse (CKSEL, CKDIV8), 0 for an
-// external clock (the board has none); start-up time from SUT.
-double ChipClockHz(std::uint8_t fuseLow);
+// The chip's start-up time from SUT (its clock: ChipClockHz in chip.h).
 BoardNs StartupTime(std::uint8_t fuseLow);
 
 enum class ChipRun { Off, Starting, Running, Sleeping, Stopped };
