@@ -3,7 +3,6 @@
 #include "ispprog/ui/tform1.h"
 #include "tests/e2e/board_session.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -80,12 +79,3 @@ TEST_F(KorvaispOnBoard, JumperOpenMeansNoAnswerAndNothingWritten)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    // Headless, also when the build lists the tests.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 #include "testbench/ui/form.h"
 #include "tests/e2e/board_session.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -127,12 +126,3 @@ TEST_F(KorvatestOnBoard, JumperOpenedBetweenFlashAndFusesShowsTheFailure)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    // Headless, also when the build lists the tests.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
