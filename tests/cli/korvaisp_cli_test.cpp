@@ -4,6 +4,7 @@
 #include "isp/isp_read.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/fake_sysfs.h"
+#include "tests/support/hex_fixture.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,17 +25,10 @@ std::vector<std::uint8_t> Pattern(int n)
     return data;
 }
 
-// One record line with its checksum.
+// One record line with its checksum, as a file holds it.
 std::string RecordLine(int address, int type, const std::vector<int>& data)
 {
-    int sum = static_cast<int>(data.size()) + (address >> 8) + (address & 0xFF) + type;
-    std::string line = ":" + ByteToHex(static_cast<int>(data.size())) + ByteToHex(address >> 8) +
-                       ByteToHex(address) + ByteToHex(type);
-    for (int b : data) {
-        line += ByteToHex(b);
-        sum += b;
-    }
-    return line + ByteToHex(-sum) + "\r\n";
+    return Record(address, type, data) + "\r\n";
 }
 
 const std::string kEndLine = ":00000001FF\r\n";
