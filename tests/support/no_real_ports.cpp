@@ -4,14 +4,50 @@
 // that lays out a port tree sets its own root (fake_sysfs.h).
 #include "tests/support/no_real_ports.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
+
+namespace {
+
+// A config folder of this process's own (Qt's dialog state, remembered COM
+// numbers), removed when the process that made it ends: nothing reaches
+// the user's folder, and no run sees what an earlier one left.
+class ConfigFolder {
+public:
+    ConfigFolder() : owner_(getpid())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvano-test-config-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("korvano tests: no temporary config folder");
+            std::abort();
+        }
+        path_ = pattern;
+    }
+    ~ConfigFolder()
+    {
+        if (getpid() != owner_) return;  // a forked child leaves it to its parent
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    pid_t owner_;
+    std::string path_;
+};
+
+}  // namespace
 
 void UseTestEnvironment()
 {
+    static const ConfigFolder config;
     for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
     setenv("KORVANO_SYSROOT", "/nonexistent/korvano-empty-root", 1);
-    setenv("XDG_CONFIG_HOME", "/nonexistent/korvano-empty-config", 1);
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); !qpa || !*qpa)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
