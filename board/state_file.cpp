@@ -1,6 +1,6 @@
 #include "board/state_file.h"
 
-#include "serial/replace_file.h"
+#include "files/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

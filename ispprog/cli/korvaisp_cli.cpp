@@ -4,7 +4,7 @@
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
 #include "isp/isp_read.h"
-#include "serial/replace_file.h"
+#include "files/replace_file.h"
 #include "serial/serial_line.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "serial/replace_file.h"
+#include "files/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>

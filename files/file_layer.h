@@ -1,0 +1,44 @@
+// One way to every file the tools and the virtual board touch beside the
+// board's state file: small reads that never block and never follow a final
+// link, logs opened for appending that are never a link, FIFO or device, and
+// whole replacements (replace_file.h). One implementation per platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+struct FileError {
+    std::string text;  // "PATH: reason" in the system's words
+    int code = 0;      // errno; on Windows the GetLastError() value
+};
+
+// Reads a whole regular file of at most maxBytes bytes. It is opened without
+// following a final link and without blocking: a link, FIFO, device or
+// folder is refused, and so is a larger file.
+bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error);
+
+// A log opened for appending: an existing regular file or a new one, never a
+// link, FIFO or device. Writes are buffered; Close (or the end) flushes.
+class AppendLog {
+public:
+    AppendLog() = default;
+    ~AppendLog();
+    AppendLog(const AppendLog&) = delete;
+    AppendLog& operator=(const AppendLog&) = delete;
+
+    bool Open(const std::string& path, FileError& error);
+    bool IsOpen() const { return file_ != nullptr; }
+    void Write(const char* data, std::size_t size);
+    void Flush();
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// True when both names lead to the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Removes what a killed replacement of path left beside it.
+void RemoveLeftoverTemps(const std::string& path);
