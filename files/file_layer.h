@@ -32,6 +32,8 @@ public:
     void Write(const char* data, std::size_t size);
     void Flush();
     void Close();
+    // A write or flush since Open failed (errno tells why).
+    bool Failed() const { return file_ && std::ferror(file_) != 0; }
 
 private:
     std::FILE* file_ = nullptr;

@@ -1,5 +1,7 @@
 #include "files/replace_file.h"
 
+#include "files/file_layer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +59,9 @@ bool ReplaceFile(const std::string& path, const std::string& text, FileReplace m
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (base.empty()) return fail(EISDIR);
-    std::string temp = dir + "." + base + ".XXXXXX";
+    // The process id in the name tells a later save whether this one may
+    // still be running or was killed (RemoveLeftoverTemps).
+    std::string temp = dir + "." + base + "." + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(errno);
 
@@ -80,5 +84,6 @@ bool ReplaceFile(const std::string& path, const std::string& text, FileReplace m
         ::unlink(temp.c_str());
         return fail(code);
     }
+    RemoveLeftoverTemps(path);
     return true;
 }
