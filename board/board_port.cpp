@@ -127,8 +127,7 @@ void ConfigureFromEnvironment(VirtualBoard& board)
     else
         board.RefuseAttach("KORVANO_BOARD_RESET=" + reset + ": use gnd or open");
     std::string error;
-    if (const std::string trace = env("KORVANO_BOARD_TRACE"); !trace.empty() && !board.TraceTo(trace, error))
-        board.RefuseAttach("KORVANO_BOARD_TRACE: " + error);
+    board.TraceWhenAttached(env("KORVANO_BOARD_TRACE"));
     if (const std::string state = env("KORVANO_BOARD_STATE"); !state.empty())
         board.UseStateFile(state, error);
     const struct {

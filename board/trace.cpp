@@ -23,34 +23,30 @@ std::string Shown(const std::string& path)
 
 }  // namespace
 
-Trace::~Trace()
-{
-    if (file_) std::fclose(file_);
-}
-
 bool Trace::WriteTo(const std::string& path, std::string& error)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
+    FileError why;
+    if (!file_.Open(path, why)) {
+        error = why.text;
         return false;
     }
-    if (file_) std::fclose(file_);
-    // Line by line, so that the file can be followed while a tool runs.
-    std::setvbuf(f, nullptr, _IOLBF, 0);
-    file_ = f;
     path_ = path;
-    for (const TraceEvent& e : events_) std::fprintf(file_, "%s\n", Line(e).c_str());
+    for (const TraceEvent& e : events_) Put(e);
     Written(events_.empty() ? 0 : events_.back().at);
     return true;
 }
 
+void Trace::Put(const TraceEvent& e)
+{
+    const std::string line = Line(e) + '\n';
+    file_.Write(line.data(), line.size());
+}
+
 void Trace::Written(BoardNs at)
 {
-    if (!file_ || !std::ferror(file_)) return;
+    if (!file_.Failed()) return;
     const std::string why = std::strerror(errno ? errno : EIO);
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
     const std::string text = "trace file " + Shown(path_) + " cannot be written: " + why + "; it is no longer written";
     std::fprintf(stderr, "virtual board: %s\n", text.c_str());
     Add(at, TraceKind::Fault, text);
@@ -59,10 +55,10 @@ void Trace::Written(BoardNs at)
 void Trace::Add(BoardNs at, TraceKind kind, std::string text)
 {
     TraceEvent e{at, kind, std::move(text)};
-    if (file_) {
+    if (file_.IsOpen()) {
         errno = 0;
-        std::fprintf(file_, "%s\n", Line(e).c_str());
-        if (kind == TraceKind::Fault) std::fflush(file_);
+        Put(e);
+        if (kind == TraceKind::Fault) file_.Flush();
         Written(at);
     }
     if (kind == TraceKind::Fault) faults_.push_back(e);
@@ -74,9 +70,9 @@ void Trace::Add(BoardNs at, TraceKind kind, std::string text)
 
 void Trace::Flush()
 {
-    if (!file_) return;
+    if (!file_.IsOpen()) return;
     errno = 0;
-    std::fflush(file_);
+    file_.Flush();
     Written(events_.empty() ? 0 : events_.back().at);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/board_time.h"
+#include "files/file_layer.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -23,12 +24,12 @@ struct TraceEvent {
 class Trace {
 public:
     Trace() = default;
-    ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // Also writes every event to the file (appending to nothing: the file
-    // is created anew). False with error set when it cannot be created.
+    // Also writes every event to the file, appended (buffered; faults at
+    // once) to a regular file or a new one, never a link, FIFO or device.
+    // False with error set when it cannot be opened.
     bool WriteTo(const std::string& path, std::string& error);
     void Add(BoardNs at, TraceKind kind, std::string text);
     // A file that can no longer be written is reported once (a fault in the
@@ -48,9 +49,10 @@ public:
 
 private:
     void Written(BoardNs at);
+    void Put(const TraceEvent& e);
 
     std::vector<TraceEvent> events_;
     std::string path_;
     std::vector<TraceEvent> faults_;
-    std::FILE* file_ = nullptr;
+    AppendLog file_;
 };

@@ -2,6 +2,7 @@
 
 #include "board/running_chip.h"
 #include "board/state_file.h"
+#include "files/files_in_use.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -111,6 +112,23 @@ bool VirtualBoard::TraceTo(const std::string& path, std::string& error)
     return trace_.WriteTo(path, error);
 }
 
+bool VirtualBoard::OpenPendingTrace(std::string& error)
+{
+    const std::string path = tracePending_;
+    const std::string inUse = FileInUseAt(path);
+    if (!statePath_.empty() && SameFileOrName(path, statePath_))
+        error = "the board state file itself";
+    else if (!inUse.empty())
+        error = "the file this action reads or writes";
+    else if (TraceTo(path, error))
+        tracePending_.clear();
+    else
+        error = "KORVANO_BOARD_TRACE: " + error;
+    if (!tracePending_.empty() && error.rfind("KORVANO_BOARD_TRACE", 0) != 0)
+        error = "KORVANO_BOARD_TRACE=" + path + " is " + error + "; name another file for the trace";
+    return tracePending_.empty();
+}
+
 void VirtualBoard::SetProgramSide(std::unique_ptr<ProgramSide> side)
 {
     runner_ = nullptr;
@@ -126,6 +144,7 @@ int VirtualBoard::Attach(std::string& error)
 {
     const BoardNs now = Now();
     Settle(now);
+    if (!tracePending_.empty() && !OpenPendingTrace(error)) return 0;
     if (!refusal_.empty()) {
         error = refusal_;
         return 0;

@@ -68,6 +68,10 @@ public:
     // A save that failed since the last call: true once, with why.
     bool TakeStateFault(std::string& why);
     bool TraceTo(const std::string& path, std::string& error);
+    // The trace file is opened when the first port attaches (the attach
+    // fails when it cannot be, or when it is the state file or a file the
+    // running action reads or writes, files/files_in_use.h).
+    void TraceWhenAttached(const std::string& path) { tracePending_ = path; }
     // What runs with RES open: by default the chip executing its flash
     // (board/running_chip.h); null runs nothing.
     void SetProgramSide(std::unique_ptr<ProgramSide> side);
@@ -148,6 +152,7 @@ private:
     bool IspActive() const { return powered_ && jumper_ == ResetJumper::Gnd; }
     void Line(BoardNs at, const char* name, bool on);
     void SaveChip();
+    bool OpenPendingTrace(std::string& error);
     bool LockState(std::string& error);
     void UnlockState();
     void ApplyUnplug(BoardNs at);
@@ -172,6 +177,7 @@ private:
     bool cts_ = false;
     ResetJumper jumper_ = ResetJumper::Gnd;
     bool attached_ = false;
+    std::string tracePending_;
     int port_ = 0;             // number of the port attached last
     bool unplugged_ = false;
     BoardNs unplugAt_ = -1;

@@ -4,6 +4,7 @@
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
 #include "isp/isp_read.h"
+#include "files/files_in_use.h"
 #include "files/replace_file.h"
 #include "serial/serial_line.h"
 
@@ -350,6 +351,9 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (name == "program")
         if (const int code = LoadForProgram(io, args.words[1], loaded)) return code;
 
+    // The trace of a virtual board must not be the file this run reads or writes.
+    const bool namesFile = words == 1 && name != "fuses";
+    const FileInUse inUse(namesFile ? args.words[1] : std::string());
     if (const int code = OpenCliPort(kIspTool, args, kKorvaispPort, io.err)) return code;
     TimeInit();
     ClearComFault();

@@ -2,6 +2,7 @@
 
 #include "testbench/cli/terminal_cli.h"
 
+#include "files/files_in_use.h"
 #include "serial/serial_line.h"
 #include "testbench/core/install.h"
 #include "testbench/core/upload.h"
@@ -247,6 +248,11 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
         terminal.hex = args.Has("--hex");
     }
 
+    // The trace of a virtual board must not be the file this run reads.
+    std::string used;
+    if (name == "upload") used = args.words[1];
+    if (name == "install") used = file != args.values.end() ? file->second : FindBootloaderFile().path;
+    const FileInUse inUse(used);
     if (const int code = OpenCliPort(kTool, args, kKorvatestPort, io.err)) return code;
     TimeInit();
     ClearComFault();

@@ -1,6 +1,7 @@
 // The chip kept in a state file between runs.
 #include "board_fixture.h"
 #include "board/state_file.h"
+#include "files/files_in_use.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,19 +297,90 @@ TEST_F(StateTest, FaultsFromOutsideFromTheEnvironment)
 }
 
 // A trace file that cannot be written is reported once, on standard error
-// and as a fault; the board goes on.
+// and as a fault; the board goes on. (A file size limit makes the write
+// fail: a device such as /dev/full is not opened as a trace at all.)
 TEST_F(StateTest, ATraceFileThatCannotBeWrittenIsReportedOnce)
 {
+    const std::string trace = (dir / "trace.txt").string();
+    WriteFile(trace, std::string(8191, '.') + "\n");   // above what standard error gets
     std::string error;
+    ASSERT_TRUE(board->TraceTo(trace, error)) << error;
+    board->GetTrace().Flush();
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = std::filesystem::file_size(trace);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(board->TraceTo("/dev/full", error)) << error;
     PowerUp();
-    ASSERT_EQ(Enable(), 0x53);
+    const int echo = Enable();
     board->GetTrace().Flush();
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string line = "virtual board: trace file /dev/full cannot be written: " + std::string(std::strerror(ENOSPC)) +
-                             "; it is no longer written\n";
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(echo, 0x53);
+    const std::string line = "virtual board: trace file " + trace + " cannot be written: " +
+                             std::strerror(EFBIG) + "; it is no longer written\n";
     EXPECT_EQ(err, line);
-    EXPECT_NE(Faults().find("trace file /dev/full cannot be written"), std::string::npos);
+    EXPECT_NE(Faults().find("cannot be written"), std::string::npos);
     EXPECT_FALSE(ComFault());
+}
+
+// The trace file named in the environment is opened when a port opens, not
+// before; it is appended to, and refused (the port does not open, nothing
+// is touched) when it is the state file, a file the action uses, a link, a
+// FIFO (which would block) or a device.
+TEST_F(StateTest, TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile)
+{
+    const std::string hex = (dir / "blink.hex").string();
+    const std::string kept = ":00000001FF\n";
+    WriteFile(hex, kept);
+    WriteFile((dir / "target.txt").string(), "kept\n");
+    std::filesystem::create_symlink(dir / "target.txt", dir / "link.txt");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string trace;
+        const char* why;
+    } cases[] = {
+        {"state file", path, "is the board state file itself"},
+        {"state file by another name", (dir / "." / "chip.txt").string(), "is the board state file itself"},
+        {"the action's file", hex, "is the file this action reads or writes"},
+        {"link", (dir / "link.txt").string(), "a link, not a regular file"},
+        {"fifo", (dir / "fifo").string(), "a FIFO, not a regular file"},
+        {"device", "/dev/null", "a device, not a regular file"},
+    };
+    setenv("KORVANO_BOARD_STATE", path.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadFile(path);
+        setenv("KORVANO_BOARD_TRACE", c.trace.c_str(), 1);
+        VirtualBoard configured(clock);
+        ConfigureFromEnvironment(configured);
+        const FileInUse action(hex);
+        OpenError error;
+        EXPECT_EQ(BoardOpener(configured)("virtual", error), nullptr);
+        EXPECT_NE(error.text.find(c.why), std::string::npos) << error.text;
+        EXPECT_EQ(ReadFile(hex), kept);
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_EQ(ReadFile((dir / "target.txt").string()), "kept\n");
+    }
+
+    const std::string trace = (dir / "trace.txt").string();
+    WriteFile(trace, "earlier run\n");
+    setenv("KORVANO_BOARD_TRACE", trace.c_str(), 1);
+    {
+        VirtualBoard configured(clock);
+        ConfigureFromEnvironment(configured);
+        EXPECT_EQ(ReadFile(trace), "earlier run\n");   // no port yet: untouched
+        OpenError error;
+        auto port = BoardOpener(configured)("virtual", error);
+        ASSERT_NE(port, nullptr) << error.text;
+    }
+    const std::string text = ReadFile(trace);
+    EXPECT_EQ(text.rfind("earlier run\n", 0), 0u) << text;
+    EXPECT_NE(text.find(" note port opened\n"), std::string::npos) << text;
+    unsetenv("KORVANO_BOARD_TRACE");
+    unsetenv("KORVANO_BOARD_STATE");
 }

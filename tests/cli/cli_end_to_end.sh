@@ -44,9 +44,21 @@ set -e
 [ "$code" -ne 0 ] || fail "signature > /dev/full: exit 0"
 grep -q "could not be written to standard output" full.err || fail "signature > /dev/full said: $(cat full.err)"
 
-# A trace file that cannot be written is reported once; the action goes on.
-KORVANO_BOARD_TRACE=/dev/full "$isp" signature > sig.out 2> trace.err || fail "signature with a full trace: exit $?"
-[ "$(grep -c "trace file /dev/full cannot be written" trace.err)" -eq 1 ] || fail "trace reported: $(cat trace.err)"
+# The trace is opened with the port: never a device, never the file the
+# action reads, and never truncated (not even by --help, which opens no port).
+set +e
+KORVANO_BOARD_TRACE=/dev/full "$isp" signature > sig.out 2> trace.err; code=$?
+set -e
+[ "$code" -eq 3 ] || fail "signature with /dev/full as the trace: exit $code"
+grep -q "/dev/full: a device, not a regular file" trace.err || fail "trace refused: $(cat trace.err)"
+cp one.hex one.kept
+KORVANO_BOARD_TRACE=one.hex "$isp" --help > /dev/null || fail "--help with a trace: exit $?"
+set +e
+KORVANO_BOARD_TRACE=one.hex "$isp" verify one.hex > /dev/null 2> trace.err; code=$?
+set -e
+[ "$code" -eq 3 ] || fail "verify with its own file as the trace: exit $code"
+grep -q "is the file this action reads or writes" trace.err || fail "trace refused: $(cat trace.err)"
+cmp -s one.hex one.kept || fail "the HEX file named as the trace was changed"
 
 "$bench" --help | grep -q "upload FILE.hex" || fail "korvatest --help"
 
