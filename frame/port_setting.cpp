@@ -1,12 +1,12 @@
 #include "frame/port_setting.h"
 
+#include "files/file_layer.h"
+#include "files/replace_file.h"
 #include "serial/serial_line.h"
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 int PortNumber = 1;
 
@@ -22,25 +22,13 @@ std::string ModeText(int port, const std::string& baud)
 PortSource ReadPortSetting()
 {
     PortNumber = 1;
-    // Non-blocking: opening a FIFO must not wait for a writer.
-    const int fd = ::open(kSettingsFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? PortSource::NoFile : PortSource::NotReadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return PortSource::NotReadable;
-    }
-    // Only the fourth character counts: four bytes are all that can matter.
-    char head[4];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(fd, head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;   // a read error leaves the line as far as it came
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    PortNumber = PortFromSettingText(std::string(head, got));
+    // A regular file only, never waiting on a FIFO or opening a device;
+    // a settings file larger than a page is no settings file.
+    std::string text;
+    FileError error;
+    if (!ReadSmallFile(kSettingsFile, kSettingsMaxBytes, text, error))
+        return error.code == ENOENT ? PortSource::NoFile : PortSource::NotReadable;
+    PortNumber = PortFromSettingText(text);
     return PortSource::File;
 }
 
@@ -52,17 +40,12 @@ int PortFromSettingText(const std::string& head)
 
 bool WritePortSetting()
 {
-    const int fd = ::open(kSettingsFile, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    // A FIFO, device or socket under the name is left alone; a link is
+    // replaced by the file, its target never written.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return false;
-    }
-    const std::string line = "COM" + std::to_string(PortNumber) + "\r\n";
-    const bool wrote = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const bool closed = ::close(fd) == 0;
-    return wrote && closed;
+    if (::lstat(kSettingsFile, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    std::string error;
+    return ReplaceFile(kSettingsFile, "COM" + std::to_string(PortNumber) + "\r\n", FileReplace::Always, error);
 }
 
 int OpenSelectedPort(const ToolPortMode& mode)

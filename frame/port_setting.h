@@ -3,6 +3,7 @@
 // mode with the tool's supply lines on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 extern int PortNumber;  // 1..9 selects COMn, 0 none
@@ -18,6 +19,7 @@ inline constexpr ToolPortMode kKorvatestPort{"38400", 300, true};
 inline constexpr ToolPortMode kKorvaispPort{"9600", 30, false};
 
 constexpr const char* kSettingsFile = "Korvano.ini";
+constexpr std::size_t kSettingsMaxBytes = 4096;   // a larger file is not read
 
 // "COM3:9600,N,8,1"
 std::string ModeText(int port, const std::string& baud);
@@ -31,11 +33,12 @@ enum class PortSource {
 // The port a settings file's first bytes select: the fourth character of
 // the first line as a digit, else 0.
 int PortFromSettingText(const std::string& head);
-// Reads only the first bytes of the file that can matter, from a regular
-// file only: a huge file, a FIFO or a device never holds up the start.
+// Reads a regular file of up to kSettingsMaxBytes only: a larger file, a
+// link, a FIFO or a device is not read (port 1) and never holds up the start.
 PortSource ReadPortSetting();
 // False when the file could not be written (no message; the window closes).
-// Only a regular file (or none) is written, never waiting on a FIFO.
+// Replaced whole (files/replace_file.h): a planted link is replaced, its
+// target never written; a FIFO or device under the name is left alone.
 bool WritePortSetting();
 int OpenSelectedPort(const ToolPortMode& mode);
 // The COM entry that carries the check mark: the port the last

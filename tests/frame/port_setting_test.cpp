@@ -143,7 +143,7 @@ TEST_F(Settings, AnUnwritableFileIsReportedNotFatal)
 
 // Only a regular settings file is read or written: a FIFO (no writer, or no
 // reader) or a device never holds the start or the close up, and a file
-// without a line break is read only as far as its fourth byte.
+// larger than a page is not read.
 TEST_F(Settings, OnlyARegularFileAndOnlyItsFirstBytes)
 {
     ASSERT_EQ(::mkfifo(kSettingsFile, 0600), 0);
@@ -158,14 +158,33 @@ TEST_F(Settings, OnlyARegularFileAndOnlyItsFirstBytes)
     fs::remove(kSettingsFile);
 
     EXPECT_EQ(ReadPortSetting(), PortSource::NoFile);
-    WriteIni("COM7" + std::string(1 << 20, 'x'));
+    WriteIni("COM7" + std::string(kSettingsMaxBytes - 4, 'x'));
     EXPECT_EQ(ReadPortSetting(), PortSource::File);
     EXPECT_EQ(PortNumber, 7);
+    WriteIni("COM7" + std::string(1 << 20, 'x'));
+    EXPECT_EQ(ReadPortSetting(), PortSource::NotReadable);
+    EXPECT_EQ(PortNumber, 1);
     for (const auto& [text, port] : std::vector<std::pair<std::string, int>>{
              {"COM3\r\n", 3}, {"CO\n4", 0}, {"XYZ5", 5}, {"COM", 0}, {"", 0}, {"COMX9", 0}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(PortFromSettingText(text), port);
     }
+}
+
+// A settings file planted as a link (an unpacked course folder with
+// Korvano.ini -> ~/.bashrc): closing replaces the link by the file and never
+// writes its target; reading does not follow it.
+TEST_F(Settings, APlantedLinkIsNeverWrittenThrough)
+{
+    std::ofstream("bashrc", std::ios::binary) << "alias ls='ls -l'\n";
+    fs::create_symlink(dir / "bashrc", kSettingsFile);
+    EXPECT_EQ(ReadPortSetting(), PortSource::NotReadable);
+    PortNumber = 4;
+    EXPECT_TRUE(WritePortSetting());
+    std::ifstream in("bashrc", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alias ls='ls -l'\n");
+    EXPECT_FALSE(fs::is_symlink(kSettingsFile));
+    EXPECT_EQ(ReadIni(), "COM4\r\n");
 }
 
 }  // namespace
