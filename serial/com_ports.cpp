@@ -1,17 +1,16 @@
 #include "serial/com_ports.h"
 
+#include "files/file_layer.h"
+#include "files/replace_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -213,11 +212,11 @@ std::string ComMemoryFile()
 std::vector<ComMemory> ReadComMemory(const std::string& file)
 {
     std::vector<ComMemory> memory;
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) return memory;
-    std::string text(kMaxMemoryBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Through the file layer: a FIFO or device there never blocks the menu.
+    std::string text;
+    FileError error;
+    if (!ReadSmallFile(file, 4 * kMaxMemoryBytes, text, error)) return memory;
+    text.resize(std::min(text.size(), kMaxMemoryBytes));   // what lies beyond is not read
     std::set<int> numbers;
     std::set<std::string> keys;
     std::size_t start = 0;
@@ -251,15 +250,8 @@ bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memor
     }
     std::error_code ec;
     fs::create_directories(fs::path(file).parent_path(), ec);
-    const std::string temp = file + ".tmp" + std::to_string(getpid());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), file.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
+    std::string error;
+    return ReplaceFile(file, text, FileReplace::Always, error);
 }
 
 ComAssignment ListComPorts()

@@ -1,9 +1,10 @@
 #include "serial/port_discovery.h"
 
+#include "files/file_layer.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,15 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small sysfs attribute: its first line, at most 4 KB read.
+// A small sysfs attribute, at most 4 KB, through the file layer: a FIFO or
+// device planted there never blocks, a link is not followed. "" when it
+// cannot be read.
 std::string ReadAttribute(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) return {};
-    std::string text(4096, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+    std::string text;
+    FileError error;
+    return ReadSmallFile(file.string(), 4096, text, error) ? text : std::string();
 }
 
 bool IsPlainName(const std::string& name)
@@ -103,6 +103,10 @@ std::string UartName(int type)
 
 }  // namespace
 
+namespace {
+SerialScan ScanTree(const std::string& rootText);
+}
+
 std::string SysRoot()
 {
     const char* root = std::getenv("KORVANO_SYSROOT");
@@ -124,9 +128,24 @@ std::string CleanSysfsText(const std::string& raw)
 
 SerialScan ScanSerialDevices(const std::string& rootText)
 {
+    // A tree that cannot be read (a link loop, a folder without rights)
+    // holds no port: discovery never ends the program.
+    try {
+        return ScanTree(rootText);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+namespace {
+
+SerialScan ScanTree(const std::string& rootText)
+{
     const fs::path root(rootText);
     const fs::path classDir = root / "sys/class/tty";
-    const fs::path sysDir = fs::weakly_canonical(root / "sys");
+    std::error_code canon;
+    fs::path sysDir = fs::weakly_canonical(root / "sys", canon);
+    if (canon) sysDir = (root / "sys").lexically_normal();
     const std::set<std::string> consoles = ConsoleNames(root);
     const std::map<std::string, std::string> byId = ByIdNames(root / "dev/serial/by-id");
 
@@ -177,6 +196,8 @@ SerialScan ScanSerialDevices(const std::string& rootText)
     std::sort(scan.consoles.begin(), scan.consoles.end(), order);
     return scan;
 }
+
+}  // namespace
 
 std::vector<SerialDevice> ListSerialDevices(const std::string& root)
 {

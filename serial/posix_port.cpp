@@ -1,5 +1,7 @@
 #include "serial/posix_port.h"
 
+#include "files/file_layer.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -153,9 +155,11 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError&
 {
     // The system console (on many machines /dev/ttyS0) is never the kit's
     // port: switching its rate and lines would take the console away.
-    std::ifstream active("/sys/class/tty/console/active");
+    // Read through the file layer: a FIFO there never blocks the open.
     std::string consoles;
-    std::getline(active, consoles);
+    FileError why;
+    if (!ReadSmallFile("/sys/class/tty/console/active", 4096, consoles, why)) consoles.clear();
+    consoles = consoles.substr(0, consoles.find('\n'));
     if (IsConsoleDevice(device, consoles + " console")) {
         error = {device + ": the system console, not opened", 0};
         return nullptr;

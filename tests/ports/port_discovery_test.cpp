@@ -15,6 +15,9 @@
 #include <iterator>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Usb = FakeSysfs::Usb;
@@ -344,6 +347,46 @@ TEST_F(Ports, MemoryFileIsReadWithCareAndReplacedWhole)
     tree.AddUsb("ttyUSB1", kCh340);
     EXPECT_EQ(ComDeviceFor("COM1"), "");  // still the FTDI's
     EXPECT_EQ(ComDeviceFor("COM2"), tree.root + "/dev/ttyUSB1");
+}
+
+// Nothing planted in the tree holds the menu up or ends the program: FIFOs
+// for attributes, the console list and the memory are read as nothing, a
+// link loop or a folder without rights means no port, and the memory is
+// replaced whole, never written through a planted link or a guessed
+// temporary name.
+TEST_F(Ports, NothingPlantedBlocksAbortsOrIsWrittenThrough)
+{
+    tree.AddBuiltIn("ttyS1", 4);
+    tree.AddUsb("ttyUSB0", kFtdi);
+    const auto fifo = [&](const std::string& relative) {
+        std::filesystem::remove(tree.Path(relative));
+        std::filesystem::create_directories(std::filesystem::path(tree.Path(relative)).parent_path());
+        ASSERT_EQ(mkfifo(tree.Path(relative).c_str(), 0600), 0);
+    };
+    fifo("sys/devices/platform/serial8250/tty/ttyS1/type");
+    fifo("sys/class/tty/console/active");
+    fifo("config/korvano/com-numbers");
+    const std::vector<SerialDevice> found = ListSerialDevices(tree.root + "/");
+    EXPECT_EQ(Summary(found), "ttyUSB0 usb [FTDI|FT232R USB UART|A50285BI|usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0] FT232R USB UART\n");
+    EXPECT_TRUE(ReadComMemory(tree.MemoryFile()).empty());
+
+    // The memory through a planted link: the link is replaced, the target kept.
+    std::filesystem::remove(tree.MemoryFile());
+    tree.File("bashrc", "kept\n");
+    std::filesystem::create_symlink(tree.Path("bashrc"), tree.MemoryFile());
+    const std::string guessed = tree.MemoryFile() + ".tmp" + std::to_string(getpid());
+    std::filesystem::create_symlink(tree.Path("bashrc"), guessed);
+    ASSERT_TRUE(WriteComMemory(tree.MemoryFile(), {{3, "a"}}));
+    std::ifstream in(tree.Path("bashrc"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(tree.MemoryFile()));
+    EXPECT_EQ(Memory(), "COM3 a\n");
+
+    // A link loop where sys should be: no port, no exception.
+    std::filesystem::remove_all(tree.Path("sys"));
+    std::filesystem::create_symlink("sys", tree.Path("sys"));
+    EXPECT_TRUE(ListSerialDevices(tree.root + "/").empty());
+    EXPECT_EQ(ComDeviceFor("COM3"), "");
 }
 
 }  // namespace
