@@ -72,9 +72,11 @@ int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std:
 
 int VerifyAgainstFile(CliStreams& io, const std::string& file)
 {
-    const HexLoadResult r = LoadHexFile(file, nullptr);
+    // A file without a data byte proves nothing: refused as program refuses it.
+    const HexLoadResult r = LoadHexFile(file, nullptr, true);
     if (!r.ok) {
-        io.err << kIspTool << ": " << DescribeHexProblem(file, r) << "\n";
+        io.err << kIspTool << ": " << DescribeHexProblem(file, r) << "\n"
+               << kIspTool << ": nothing was verified\n";
         return kExitFile;
     }
     return VerifyLoadedImage(io, file, r.stored);
@@ -84,6 +86,10 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
                       const std::vector<std::uint16_t>& stored)
 {
     const std::vector<int> addresses(stored.begin(), stored.end());  // ascending
+    if (addresses.empty()) {
+        io.err << kIspTool << ": " << Printable(file) << " sets no byte: nothing was verified\n";
+        return kExitFile;
+    }
     const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), kChipFlashBytes);
     if (beyond != addresses.end()) {
         io.err << kIspTool << ": verify failed: " << Printable(file) << " sets "

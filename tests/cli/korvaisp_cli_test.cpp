@@ -328,6 +328,21 @@ TEST_F(KorvaispCliTest, ProgramRefusesDamagedFilesAndSendsNothing)
     }
 }
 
+// verify of a file that sets no byte is refused as program refuses it:
+// "verified 0 bytes" would claim a match that was never looked at.
+TEST_F(KorvaispCliTest, VerifyRefusesAFileWithoutData)
+{
+    for (const std::string& content : {kEndLine, ":04000005000000CD2A\r\n" + kEndLine}) {
+        SCOPED_TRACE(content);
+        Write("empty.hex", content);
+        const CliRun run = Isp({"verify", "empty.hex"});
+        EXPECT_EQ(run.code, kExitFile);
+        EXPECT_NE(run.err.find("enth\u00e4lt keine Daten"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing was verified"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST_F(KorvaispCliTest, AddressAndStartRecordsStoreNothing)
 {
     Write("prog.hex", ":020000040000FA\r\n" + RecordLine(0x10, 0, {1, 2, 3, 4}) +
