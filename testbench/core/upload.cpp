@@ -49,6 +49,22 @@ void RelocateResetJump()
     FlashImage[1] = boot::kBootJump >> 8;
 }
 
+bool ResetWordIsJump()
+{
+    return (FlashImage[1] & 0xF0) == 0xC0;
+}
+
+std::string ResetWordMessage()
+{
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Das erste Wort des Programms ist 0x%04X, kein RJMP (relativer Sprung, 0xCxxx): "
+                  "der Reset-Sprung kann nicht zum Bootloader verlegt werden. Es wurde nichts zum "
+                  "Chip gesendet.",
+                  FlashImage[0] + 256 * FlashImage[1]);
+    return text;
+}
+
 std::uint16_t ResetSlot()
 {
     return static_cast<std::uint16_t>(FlashImage[boot::kSlotByte] +
@@ -141,6 +157,16 @@ UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHoo
         return result;
     }
 
+    // Only a relative jump can be moved to the reset slot: any other first
+    // word would become a wrong instruction there and the program would
+    // never start. Refused before anything is sent.
+    if (!ResetWordIsJump()) {
+        ui.ShowMessage(ResetWordMessage());
+        ui.SetStatus(kUploadFault);
+        SetRts(1);
+        SetDtr(0);
+        return result;
+    }
     RelocateResetJump();
     if (!EnterBootloader()) {
         ui.SetStatus(kUploadFault);

@@ -41,6 +41,10 @@ constexpr const char* kUploadFilter = "*.hex";
 // own first word w is re-encoded at word 0x17E as (w + 0x0E82) mod 0x10000,
 // the RJMP from there to the same target.
 void RelocateResetJump();
+// Word 0 of FlashImage is an RJMP (0xC000 to 0xCFFF), the only first word
+// RelocateResetJump can move; the message that names any other.
+bool ResetWordIsJump();
+std::string ResetWordMessage();
 std::uint16_t ResetSlot();  // the word at 0x17E, as stored
 
 // Powers the board up with the break held; true when the greeting came.

@@ -8,6 +8,7 @@
 #include "testbench/core/upload.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/fake_sysfs.h"
+#include "tests/support/hex_fixture.h"
 
 #include <algorithm>
 #include <sstream>
@@ -64,6 +65,14 @@ struct BootStandIn : ProgramSide {
     std::vector<int> pages;
     int runs = 0;
 };
+
+// n bytes of 0x11 whose first word is an RJMP (0xC011).
+std::vector<std::uint8_t> RjmpFirst(int n)
+{
+    std::vector<std::uint8_t> program(n, 0x11);
+    program[1] = 0xC0;
+    return program;
+}
 
 class KorvatestCliTest : public CliBoard {
 protected:
@@ -176,7 +185,9 @@ TEST_F(KorvatestCliTest, UploadSendsThePagesThroughTheBootloader)
 TEST_F(KorvatestCliTest, ProgramTooLongIsAWarning)
 {
     BootStandIn& chip = Running();
-    Write("long.hex", IntelHexText(std::vector<std::uint8_t>(0x300, 0x00)));
+    std::vector<std::uint8_t> program(0x300, 0x00);
+    program[1] = 0xC0;  // RJMP to word 1
+    Write("long.hex", IntelHexText(program));
     const CliRun run = Bench({"upload", "long.hex"});
     EXPECT_EQ(run.code, kExitOk);
     EXPECT_NE(run.err.find("korvatest: warning: Programm zu lang"), std::string::npos) << run.err;
@@ -231,7 +242,7 @@ TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const RowScope<CliBoard> fresh(*this);
-        Write("good.hex", IntelHexText(std::vector<std::uint8_t>(32, 0x11)));
+        Write("good.hex", IntelHexText(RjmpFirst(32)));
         Write("bad.hex", ":10000000ZZ\r\n");
         if (row.running) Running().greets = row.greets;
         const CliRun run = Bench(row.args);
@@ -327,7 +338,7 @@ TEST_F(KorvatestCliTest, UploadStopsAtTheFirstPageNotWritten)
         const RowScope<CliBoard> fresh(*this);
         BootStandIn& chip = Running();
         chip.status = row.status;
-        Write("good.hex", IntelHexText(std::vector<std::uint8_t>(100, 0x11)));
+        Write("good.hex", IntelHexText(RjmpFirst(100)));
         const CliRun run = Bench({"upload", "good.hex"});
         EXPECT_EQ(run.code, kExitNoAnswer);
         EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
@@ -345,6 +356,35 @@ TEST_F(KorvatestCliTest, UploadRefusesAFileWithoutData)
     EXPECT_EQ(run.code, kExitFile);
     EXPECT_NE(run.err.find("\"empty.hex\" enth\u00e4lt keine Daten"), std::string::npos) << run.err;
     EXPECT_TRUE(chip.bytes.empty());
+}
+
+// Only an RJMP can be moved to the reset slot: any other first word is
+// refused with its value before anything is sent (it was rewritten as if it
+// were a jump, and the program never ran).
+TEST_F(KorvatestCliTest, UploadRefusesAFirstWordThatIsNoJump)
+{
+    BootStandIn& chip = Running();
+    const struct {
+        const char* name;
+        std::string content;
+        const char* word;
+    } rows[] = {
+        {"code from 0x10 on, word 0 erased", Record(0x10, 0, {0x09, 0xC0}) + "\r\n:00000001FF\r\n", "0xFFFF"},
+        {"a NOP first", Record(0, 0, {0x00, 0x00, 0x09, 0xC0}) + "\r\n:00000001FF\r\n", "0x0000"},
+        {"an RCALL first", Record(0, 0, {0x09, 0xD0}) + "\r\n:00000001FF\r\n", "0xD009"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("prog.hex", row.content);
+        const CliRun run = Bench({"upload", "prog.hex"});
+        EXPECT_EQ(run.code, kExitFile);
+        EXPECT_NE(run.err.find(std::string("Das erste Wort des Programms ist ") + row.word + ", kein RJMP"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(chip.bytes.empty());
+        EXPECT_EQ(chip.runs, 0);
+    }
 }
 
 // The kit's own bootloader installed (from the examples), RES open: what

@@ -28,10 +28,12 @@ protected:
         HighestAddress = 0;
     }
 
-    // One data byte at the given address and the end record.
+    // A program that starts with an RJMP (the only first word an upload
+    // takes), one data byte at the given address (2 or more), the end record.
     std::string ProgramEndingAt(int highest)
     {
-        return dir.Write("p.hex", Record(highest, 0, {0xAA}) + "\n:00000001FF\n");
+        return dir.Write("p.hex", Record(0, 0, {0x09, 0xC0}) + "\n" + Record(highest, 0, {0xAA}) +
+                                      "\n:00000001FF\n");
     }
 
     FakePort port;
@@ -92,7 +94,7 @@ TEST_F(UploadCore, PageCountRuleDecidesTheFramesSent)
         bool tooLong;
     };
     const Case cases[] = {
-        {0x000, 0, false}, {0x01F, 1, false}, {0x020, 1, false},
+        {0x000, 0, false}, {0x002, 1, false}, {0x01F, 1, false}, {0x020, 1, false},
         {0x2E0, 23, false}, {0x2E1, 23, true}, {0x3FF, 23, true},
     };
     for (const Case& c : cases) {
@@ -100,6 +102,7 @@ TEST_F(UploadCore, PageCountRuleDecidesTheFramesSent)
         const PagePlan plan = PlanPages(static_cast<std::uint16_t>(c.highest));
         EXPECT_EQ(plan.last, c.last);
         EXPECT_EQ(plan.tooLong, c.tooLong);
+        if (c.highest < 2) continue;   // no program both starts with an RJMP and ends there
 
         stub.frames.clear();
         ui = UploadRecorder(&port);
@@ -298,6 +301,7 @@ TEST_F(UploadCore, AWrongOrMissingAnswerEndsTheUploadAtOnce)
         SetTimeouts(300);
         ui = UploadRecorder(&port);
         std::vector<int> data(64, 0xAA);  // pages 0 and 1, then 23
+        data[1] = 0xC0;                   // word 0 an RJMP
         const std::string file = dir.Write("p.hex", Record(0, 0, data) + "\n:00000001FF\n");
         const double t0 = port.clock.NowMs();
 

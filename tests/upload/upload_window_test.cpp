@@ -98,7 +98,7 @@ TEST_F(UploadWindow, Memo1ListsLikeAnyListingBox)
 {
     RecordingForm& f = *form;
     std::string content;
-    for (int a = 0; a < 300; ++a) content += Record(a, 0, {a & 0xFF}) + "\n";
+    for (int a = 0; a < 300; ++a) content += Record(a, 0, {a == 1 ? 0xC0 : a & 0xFF}) + "\n";  // an RJMP first
     content += ":00000001FF\n";
     QFile file("long.hex");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
