@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -58,7 +59,7 @@ std::string Help()
            "        print the fuse low and high bytes\n"
            "  read OUT.hex [--force]\n"
            "        save the whole 1 KB flash as Intel HEX; an existing file is kept\n"
-           "        unless --force\n"
+           "        unless --force (the virtual board's state file always)\n"
            "  verify FILE.hex\n"
            "        compare the flash with every byte FILE.hex sets\n"
            "  signature\n"
@@ -338,6 +339,14 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
         return Usage(io, name + " takes " + (words == 0 ? "no argument" : "one argument"));
     if (words == 1 && args.words[1].empty()) return Usage(io, name + ": empty file name");
 
+    // The board's own state file holds the chip: a read-out written there
+    // would leave the board unusable ("not a board state file").
+    if (const char* state = std::getenv("KORVANO_BOARD_STATE");
+        name == "read" && state && *state && SameFileOrName(args.words[1], state)) {
+        io.err << kIspTool << ": " << Printable(args.words[1])
+               << " is the virtual board's state file (KORVANO_BOARD_STATE); it is kept, name another file\n";
+        return kExitFile;
+    }
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
         if (std::filesystem::exists(args.words[1], ec)) {

@@ -135,6 +135,26 @@ TEST_F(KorvaispCliTest, ReadKeepsAnExistingFileUnlessForced)
     EXPECT_EQ(Read("keep.hex"), IntelHexText(std::vector<std::uint8_t>(1024, 0xFF)));
 }
 
+// read --force never replaces the state file of the board it reads (by any
+// name): the board would say "not a board state file" ever after.
+TEST_F(KorvaispCliTest, ReadNeverReplacesTheBoardsStateFile)
+{
+    std::string error;
+    ASSERT_TRUE(board->UseStateFile("chip.txt", error)) << error;
+    ASSERT_EQ(Isp({"erase", "--no-verify"}).code, kExitOk);   // the state is saved
+    const std::string saved = Read("chip.txt");
+    ASSERT_NE(saved, "");
+    setenv("KORVANO_BOARD_STATE", "chip.txt", 1);
+    for (const std::string& name : {std::string("chip.txt"), std::string("./chip.txt"), dir + "/chip.txt"}) {
+        SCOPED_TRACE(name);
+        const CliRun run = Isp({"read", name, "--force"});
+        EXPECT_EQ(run.code, kExitFile);
+        EXPECT_NE(run.err.find("is the virtual board's state file"), std::string::npos) << run.err;
+        EXPECT_EQ(Read("chip.txt"), saved);
+    }
+    unsetenv("KORVANO_BOARD_STATE");
+}
+
 TEST_F(KorvaispCliTest, PortFromTheSettingsFileWhichStaysAsItWas)
 {
     Write("Korvano.ini", "COM5\r\n");
