@@ -44,3 +44,7 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // Removes what a killed replacement of path left beside it.
 void RemoveLeftoverTemps(const std::string& path);
+
+// The first bytes (at most maxBytes) of a regular file of any size, opened
+// as ReadSmallFile opens it: for a file of which only the start matters.
+bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error);

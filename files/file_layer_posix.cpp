@@ -39,7 +39,10 @@ bool SameInode(const struct stat& a, const struct stat& b)
 
 }  // namespace
 
-bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
+namespace {
+
+// Reads up to limit bytes of a regular file; got tells how many came.
+bool ReadRegular(const std::string& path, std::size_t limit, std::string& text, FileError& error)
 {
     text.clear();
     struct stat seen {};
@@ -54,7 +57,7 @@ bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& t
     }
     // Sizes in the file system may be wrong (sysfs says 4096): what counts
     // is what can be read.
-    std::string buffer(maxBytes + 1, '\0');
+    std::string buffer(limit, '\0');
     std::size_t got = 0;
     while (got < buffer.size()) {
         const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
@@ -68,11 +71,24 @@ bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& t
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (got > maxBytes)
-        return Fail(error, path, EFBIG, ("larger than " + std::to_string(maxBytes) + " bytes").c_str());
     buffer.resize(got);
     text = std::move(buffer);
     return true;
+}
+
+}  // namespace
+
+bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
+{
+    if (!ReadRegular(path, maxBytes + 1, text, error)) return false;
+    if (text.size() <= maxBytes) return true;
+    text.clear();
+    return Fail(error, path, EFBIG, ("larger than " + std::to_string(maxBytes) + " bytes").c_str());
+}
+
+bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
+{
+    return ReadRegular(path, maxBytes, text, error);
 }
 
 AppendLog::~AppendLog()

@@ -22,11 +22,12 @@ std::string ModeText(int port, const std::string& baud)
 PortSource ReadPortSetting()
 {
     PortNumber = 1;
-    // A regular file only, never waiting on a FIFO or opening a device;
-    // a settings file larger than a page is no settings file.
+    // A regular file only, never waiting on a FIFO, opening a device or
+    // following a link; only the fourth character counts, so four bytes
+    // are all that is read of a file of any size.
     std::string text;
     FileError error;
-    if (!ReadSmallFile(kSettingsFile, kSettingsMaxBytes, text, error))
+    if (!ReadFileStart(kSettingsFile, 4, text, error))
         return error.code == ENOENT ? PortSource::NoFile : PortSource::NotReadable;
     PortNumber = PortFromSettingText(text);
     return PortSource::File;

@@ -3,7 +3,6 @@
 // mode with the tool's supply lines on.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 extern int PortNumber;  // 1..9 selects COMn, 0 none
@@ -19,7 +18,6 @@ inline constexpr ToolPortMode kKorvatestPort{"38400", 300, true};
 inline constexpr ToolPortMode kKorvaispPort{"9600", 30, false};
 
 constexpr const char* kSettingsFile = "Korvano.ini";
-constexpr std::size_t kSettingsMaxBytes = 4096;   // a larger file is not read
 
 // "COM3:9600,N,8,1"
 std::string ModeText(int port, const std::string& baud);
@@ -33,8 +31,8 @@ enum class PortSource {
 // The port a settings file's first bytes select: the fourth character of
 // the first line as a digit, else 0.
 int PortFromSettingText(const std::string& head);
-// Reads a regular file of up to kSettingsMaxBytes only: a larger file, a
-// link, a FIFO or a device is not read (port 1) and never holds up the start.
+// Reads only the first bytes of the file that can matter, from a regular
+// file only: a huge file, a link, a FIFO or a device never holds up the start.
 PortSource ReadPortSetting();
 // False when the file could not be written (no message; the window closes).
 // Replaced whole (files/replace_file.h): a planted link is replaced, its

@@ -65,6 +65,8 @@ TEST_F(FileLayerTest, ReadSmallFileReadsRegularFilesUpToTheLimit)
     EXPECT_EQ(error.text, At("a") + ": larger than 5 bytes");
     EXPECT_FALSE(ReadSmallFile(At("missing"), 6, text, error));
     EXPECT_EQ(error.code, ENOENT);
+    ASSERT_TRUE(ReadFileStart(At("a"), 4, text, error)) << error.text;   // a file of any size
+    EXPECT_EQ(text, "COM3");
 }
 
 // Each kind of name that is not a regular file: refused at once, nothing

@@ -143,7 +143,7 @@ TEST_F(Settings, AnUnwritableFileIsReportedNotFatal)
 
 // Only a regular settings file is read or written: a FIFO (no writer, or no
 // reader) or a device never holds the start or the close up, and a file
-// larger than a page is not read.
+// without a line break is read only as far as its fourth byte.
 TEST_F(Settings, OnlyARegularFileAndOnlyItsFirstBytes)
 {
     ASSERT_EQ(::mkfifo(kSettingsFile, 0600), 0);
@@ -158,12 +158,9 @@ TEST_F(Settings, OnlyARegularFileAndOnlyItsFirstBytes)
     fs::remove(kSettingsFile);
 
     EXPECT_EQ(ReadPortSetting(), PortSource::NoFile);
-    WriteIni("COM7" + std::string(kSettingsMaxBytes - 4, 'x'));
+    WriteIni("COM7" + std::string(1 << 20, 'x'));
     EXPECT_EQ(ReadPortSetting(), PortSource::File);
     EXPECT_EQ(PortNumber, 7);
-    WriteIni("COM7" + std::string(1 << 20, 'x'));
-    EXPECT_EQ(ReadPortSetting(), PortSource::NotReadable);
-    EXPECT_EQ(PortNumber, 1);
     for (const auto& [text, port] : std::vector<std::pair<std::string, int>>{
              {"COM3\r\n", 3}, {"CO\n4", 0}, {"XYZ5", 5}, {"COM", 0}, {"", 0}, {"COMX9", 0}}) {
         SCOPED_TRACE(text);
