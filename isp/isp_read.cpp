@@ -49,6 +49,19 @@ void LeaveProgramming()
     SetRts(1);
 }
 
+ReadOutcome IspReadSession(const std::function<void()>& reads)
+{
+    if (!EnterProgrammingForRead()) {
+        LeaveProgramming();
+        return ComFault() ? ReadOutcome::PortFailed : ReadOutcome::NoAnswer;
+    }
+    reads();
+    const bool answered = IspConfirmReads();
+    LeaveProgramming();
+    if (ComFault()) return ReadOutcome::PortFailed;
+    return answered ? ReadOutcome::Done : ReadOutcome::StoppedAnswering;
+}
+
 std::uint8_t IspReadFlashByte(int address)
 {
     const int word = (address >> 1) & 0x1FF;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ bool IspConfirmReads();
 // Supply off with every line low for 100 ms, then RTS on: korvaisp's idle
 // state after an action.
 void LeaveProgramming();
+
+// A whole read session: enter programming mode, the reads, the echoes
+// confirmed (IspConfirmReads), the supply off (LeaveProgramming). Its
+// outcome, in the order they are judged: the port failed, the chip did not
+// answer at the entry, it stopped answering during the reads, or done.
+enum class ReadOutcome { Done, NoAnswer, StoppedAnswering, PortFailed };
+ReadOutcome IspReadSession(const std::function<void()>& reads);
 
 // One flash byte by its byte address (0..1023).
 std::uint8_t IspReadFlashByte(int address);

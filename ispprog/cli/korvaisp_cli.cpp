@@ -173,17 +173,13 @@ int Erase(CliStreams& io, bool verify)
     return verify ? VerifyBlank(io) : kExitOk;
 }
 
-int EnterForRead(CliStreams& io);
-
 int CheckFusesWritten(CliStreams& io)
 {
     ClearComFault();
-    if (const int code = EnterForRead(io)) return code;
-    const FuseBytes f = IspReadFuses();
-    const bool answered = IspConfirmReads();
-    LeaveProgramming();
-    if (ComFault()) return ReportPortFailed(io, "while reading the fuses back");
-    if (!answered) return ReportStoppedAnswering(io, "while the fuses were read back");
+    FuseBytes f;
+    if (const int code = CliReadSession(io, {"", "while reading the fuses back", "while the fuses were read back"},
+                                        [&] { f = IspReadFuses(); }))
+        return code;
     if (f.high != HighFuse || f.low != LowFuse) {
         io.err << kIspTool << ": verify mismatch: the chip holds fuses high " << CliHex2(f.high) << ", low "
                << CliHex2(f.low) << " after writing high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse)
@@ -219,26 +215,12 @@ int WriteFuses(CliStreams& io, const std::string& preset)
     }
 }
 
-// Enters programming mode for a read; kExitOk or the failure printed.
-int EnterForRead(CliStreams& io)
-{
-    if (EnterProgrammingForRead()) {
-        NoteSlowClock(io);
-        return kExitOk;
-    }
-    LeaveProgramming();
-    return ComFault() ? ReportPortFailed(io, "while entering programming mode")
-                      : ReportNoAnswer(io, "");
-}
-
 int ReadFuses(CliStreams& io)
 {
-    if (const int code = EnterForRead(io)) return code;
-    const FuseBytes f = IspReadFuses();
-    const bool answered = IspConfirmReads();
-    LeaveProgramming();
-    if (ComFault()) return ReportPortFailed(io, "while reading the fuses");
-    if (!answered) return ReportStoppedAnswering(io, "while the fuses were read");
+    FuseBytes f;
+    if (const int code = CliReadSession(io, {"", "while reading the fuses", "while the fuses were read"},
+                                        [&] { f = IspReadFuses(); }))
+        return code;
     std::string presets;
     for (const char* p : kFusePresetTexts) {
         const FusePair pair = FusePreset(p);
@@ -253,12 +235,10 @@ int ReadFuses(CliStreams& io)
 
 int Signature(CliStreams& io)
 {
-    if (const int code = EnterForRead(io)) return code;
-    const auto sig = IspReadSignature();
-    const bool answered = IspConfirmReads();
-    LeaveProgramming();
-    if (ComFault()) return ReportPortFailed(io, "while reading the signature");
-    if (!answered) return ReportStoppedAnswering(io, "while the signature was read");
+    std::array<std::uint8_t, 3> sig{};
+    if (const int code = CliReadSession(io, {"", "while reading the signature", "while the signature was read"},
+                                        [&] { sig = IspReadSignature(); }))
+        return code;
     io.out << "signature: " << ByteToHex(sig[0]) << " " << ByteToHex(sig[1]) << " "
            << ByteToHex(sig[2]) << (sig == isp::kAttiny13Signature ? " ATtiny13" : " (not an ATtiny13)")
            << "\n";
@@ -267,15 +247,15 @@ int Signature(CliStreams& io)
 
 int ReadFlash(CliStreams& io, const std::string& file, bool force)
 {
-    if (const int code = EnterForRead(io)) return code;
-    CliUi ui(kIspTool, io);
-    ui.SetLabel("Read");
-    const std::vector<std::uint8_t> flash = IspReadWholeFlash(ui);
-    ui.EndBar();
-    const bool answered = IspConfirmReads();
-    LeaveProgramming();
-    if (ComFault()) return ReportPortFailed(io, "while reading the flash");
-    if (!answered) return ReportStoppedAnswering(io, "while the flash was read (nothing was written)");
+    std::vector<std::uint8_t> flash;
+    if (const int code = CliReadSession(io, {"", "while reading the flash", "while the flash was read (nothing was written)"},
+                                        [&] {
+                                            CliUi ui(kIspTool, io);
+                                            ui.SetLabel("Read");
+                                            flash = IspReadWholeFlash(ui);
+                                            ui.EndBar();
+                                        }))
+        return code;
 
     // Written beside the target and renamed at the end: a failed write never
     // harms an existing file nor leaves a half one. Without --force an

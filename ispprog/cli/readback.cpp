@@ -44,6 +44,23 @@ int ReportPortFailed(CliStreams& io, const std::string& during)
     return kExitPortFailed;
 }
 
+int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<void()>& reads)
+{
+    bool entered = false;
+    const ReadOutcome outcome = IspReadSession([&] {
+        entered = true;
+        NoteSlowClock(io);
+        reads();
+    });
+    switch (outcome) {
+    case ReadOutcome::Done: return kExitOk;
+    case ReadOutcome::NoAnswer: return ReportNoAnswer(io, texts.noAnswer);
+    case ReadOutcome::StoppedAnswering: return ReportStoppedAnswering(io, texts.stopped);
+    case ReadOutcome::PortFailed: break;
+    }
+    return ReportPortFailed(io, entered ? texts.portFailed : "while entering programming mode");
+}
+
 namespace {
 
 // Reads the addresses back; kExitOk with the bytes, or the failure printed.
@@ -51,21 +68,13 @@ int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std:
              const std::string& label)
 {
     ClearComFault();
-    if (!EnterProgrammingForRead()) {
-        LeaveProgramming();
-        if (ComFault()) return ReportPortFailed(io, "while entering programming mode");
-        return ReportNoAnswer(io, "for the read-back");
-    }
-    NoteSlowClock(io);
-    CliUi ui(kIspTool, io);
-    ui.SetLabel(label);
-    got = IspReadFlash(addresses, ui);
-    ui.EndBar();
-    const bool answered = IspConfirmReads();
-    LeaveProgramming();
-    if (ComFault()) return ReportPortFailed(io, "while reading the flash");
-    if (!answered) return ReportStoppedAnswering(io, "while the flash was read back");
-    return kExitOk;
+    return CliReadSession(io, {"for the read-back", "while reading the flash", "while the flash was read back"},
+                          [&] {
+                              CliUi ui(kIspTool, io);
+                              ui.SetLabel(label);
+                              got = IspReadFlash(addresses, ui);
+                              ui.EndBar();
+                          });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "isp/flash_image.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,19 @@ int ReportNoAnswer(CliStreams& io, const std::string& when);
 int ReportStoppedAnswering(CliStreams& io, const std::string& during);
 // Prints that the port failed; kExitPortFailed.
 int ReportPortFailed(CliStreams& io, const std::string& during);
+
+// The words of a read session's failures: ReportNoAnswer's "when", and
+// "while reading the fuses" / "while the fuses were read" for a port that
+// failed and a chip that stopped answering during the reads.
+struct ReadTexts {
+    std::string noAnswer;
+    std::string portFailed;
+    std::string stopped;
+};
+// One read session (IspReadSession) with the command line's messages:
+// the slow-clock note once in, kExitOk when every read was confirmed, else
+// the failure printed and its exit code.
+int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<void()>& reads);
 
 // Enters programming mode again and compares every byte file sets with
 // the chip's flash. Prints the result; the exit code.
