@@ -3,6 +3,7 @@
 #include "testbench/cli/terminal_cli.h"
 
 #include "files/files_in_use.h"
+#include "isp/isp_read.h"
 #include "serial/serial_line.h"
 #include "testbench/core/install.h"
 #include "testbench/core/upload.h"
@@ -37,12 +38,13 @@ std::string Help()
                "Without arguments the window opens.\n"
                "\n"
                "Actions:\n"
-               "  install [--file F]\n"
+               "  install [--file F] [--no-verify]\n"
                "        the \"Bootloader und Fuses \" sequence (hold RES at GND): write the\n"
                "        bootloader file into the flash by ISP, then the fuses high 0xEB, low\n"
                "        0x79. The file is F, else VTQT417.hex in the working directory, else\n"
                "        the one in the installed data folder (share/korvano); the run says\n"
-               "        which file it used\n"
+               "        which file it used. Then the written pages and both fuses are read\n"
+               "        back and compared (not with --no-verify)\n"
                "  calibrate\n"
                "        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n"
                "        twenty 0x00 at 20 ms; nothing is read back\n"
@@ -89,9 +91,66 @@ bool Has(const std::vector<std::string>& statuses, const std::string& text)
     return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
 }
 
+// Reads back the pages just written and the fuses and compares them with
+// what was sent; kExitOk or the failure printed. The board ends as the
+// installation leaves it (RTS and DTR on).
+int VerifyInstall(CliStreams& io)
+{
+    std::vector<int> addresses(static_cast<std::size_t>(IspImagePages()) * 32);
+    for (std::size_t a = 0; a < addresses.size(); ++a) addresses[a] = static_cast<int>(a);
+    std::vector<std::uint8_t> got;
+    FuseBytes fuses;
+    bool entered = false;
+    ClearComFault();
+    const ReadOutcome outcome = IspReadSession([&] {
+        entered = true;
+        CliUi ui(kTool, io);
+        ui.SetLabel("Verify");
+        got = IspReadFlash(addresses, ui);
+        ui.EndBar();
+        fuses = IspReadFuses();
+    });
+    SetRts(1);
+    SetDtr(1);
+    switch (outcome) {
+    case ReadOutcome::Done:
+        break;
+    case ReadOutcome::PortFailed:
+        return PortFailed(io, entered ? "while reading the installation back" : "while entering programming mode for the read-back");
+    case ReadOutcome::NoAnswer:
+        io.err << kTool << ": the chip does not answer for the read-back (no 0x53 echo): the installation "
+               << "is not verified; is RES still held at GND?\n";
+        return kExitNoAnswer;
+    case ReadOutcome::StoppedAnswering:
+        io.err << kTool << ": the chip stopped answering while the installation was read back: it is not "
+               << "verified; is the board still connected?\n";
+        return kExitNoAnswer;
+    }
+    int differ = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        if (got[i] != FlashImage[addresses[i]] && differ++ == 0) first = i;
+    if (differ > 0) {
+        io.err << kTool << ": verify mismatch at " << CliHex4(addresses[first]) << ": file "
+               << CliHex2(FlashImage[addresses[first]]) << ", chip " << CliHex2(got[first]) << " (" << differ
+               << " of " << addresses.size() << " bytes differ)\n";
+        return kExitVerify;
+    }
+    if (fuses.high != HighFuse || fuses.low != LowFuse) {
+        io.err << kTool << ": verify mismatch: the chip holds fuses high " << CliHex2(fuses.high) << ", low "
+               << CliHex2(fuses.low) << " after writing high " << CliHex2(HighFuse) << ", low "
+               << CliHex2(LowFuse) << "\n";
+        return kExitVerify;
+    }
+    io.out << "verified " << addresses.size() << " bytes of flash and both fuses\n";
+    return kExitOk;
+}
+
 // The file named by --file, else the working directory's VTQT417.hex, else
-// the installed one; which one is said before anything is sent.
-int Install(CliStreams& io, const std::optional<std::string>& named)
+// the installed one; which one is said before anything is sent. Each step's
+// own result decides what is said: the flash write's echoes, the fuse
+// writes' echoes, and (unless --no-verify) the pages and fuses read back.
+int Install(CliStreams& io, const std::optional<std::string>& named, bool verify)
 {
     const BootloaderFile found = named ? BootloaderFile{} : FindBootloaderFile();
     std::string file = named ? *named : found.path;
@@ -111,31 +170,37 @@ int Install(CliStreams& io, const std::optional<std::string>& named)
         fileRefused = fileRefused || early;
         io.err << kTool << ": " << (early ? "" : "warning: ") << text << "\n";
     };
-    if (named)
-        InstallBootloader(ui, *named);
-    else
-        InstallBootloader(ui, found);
+    const InstallResult r = named ? InstallBootloader(ui, *named) : InstallBootloader(ui, found);
     ui.EndBar();
-    if (fileRefused) return kExitFile;
+    if (fileRefused || !r.loaded) return kExitFile;
     if (ComFault()) return PortFailed(io, "during the installation");
 
-    // " ", busy, the flash step's result, then the fuse step's.
-    const auto busy = std::find(ui.statuses.begin(), ui.statuses.end(), std::string(kStatusBusy));
-    const bool flashOk = busy + 1 < ui.statuses.end() && busy[1] == kStatusOk;
-    if (!flashOk) {
+    if (!r.flashEntered) {
         io.err << kTool << ": the chip does not answer (no 0x53 echo to Programming Enable): "
                << "nothing was written; is the board connected and RES held at GND?\n";
         return kExitNoAnswer;
     }
-    if (ui.statuses.back() != kStatusOk) {
+    if (!r.flashWritten) {
+        io.err << kTool << ": the chip stopped answering while the flash was written (its instructions "
+               << "came back without their echo): the bootloader is incomplete"
+               << (r.fuses.written ? "; the fuses were written" : ", and the fuse step did not succeed either")
+               << "; is the board still connected? Install again\n";
+        return kExitNoAnswer;
+    }
+    if (!r.fuses.entered) {
         io.err << kTool << ": the flash was written, but the chip did not answer in the fuse step "
-               << "(no 0x53 or 0xA8 echo)\n";
+               << "(no 0x53 echo)\n";
+        return kExitNoAnswer;
+    }
+    if (!r.fuses.written) {
+        io.err << kTool << ": the flash was written, but the fuse writes came back without their echo "
+               << "(no 0xA8): the fuses may not be set; is the board still connected? Install again\n";
         return kExitNoAnswer;
     }
     const int pages = IspImagePages();
     io.out << "installed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages")
            << "; fuses high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse) << "\n";
-    return kExitOk;
+    return verify ? VerifyInstall(io) : kExitOk;
 }
 
 int Calibrate(CliStreams& io)
@@ -207,7 +272,8 @@ int Usage(CliStreams& io, const std::string& why)
 
 int KorvatestCli(int argc, const char* const* argv, CliStreams io)
 {
-    const CliArgs args = ParseCliArgs(argc, argv, {"--port", "--file", "--baud", "--seconds"}, {"--help", "--hex"});
+    const CliArgs args = ParseCliArgs(argc, argv, {"--port", "--file", "--baud", "--seconds"},
+                                      {"--help", "--hex", "--no-verify"});
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
         io.out << Help();
@@ -232,6 +298,7 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
         return PrintCliPorts(io);
     }
     if (args.Has("--hex") && name != "terminal") return Usage(io, "--hex does not go with " + name);
+    if (args.Has("--no-verify") && name != "install") return Usage(io, "--no-verify does not go with " + name);
     TerminalOptions terminal;
     if (name == "terminal") {
         if (const auto baud = args.values.find("--baud"); baud != args.values.end()) {
@@ -259,7 +326,8 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     ClearComFault();
     int code = kExitOk;
     if (name == "install")
-        code = Install(io, file != args.values.end() ? std::optional<std::string>(file->second) : std::nullopt);
+        code = Install(io, file != args.values.end() ? std::optional<std::string>(file->second) : std::nullopt,
+                       !args.Has("--no-verify"));
     else if (name == "calibrate")
         code = Calibrate(io);
     else if (name == "terminal")

@@ -48,14 +48,16 @@ std::optional<std::string> dataFolderOverride;
 // KORVANO_DATA_FROM_BIN, set by the build: the way from an installation's
 // bin folder to its data folder ("../share/korvano").
 
-void Install(SequenceUi& ui, const std::string& file, const std::string& searched)
+InstallResult Install(SequenceUi& ui, const std::string& file, const std::string& searched)
 {
+    InstallResult result;
     ClearComFault();
     ui.SetStatus(kStatusStart);
     if (!LoadBootloader(ui, file, searched)) {
         ui.SetStatus(kStatusFault);
-        return;
+        return result;
     }
+    result.loaded = true;
     ui.ProcessMessages();
 
     neededSlowClock = false;
@@ -71,20 +73,22 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
 
     // Only the chip's own 32 pages; the rest of a larger file is dropped.
     const bool beyondChip = HighestAddress >= kChipFlashBytes;
+    result.flashEntered = echoed;
     if (echoed) {
         IspEraseChip();
         Sleep(100);
         Delay(100);
-        IspWriteImage(ui, true);
+        // A chip that falls silent during the write takes nothing more.
+        result.flashWritten = IspWriteImage(ui, true);
         IspPowerOff();
         Delay(250);
         Sleep(250);
-        ui.SetStatus(kStatusOk);
+        ui.SetStatus(result.flashWritten ? kStatusOk : kStatusFault);
     } else {
         ui.SetStatus(kStatusFault);
     }
 
-    ProgramFuses(ui);
+    result.fuses = ProgramFuses(ui);
 
     IspPowerOff();
     Delay(250);
@@ -99,6 +103,7 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
                        "(bis 0x03FF); der Rest wurde nicht geschrieben.");
+    return result;
 }
 
 }  // namespace
@@ -145,16 +150,17 @@ std::string BootloaderFileText(const BootloaderFile& f)
     return "Datei: " + (std::filesystem::current_path(ec) / f.path).string();
 }
 
-void InstallBootloader(SequenceUi& ui, const BootloaderFile& file)
+InstallResult InstallBootloader(SequenceUi& ui, const BootloaderFile& file)
 {
     const bool searchedData = !file.found && !file.dataFolder.empty();
-    Install(ui, file.path, searchedData ? "\nInstallierter Datenordner: " + file.dataFolder : "");
+    return Install(ui, file.path, searchedData ? "\nInstallierter Datenordner: " + file.dataFolder : "");
 }
 
-void InstallBootloader(SequenceUi& ui, const std::string& file) { Install(ui, file, ""); }
+InstallResult InstallBootloader(SequenceUi& ui, const std::string& file) { return Install(ui, file, ""); }
 
-void ProgramFuses(SequenceUi& ui)
+FuseStep ProgramFuses(SequenceUi& ui)
 {
+    FuseStep step;
     HighFuse = kHighFuse;
     LowFuse = kLowFuse;
     const bool echoed = IspEnableEcho([] {
@@ -167,10 +173,12 @@ void ProgramFuses(SequenceUi& ui)
     });
     neededSlowClock = neededSlowClock || (echoed && IspSlowClock());
     ui.SetStatus(echoed ? kStatusOk : kStatusFault);
+    step.entered = echoed;
     if (echoed) {
         IspEnableFinish();
         Delay(10);
-        if (!IspWriteFuses(HighFuse, LowFuse, true)) ui.SetStatus(kStatusFault);
+        step.written = IspWriteFuses(HighFuse, LowFuse, true);
+        if (!step.written) ui.SetStatus(kStatusFault);
     }
     Delay(10);
     SetRts(0);
@@ -180,6 +188,7 @@ void ProgramFuses(SequenceUi& ui)
     ClearBuffer();
     SetRts(1);
     SetDtr(1);
+    return step;
 }
 
 void CalibrateOscillator(SequenceUi& ui)

@@ -45,12 +45,24 @@ std::string BootloaderFileText(const BootloaderFile& file);
 // nothing is sent then and the flash image stays as it was. Data beyond
 // the chip's 1 KB is not written, and a message box says so. The command
 // line may name another file.
-void InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
-void InstallBootloader(SequenceUi& ui, const std::string& file);
-inline void InstallBootloader(SequenceUi& ui) { InstallBootloader(ui, FindBootloaderFile()); }
+// What each step of an installation achieved, for a caller that says which
+// step failed (the window shows the statuses only).
+struct FuseStep {
+    bool entered = false;   // 0x53 echo to Programming Enable
+    bool written = false;   // both fuse writes echoed (IspWriteFuses)
+};
+struct InstallResult {
+    bool loaded = false;         // the file was loaded; else nothing was sent
+    bool flashEntered = false;   // 0x53 echo before the flash step
+    bool flashWritten = false;   // every flash instruction echoed
+    FuseStep fuses;
+};
+InstallResult InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
+InstallResult InstallBootloader(SequenceUi& ui, const std::string& file);
+inline InstallResult InstallBootloader(SequenceUi& ui) { return InstallBootloader(ui, FindBootloaderFile()); }
 
 // Sets HighFuse/LowFuse to 0xEB/0x79 and writes them by ISP, status into ui.
-void ProgramFuses(SequenceUi& ui);
+FuseStep ProgramFuses(SequenceUi& ui);
 
 // ButtonKalClick: 0xFF and twenty 0x00 at 20 ms; nothing is read back.
 void CalibrateOscillator(SequenceUi& ui);

@@ -95,7 +95,8 @@ TEST_F(KorvatestCliTest, InstallWritesTheFileAndTheFuses)
 
     const CliRun run = Bench({"install", "--file", "boot.hex", "--port", "COM2"});
     ASSERT_EQ(run.code, kExitOk) << run.err;
-    EXPECT_EQ(run.out, "installed boot.hex: 26 pages; fuses high 0xEB, low 0x79\n");
+    EXPECT_EQ(run.out, "installed boot.hex: 26 pages; fuses high 0xEB, low 0x79\n"
+                       "verified 832 bytes of flash and both fuses\n");
     const ChipMemory& chip = board->GetChip().Memory();
     EXPECT_TRUE(std::equal(image.begin(), image.end(), chip.flash.begin()));
     EXPECT_EQ(chip.fuseHigh, 0xEB);
@@ -216,6 +217,28 @@ TEST_F(KorvatestCliTest, PortsAndAnAdapterByItsDevice)
     EXPECT_EQ(run.code, kExitOk) << run.err;
     EXPECT_EQ(chip.bytes.size(), 21u);
     EXPECT_EQ(opened, tree.root + "/dev/ttyACM0;");
+}
+
+// Each step of install is judged by its own result: a chip that falls
+// silent during the flash write is reported as that (it was reported as
+// "the flash was written, but ... the fuse step"), and --no-verify skips
+// the read-back.
+TEST_F(KorvatestCliTest, InstallSaysWhichStepFailed)
+{
+    Write("boot.hex", IntelHexText(std::vector<std::uint8_t>(0x340, 0x5A)));
+    board->SilentAfterOpen(MsToNs(1500));   // the flash write runs from about 1.4 s to 2 s
+    const CliRun silent = Bench({"install", "--file", "boot.hex"});
+    EXPECT_EQ(silent.code, kExitNoAnswer);
+    EXPECT_NE(silent.err.find("the chip stopped answering while the flash was written"), std::string::npos)
+        << silent.err;
+    EXPECT_EQ(silent.err.find("the flash was written, but"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.out, "");
+
+    board->SilentAfterOpen(-1);
+    const CliRun quick = Bench({"install", "--file", "boot.hex", "--no-verify"});
+    ASSERT_EQ(quick.code, kExitOk) << quick.err;
+    EXPECT_EQ(quick.out, "installed boot.hex: 26 pages; fuses high 0xEB, low 0x79\n");
+    EXPECT_EQ(Bench({"calibrate", "--no-verify"}).code, kExitUsage);
 }
 
 TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
