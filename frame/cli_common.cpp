@@ -279,3 +279,31 @@ std::string CliHex4(int value)
     std::snprintf(buf, sizeof buf, "0x%04X", value & 0xFFFF);
     return buf;
 }
+
+bool ParseDecimalWhole(const std::string& text, long& value)
+{
+    if (text.empty() || text.size() > 9) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool ParseDecimalReal(const std::string& text, double& value)
+{
+    const std::size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string part = dot == std::string::npos ? "" : text.substr(dot + 1);
+    long w = 0, f = 0;
+    if (!ParseDecimalWhole(whole, w)) return false;
+    if (dot != std::string::npos && (!ParseDecimalWhole(part, f) || part.size() > 6)) return false;
+    value = static_cast<double>(w);
+    double scale = 1;
+    for (char c : part) {
+        scale /= 10;
+        value += (c - '0') * scale;
+    }
+    return true;
+}

@@ -104,6 +104,12 @@ std::string Printable(const std::string& name);
 // Printable(name), any other control character but the line breaks escaped.
 std::string PrintableMessage(const std::string& text, const std::string& name);
 
+// A number as the command line takes it: decimal digits only ("38400"),
+// for a real number with one '.' between digits ("2.5"); no sign, blank,
+// exponent or hex. False for anything else.
+bool ParseDecimalWhole(const std::string& text, long& value);
+bool ParseDecimalReal(const std::string& text, double& value);
+
 // Ends a run: flushes standard output and, when the result could not be
 // written there, says so and turns success into kExitFile.
 int FinishOutput(const std::string& tool, CliStreams& io, int code);

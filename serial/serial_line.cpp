@@ -4,6 +4,8 @@
 #include "serial/posix_port.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -126,8 +128,16 @@ int OpenCom(const std::string& mode)
         static_cast<void>(c.port->SetDtr(false));
         static_cast<void>(c.port->SetRts(false));
         const long baud = ModeBaud(mode);
-        result = baud > 0 && c.port->Configure(baud) == 0 ? 1 : 0;
-        if (!result) c.lastError = name + ": baud rate refused";
+        const PortStatus status = baud > 0 ? c.port->Configure(baud) : EINVAL;
+        result = status == 0 ? 1 : 0;
+        // Only a rate the device refuses is "refused"; a device gone at
+        // once (an adapter pulled out) says so.
+        if (!result) {
+            const std::string why = c.port->FaultReason();
+            c.lastError = name + ": " +
+                          (status == EINVAL ? std::string("baud rate refused") : why.empty() ? std::strerror(status) : why);
+            c.lastErrno = status == EINVAL ? 0 : status;
+        }
     } else {
         c.lastError = error.text;
         c.lastErrno = error.code;

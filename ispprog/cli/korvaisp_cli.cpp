@@ -189,16 +189,21 @@ int CheckFusesWritten(CliStreams& io)
     return kExitOk;
 }
 
-int WriteFuses(CliStreams& io, const std::string& preset)
+// kExitOk for a preset of the table, else the choices printed.
+int CheckPreset(CliStreams& io, const std::string& preset)
 {
     bool known = false;
     for (const char* p : kFusePresetTexts) known = known || preset == p;
-    if (!known) {
-        io.err << kIspTool << ": unknown fuse preset \"" << preset << "\"; use one of:";
-        for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
-        io.err << "\n";
-        return kExitUsage;
-    }
+    if (known) return kExitOk;
+    io.err << kIspTool << ": unknown fuse preset \"" << Printable(preset) << "\"; use one of:";
+    for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
+    io.err << "\n";
+    return kExitUsage;
+}
+
+int WriteFuses(CliStreams& io, const std::string& preset)
+{
+    if (const int code = CheckPreset(io, preset)) return code;
     CliUi ui(kIspTool, io);
     switch (RunFuseProg(ui, preset)) {
     case IspOutcome::Done:
@@ -339,6 +344,9 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (!action.usesPort) return FinishOutput(kIspTool, io, Run(name, args, io, loaded));
     if (name == "program")
         if (const int code = LoadForProgram(io, args.words[1], loaded)) return code;
+    // What will be sent is checked before the port opens.
+    if (name == "fuses" && !args.Has("--read"))
+        if (const int code = CheckPreset(io, args.words[1])) return code;
 
     // The trace of a virtual board must not be the file this run reads or writes.
     const bool namesFile = words == 1 && name != "fuses";

@@ -158,7 +158,7 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
         std::error_code ec;
         file += found.inDataFolder ? " from the installed data folder"
                                    : " from the working directory " + std::filesystem::current_path(ec).string();
-        io.err << kTool << ": using " << file << "\n";
+        io.err << kTool << ": using " << Printable(file) << "\n";
     }
     CliUi ui(kTool, io);
     ui.SetLabel("Write");
@@ -168,7 +168,7 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     ui.onMessage = [&](const std::string& text) {
         const bool early = !Has(ui.statuses, kStatusBusy);
         fileRefused = fileRefused || early;
-        io.err << kTool << ": " << (early ? "" : "warning: ") << text << "\n";
+        io.err << kTool << ": " << (early ? "" : "warning: ") << PrintableMessage(text, file) << "\n";
     };
     const InstallResult r = named ? InstallBootloader(ui, *named) : InstallBootloader(ui, found);
     ui.EndBar();
@@ -225,7 +225,7 @@ int Upload(CliStreams& io, const std::string& file)
                    << "of the program is dropped\n";
         } else {
             fileRefused = true;
-            io.err << kTool << ": " << text << "\n";
+            io.err << kTool << ": " << PrintableMessage(text, file) << "\n";
         }
     };
     const UploadResult result = UploadSequence(ui, nullptr, std::optional<std::string>(file));
@@ -255,7 +255,7 @@ int Terminal(CliStreams& io, const TerminalOptions& options)
         const std::string mode = "COM" + std::to_string(PortNumber) + ":" + std::to_string(options.baud) + ",N,8,1";
         CloseCom();
         if (OpenCom(mode) != 1) {
-            io.err << kTool << ": " << mode << " cannot be opened: " << ComLastError() << "\n";
+            io.err << kTool << ": " << mode << " cannot be opened: " << Printable(ComLastError()) << "\n";
             return kExitNoPort;
         }
     }
@@ -302,16 +302,12 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     TerminalOptions terminal;
     if (name == "terminal") {
         if (const auto baud = args.values.find("--baud"); baud != args.values.end()) {
-            char* end = nullptr;
-            terminal.baud = std::strtol(baud->second.c_str(), &end, 10);
-            if (baud->second.empty() || *end || terminal.baud < 50 || terminal.baud > 4000000)
-                return Usage(io, "--baud " + baud->second + ": a rate from 50 to 4000000");
+            if (!ParseDecimalWhole(baud->second, terminal.baud) || terminal.baud < 50 || terminal.baud > 4000000)
+                return Usage(io, "--baud " + Printable(baud->second) + ": a rate from 50 to 4000000");
         }
         if (const auto s = args.values.find("--seconds"); s != args.values.end()) {
-            char* end = nullptr;
-            terminal.seconds = std::strtod(s->second.c_str(), &end);
-            if (s->second.empty() || *end || !(terminal.seconds >= 0 && terminal.seconds <= 86400))
-                return Usage(io, "--seconds " + s->second + ": a number from 0 to 86400");
+            if (!ParseDecimalReal(s->second, terminal.seconds) || terminal.seconds > 86400)
+                return Usage(io, "--seconds " + Printable(s->second) + ": a number from 0 to 86400");
         }
         terminal.hex = args.Has("--hex");
     }

@@ -2,6 +2,8 @@
 
 #include "serial/serial_line.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <istream>
@@ -16,18 +18,27 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) { interrupted = 1; }
 
-// Input that is there now, without waiting; false once it has ended.
+// What is read ahead of the chip: input that never ends (</dev/zero) waits
+// in its pipe, not in memory.
+constexpr std::size_t kInputBuffer = 4096;
+
+// Input that is there now, without waiting, as far as the buffer takes it;
+// false once it has ended.
 bool TakeInput(CliStreams& io, std::string& pending)
 {
-    if (io.in) {
-        char c;
-        while (io.in->get(c)) pending.push_back(c);
-        return false;
-    }
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0) {
+    while (pending.size() < kInputBuffer && !interrupted) {
+        if (io.in) {
+            char c;
+            if (!io.in->get(c)) return false;
+            pending.push_back(c);
+            continue;
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return true;
         char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        const std::size_t want = std::min(sizeof buffer, kInputBuffer - pending.size());
+        const ssize_t n = read(STDIN_FILENO, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;   // end of input (or an error: nothing more comes)
         pending.append(buffer, static_cast<std::size_t>(n));
     }
@@ -47,15 +58,20 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     SetTimeouts(20);
     std::string pending;
     bool inputOpen = true;
-    double endAt = 0;
+    double lineFreeAt = 0;
+    double endAt = -1;   // set once the input has ended and all of it is sent
+    // 10 bits a byte, one 20 ms read time-out a round.
+    const std::size_t perRound = static_cast<std::size_t>(std::max(1L, options.baud / 10 / 50));
     int column = 0;
     while (!interrupted && !ComFault()) {
-        if (inputOpen && !TakeInput(io, pending)) {
-            inputOpen = false;
-            endAt = TimeRead() + options.seconds * 1000;
-        }
-        for (char c : pending) SendByte(static_cast<unsigned char>(c));
-        pending.clear();
+        if (inputOpen && !TakeInput(io, pending)) inputOpen = false;
+        // As the line takes it: a round's bytes once the previous ones have
+        // had their time on the line (10 bits a byte).
+        const std::size_t now = TimeRead() >= lineFreeAt ? std::min(pending.size(), perRound) : 0;
+        for (std::size_t i = 0; i < now; ++i) SendByte(static_cast<unsigned char>(pending[i]));
+        pending.erase(0, now);
+        if (now > 0) lineFreeAt = TimeRead() + 10000.0 * static_cast<double>(now) / static_cast<double>(options.baud);
+        if (!inputOpen && pending.empty() && endAt < 0) endAt = TimeRead() + options.seconds * 1000;
         const int b = ReadByte();
         if (b >= 0) {
             if (options.hex) {
@@ -71,13 +87,15 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
             }
             io.out.flush();
         }
-        if (!inputOpen && TimeRead() >= endAt) break;
+        if (endAt >= 0 && TimeRead() >= endAt) break;
     }
     if (options.hex && column) io.out << "\n";
     io.out.flush();
     std::signal(SIGINT, oldHandler);
     if (ComFault()) {
-        io.err << "korvatest: the port failed in the terminal (device gone or I/O error)\n";
+        const std::string& why = ComFaultReason();
+        io.err << "korvatest: the port failed in the terminal: "
+               << (why.empty() ? std::string("device gone or I/O error") : Printable(why)) << "\n";
         return kExitPortFailed;
     }
     return kExitOk;

@@ -155,6 +155,22 @@ TEST_F(KorvaispCliTest, ReadNeverReplacesTheBoardsStateFile)
     unsetenv("KORVANO_BOARD_STATE");
 }
 
+// An adapter gone the moment the port opens is reported as gone, not as
+// a baud rate the device refused; a preset echoed has its control
+// characters escaped.
+TEST_F(KorvaispCliTest, AnAdapterGoneAtOnceAndOddPresetsAreToldPlainly)
+{
+    board->UnplugAfterOpen(0);
+    const CliRun run = Isp({"signature"});
+    EXPECT_NE(run.code, kExitOk);
+    EXPECT_NE(run.err.find("virtual board: unplugged"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("baud rate refused"), std::string::npos) << run.err;
+
+    const CliRun preset = Isp({"fuses", "9.6\x1b[2J MHz"});
+    EXPECT_EQ(preset.code, kExitUsage);
+    EXPECT_NE(preset.err.find("\"9.6\\x1B[2J MHz\""), std::string::npos) << preset.err;
+}
+
 TEST_F(KorvaispCliTest, PortFromTheSettingsFileWhichStaysAsItWas)
 {
     Write("Korvano.ini", "COM5\r\n");

@@ -11,6 +11,7 @@
 #include "tests/support/hex_fixture.h"
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 #include <array>
 
@@ -330,16 +331,66 @@ TEST_F(TerminalOnEcho, AnswersBytesSentAtItsRate)
     }
 }
 
+// Input without end (</dev/zero) is streamed: read only as far as the chip
+// takes it (a bounded buffer ahead), and Ctrl-C ends the run at any time.
+// It was read whole into memory first (13 GB in 20 s), deaf to Ctrl-C.
+TEST_F(TerminalOnEcho, EndlessInputIsStreamedAndCtrlCEndsIt)
+{
+    struct Zeros : std::streambuf {
+        std::size_t taken = 0;
+        char zero = 0;
+        int_type underflow() override
+        {
+            if (++taken == 20000) std::raise(SIGINT);   // the user presses Ctrl-C
+            setg(&zero, &zero, &zero + 1);
+            return 0;
+        }
+    } zeros;
+    std::istream in(&zeros);
+    std::vector<const char*> argv{"korvatest", "terminal", "--port", "COM1", "--hex"};
+    std::ostringstream out, err;
+    const double t0 = board->NowMs();
+    const int code = KorvatestCli(static_cast<int>(argv.size()), argv.data(), CliStreams{out, err, false, &in});
+    EXPECT_EQ(code, kExitOk) << err.str();
+    EXPECT_EQ(zeros.taken, 20000u);
+    // At 38400 baud the chip takes 3840 bytes a second: what was read and
+    // not sent is at most the buffer.
+    const double ms = board->NowMs() - t0;
+    EXPECT_GE(ms, 100 + (20000.0 - 4096) / 3840 * 1000 - 100) << ms;
+}
+
+// A port that fails in the terminal is reported with its reason, as the
+// other actions report it.
+TEST_F(TerminalOnEcho, APortFailingInTheTerminalSaysWhy)
+{
+    board->UnplugAfterOpen(MsToNs(300));
+    const CliRun run = Terminal("", {});
+    EXPECT_EQ(run.code, kExitPortFailed);
+    EXPECT_EQ(run.err, "korvatest: the port failed in the terminal: virtual board: unplugged\n");
+}
+
 TEST_F(TerminalOnEcho, SecondsAndRatesAreChecked)
 {
     const CliRun wait = Terminal("", {"--seconds", "2.5"});
     EXPECT_EQ(wait.code, kExitOk);
+    // Decimal numbers only; what is echoed has its control characters escaped.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--baud", "fast"},
                                                  std::vector<std::string>{"--seconds", "-1"},
-                                                 std::vector<std::string>{"--baud", "0"}}) {
+                                                 std::vector<std::string>{"--baud", "0"},
+                                                 std::vector<std::string>{"--seconds", "0x10"},
+                                                 std::vector<std::string>{"--seconds", "1e3"},
+                                                 std::vector<std::string>{"--seconds", "inf"},
+                                                 std::vector<std::string>{"--seconds", " 2"},
+                                                 std::vector<std::string>{"--seconds", "2."},
+                                                 std::vector<std::string>{"--baud", "+9600"},
+                                                 std::vector<std::string>{"--baud", "0x2580"},
+                                                 std::vector<std::string>{"--baud", "96\x1b[2J00"}}) {
         const CliRun run = Terminal("", args);
         EXPECT_EQ(run.code, kExitUsage) << args[1];
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     }
+    EXPECT_NE(Terminal("", {"--baud", "96\x1b[2J00"}).err.find("--baud 96\\x1B[2J00: a rate"), std::string::npos);
+    EXPECT_EQ(Terminal("", {"--seconds", "0.25", "--baud", "9600"}).code, kExitOk);
     EXPECT_EQ(Bench({"calibrate", "--hex"}).code, kExitUsage);
 }
 
