@@ -14,27 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <vector>
 
 namespace {
-
-struct Action {
-    int words;                        // arguments after the action's name
-    std::set<std::string> options;    // allowed besides --port and --help
-    bool usesPort;
-};
-
-const std::map<std::string, Action> kActions = {
-    {"program", {1, {"--no-verify"}, true}},
-    {"erase", {0, {"--no-verify"}, true}},
-    {"fuses", {1, {"--read"}, true}},
-    {"read", {1, {"--force"}, true}},
-    {"verify", {1, {}, true}},
-    {"signature", {0, {}, true}},
-    {"list", {1, {}, false}},
-    {"ports", {0, {}, false}},
-};
 
 std::string Help()
 {
@@ -278,18 +260,45 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     return kExitOk;
 }
 
-int Run(const std::string& name, const CliArgs& args, CliStreams& io, const HexLoadResult& loaded)
+// The actions: each name with its handler, in one table, so an action
+// cannot be listed without what it runs. A handler gets the arguments
+// (words[1] is the action's argument) and the file program loaded.
+using Handler = int (*)(CliStreams& io, const CliArgs& args, const HexLoadResult& loaded);
+
+struct Action {
+    const char* name;
+    Handler run;
+    int words;                        // arguments after the action's name
+    std::set<std::string> options;    // allowed besides --port and --help
+    bool usesPort;
+};
+
+std::string Arg(const CliArgs& args) { return args.words.size() > 1 ? args.words[1] : ""; }
+
+const Action kActions[] = {
+    {"program", [](CliStreams& io, const CliArgs& a, const HexLoadResult& loaded) {
+         return Program(io, Arg(a), loaded, !a.Has("--no-verify"));
+     }, 1, {"--no-verify"}, true},
+    {"erase", [](CliStreams& io, const CliArgs& a, const HexLoadResult&) { return Erase(io, !a.Has("--no-verify")); },
+     0, {"--no-verify"}, true},
+    {"fuses", [](CliStreams& io, const CliArgs& a, const HexLoadResult&) {
+         return a.Has("--read") ? ReadFuses(io) : WriteFuses(io, Arg(a));
+     }, 1, {"--read"}, true},
+    {"read", [](CliStreams& io, const CliArgs& a, const HexLoadResult&) {
+         return ReadFlash(io, Arg(a), a.Has("--force"));
+     }, 1, {"--force"}, true},
+    {"verify", [](CliStreams& io, const CliArgs& a, const HexLoadResult&) { return VerifyAgainstFile(io, Arg(a)); },
+     1, {}, true},
+    {"signature", [](CliStreams& io, const CliArgs&, const HexLoadResult&) { return Signature(io); }, 0, {}, true},
+    {"list", [](CliStreams& io, const CliArgs& a, const HexLoadResult&) { return List(io, Arg(a)); }, 1, {}, false},
+    {"ports", [](CliStreams& io, const CliArgs&, const HexLoadResult&) { return PrintCliPorts(io); }, 0, {}, false},
+};
+
+const Action* FindAction(const std::string& name)
 {
-    const std::vector<std::string>& w = args.words;
-    const std::string arg = w.size() > 1 ? w[1] : "";
-    if (name == "list") return List(io, arg);
-    if (name == "ports") return PrintCliPorts(io);
-    if (name == "program") return Program(io, arg, loaded, !args.Has("--no-verify"));
-    if (name == "erase") return Erase(io, !args.Has("--no-verify"));
-    if (name == "fuses") return args.Has("--read") ? ReadFuses(io) : WriteFuses(io, arg);
-    if (name == "read") return ReadFlash(io, arg, args.Has("--force"));
-    if (name == "verify") return VerifyAgainstFile(io, arg);
-    return Signature(io);
+    for (const Action& a : kActions)
+        if (name == a.name) return &a;
+    return nullptr;
 }
 
 int Usage(CliStreams& io, const std::string& why)
@@ -311,9 +320,9 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     }
     if (args.words.empty()) return Usage(io, "no action given");
     const std::string name = args.words[0];
-    const auto it = kActions.find(name);
-    if (it == kActions.end()) return Usage(io, "unknown action \"" + Printable(name) + "\"");
-    const Action& action = it->second;
+    const Action* found = FindAction(name);
+    if (!found) return Usage(io, "unknown action \"" + Printable(name) + "\"");
+    const Action& action = *found;
     for (const std::string& flag : args.flags)
         if (flag != "--help" && !action.options.count(flag))
             return Usage(io, flag + " does not go with " + name);
@@ -341,7 +350,7 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
         }
     }
     HexLoadResult loaded;
-    if (!action.usesPort) return FinishOutput(kIspTool, io, Run(name, args, io, loaded));
+    if (!action.usesPort) return FinishOutput(kIspTool, io, action.run(io, args, loaded));
     if (name == "program")
         if (const int code = LoadForProgram(io, args.words[1], loaded)) return code;
     // What will be sent is checked before the port opens.
@@ -354,7 +363,7 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (const int code = OpenCliPort(kIspTool, args, kKorvaispPort, io.err)) return code;
     TimeInit();
     ClearComFault();
-    const int code = Run(name, args, io, loaded);
+    const int code = action.run(io, args, loaded);
     CloseCom();
     return FinishOutput(kIspTool, io, code);
 }

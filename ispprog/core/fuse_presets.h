@@ -1,8 +1,11 @@
 // The clock presets of the Fuses tab: the text chosen or typed in the combo
-// box selects the fuse pair that "Fuses programmieren" writes.
+// box selects the fuse pair that "Fuses programmieren" writes. One table:
+// the combo box, the command line's list and the lookup all read it.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 struct FusePair {
@@ -10,8 +13,30 @@ struct FusePair {
     int low;
 };
 
-// The seven preset texts in list order, as the combo box offers them.
-extern const std::array<const char*, 7> kFusePresetTexts;
+struct FusePresetEntry {
+    const char* text;
+    FusePair pair;
+};
+
+// Low fuse: 0x6A with the clock select in bits 1..0 (10 = 9.6 MHz,
+// 01 = 4.8 MHz, 11 = 128 kHz) and bit 4 set when the clock is not divided.
+// In list order, as the combo box offers them.
+inline constexpr FusePresetEntry kFusePresets[] = {
+    {"Default", {0xEB, 0x6A}},
+    {"9,6 MHz", {0xEB, 0x7A}},
+    {"9,6 MHz / 8", {0xEB, 0x6A}},
+    {"4,8 MHz", {0xEB, 0x79}},
+    {"4,8 MHz / 8", {0xEB, 0x69}},
+    {"128 kHz", {0xEB, 0x7B}},
+    {"128 kHz / 8", {0xEB, 0x6B}},
+};
+
+// The preset texts, made from the table (their count too).
+inline constexpr auto kFusePresetTexts = [] {
+    std::array<const char*, std::size(kFusePresets)> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kFusePresets[i].text;
+    return texts;
+}();
 
 // The pair for a text, compared exactly and with case; any other text gets
 // the default pair 0xEB, 0x6A.

@@ -11,25 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 
 namespace {
 
 constexpr const char* kTool = "korvatest";
-
-struct Action {
-    int words;
-    std::set<std::string> valued;  // options with a value besides --port
-};
-
-const std::map<std::string, Action> kActions = {
-    {"install", {0, {"--file"}}},
-    {"calibrate", {0, {}}},
-    {"upload", {1, {}}},
-    {"ports", {0, {}}},
-    {"terminal", {0, {"--baud", "--seconds"}}},
-};
 
 std::string Help()
 {
@@ -262,6 +248,39 @@ int Terminal(CliStreams& io, const TerminalOptions& options)
     return RunTerminal(io, options);
 }
 
+// The actions: each name with its handler, in one table, so an action
+// cannot be listed without what it runs.
+using Handler = int (*)(CliStreams& io, const CliArgs& args, const TerminalOptions& terminal);
+
+struct Action {
+    const char* name;
+    Handler run;
+    int words;
+    std::set<std::string> valued;  // options with a value besides --port
+    bool usesPort;
+};
+
+const Action kActions[] = {
+    {"install", [](CliStreams& io, const CliArgs& a, const TerminalOptions&) {
+         const auto file = a.values.find("--file");
+         return Install(io, file != a.values.end() ? std::optional<std::string>(file->second) : std::nullopt,
+                        !a.Has("--no-verify"));
+     }, 0, {"--file"}, true},
+    {"calibrate", [](CliStreams& io, const CliArgs&, const TerminalOptions&) { return Calibrate(io); }, 0, {}, true},
+    {"upload", [](CliStreams& io, const CliArgs& a, const TerminalOptions&) { return Upload(io, a.words[1]); }, 1, {},
+     true},
+    {"ports", [](CliStreams& io, const CliArgs&, const TerminalOptions&) { return PrintCliPorts(io); }, 0, {}, false},
+    {"terminal", [](CliStreams& io, const CliArgs&, const TerminalOptions& t) { return Terminal(io, t); }, 0,
+     {"--baud", "--seconds"}, true},
+};
+
+const Action* FindAction(const std::string& name)
+{
+    for (const Action& a : kActions)
+        if (name == a.name) return &a;
+    return nullptr;
+}
+
 int Usage(CliStreams& io, const std::string& why)
 {
     io.err << kTool << ": " << why << "\n" << kTool << ": see korvatest --help\n";
@@ -281,21 +300,21 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     }
     if (args.words.empty()) return Usage(io, "no action given");
     const std::string name = args.words[0];
-    const auto it = kActions.find(name);
-    if (it == kActions.end()) return Usage(io, "unknown action \"" + Printable(name) + "\"");
+    const Action* action = FindAction(name);
+    if (!action) return Usage(io, "unknown action \"" + Printable(name) + "\"");
     for (const auto& [option, value] : args.values)
-        if (option != "--port" && !it->second.valued.count(option))
+        if (option != "--port" && !action->valued.count(option))
             return Usage(io, option + " does not go with " + name);
-    const int words = it->second.words;
+    const int words = action->words;
     if (static_cast<int>(args.words.size()) - 1 != words)
         return Usage(io, name + " takes " + (words == 0 ? "no argument" : "one argument"));
     const auto file = args.values.find("--file");
     if ((words == 1 && args.words[1].empty()) || (file != args.values.end() && file->second.empty()))
         return Usage(io, name + ": empty file name");
 
-    if (name == "ports") {
-        if (args.values.count("--port")) return Usage(io, "--port does not go with ports: it uses no port");
-        return PrintCliPorts(io);
+    if (!action->usesPort) {
+        if (args.values.count("--port")) return Usage(io, "--port does not go with " + name + ": it uses no port");
+        return action->run(io, args, TerminalOptions{});
     }
     if (args.Has("--hex") && name != "terminal") return Usage(io, "--hex does not go with " + name);
     if (args.Has("--no-verify") && name != "install") return Usage(io, "--no-verify does not go with " + name);
@@ -320,16 +339,7 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     if (const int code = OpenCliPort(kTool, args, kKorvatestPort, io.err)) return code;
     TimeInit();
     ClearComFault();
-    int code = kExitOk;
-    if (name == "install")
-        code = Install(io, file != args.values.end() ? std::optional<std::string>(file->second) : std::nullopt,
-                       !args.Has("--no-verify"));
-    else if (name == "calibrate")
-        code = Calibrate(io);
-    else if (name == "terminal")
-        code = Terminal(io, terminal);
-    else
-        code = Upload(io, args.words[1]);
+    const int code = action->run(io, args, terminal);
     CloseCom();
     return FinishOutput(kTool, io, code);
 }

@@ -2,6 +2,7 @@
 #include "ispprog/cli/korvaisp_cli.h"
 
 #include "isp/isp_read.h"
+#include "ispprog/core/fuse_presets.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/fake_sysfs.h"
 #include "tests/support/hex_fixture.h"
@@ -169,6 +170,23 @@ TEST_F(KorvaispCliTest, AnAdapterGoneAtOnceAndOddPresetsAreToldPlainly)
     const CliRun preset = Isp({"fuses", "9.6\x1b[2J MHz"});
     EXPECT_EQ(preset.code, kExitUsage);
     EXPECT_NE(preset.err.find("\"9.6\\x1B[2J MHz\""), std::string::npos) << preset.err;
+}
+
+// The presets are one table: every entry is listed by --help, taken by
+// fuses and written as its pair, and recognised by fuses --read.
+TEST_F(KorvaispCliTest, EveryPresetOfTheTableIsListedWrittenAndRecognised)
+{
+    static_assert(kFusePresetTexts.size() == std::size(kFusePresets));
+    const std::string help = Isp({"--help"}).out;
+    for (const FusePresetEntry& p : kFusePresets) {
+        SCOPED_TRACE(p.text);
+        EXPECT_NE(help.find(std::string("\"") + p.text + "\""), std::string::npos);
+        const CliRun run = Isp({"fuses", p.text});
+        ASSERT_EQ(run.code, kExitOk) << run.err;
+        EXPECT_EQ(board->GetChip().Memory().fuseHigh, p.pair.high);
+        EXPECT_EQ(board->GetChip().Memory().fuseLow, p.pair.low);
+        EXPECT_NE(Isp({"fuses", "--read"}).out.find(std::string("\"") + p.text + "\""), std::string::npos);
+    }
 }
 
 TEST_F(KorvaispCliTest, PortFromTheSettingsFileWhichStaysAsItWas)
