@@ -107,6 +107,17 @@ std::string DescribePageAnswer(int page, const PageAnswer& answer)
     return text + " instead of " + Shown(boot::kPageWritten) + " (written)";
 }
 
+std::string UploadRefusedText(std::uint16_t highest)
+{
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Das Programm reicht bis Adresse 0x%03X und damit in den Bereich des Bootloaders "
+                  "(ab 0x%03X: Sprung zum Programm, ab 0x300 der Bootloader selbst). So kann es nicht "
+                  "laufen; es wurde nichts zum Chip gesendet. Das Programm muss unter 0x%03X enden.",
+                  highest, boot::kSlotByte, boot::kSlotByte);
+    return text;
+}
+
 PagePlan PlanPages(std::uint16_t highest)
 {
     PagePlan plan;
@@ -136,6 +147,15 @@ UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHoo
     if (!loaded) {
         // Nothing to send: power the board as an upload would leave it.
         if (chosen) ui.SetStatus(kUploadFault);
+        SetRts(1);
+        SetDtr(0);
+        return result;
+    }
+
+    if (HighestAddress >= boot::kSlotByte) {
+        result.refused = true;
+        ui.ShowMessage(UploadRefusedText(HighestAddress));
+        ui.SetStatus(kUploadFault);
         SetRts(1);
         SetDtr(0);
         return result;
