@@ -20,12 +20,27 @@ namespace {
 // Data addresses of the ATtiny13's registers.
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOcr0a = 0x56, kTccr0a = 0x4F, kTcnt0 = 0x52;
-constexpr int kOsccal = 0x51, kSpmcsr = 0x57;
+constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
+constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E;
+constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
 constexpr std::uint8_t kPinMask = 0x1F;   // PB0..PB4
 constexpr std::uint8_t kDriven = 0x1D;    // levels applied from outside: all but PB1
 
 avr_cycle_count_t NoTimer(avr_t*, avr_cycle_count_t, void*) { return 0; }
+
+// Instructions of the larger AVR cores that the ATtiny13 (AVR25) lacks:
+// the multiplications, JMP/CALL, ELPM, EIJMP/EICALL.
+bool Lacking(std::uint16_t op)
+{
+    return (op & 0xFC00) == 0x9C00     // MUL
+           || (op & 0xFE00) == 0x0200  // MULS, MULSU, FMUL, FMULS, FMULSU
+           || (op & 0xFE0C) == 0x940C  // JMP, CALL
+           || op == 0x95D8 || (op & 0xFE0E) == 0x9006  // ELPM
+           || op == 0x9419 || op == 0x9519;            // EIJMP, EICALL
+}
+
+void IgnoreWrite(avr_t* avr, avr_io_addr_t addr, uint8_t, void*) { avr->data[addr] = 0; }
 void NoSleep(avr_t*, avr_cycle_count_t) {}
 
 }  // namespace
@@ -86,6 +101,77 @@ struct AvrCore::Glue {
         return v;
     }
 
+    // OSCCAL has seven bits; bit 7 reads 0.
+    static void WriteOsccal(avr_t* avr, avr_io_addr_t addr, uint8_t v, void*)
+    {
+        avr->data[addr] = static_cast<std::uint8_t>(v & 0x7F);
+    }
+
+    // CLKPR: CLKPCE alone opens four cycles in which CLKPS may be written
+    // (with CLKPCE 0); any other write is ignored.
+    std::uint64_t clkpceUntil = 0;
+    static void WriteClkpr(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const bool open = (avr->data[addr] & 0x80) && avr->cycle <= self->clkpceUntil;
+        if (v == 0x80) {
+            avr->data[addr] = static_cast<std::uint8_t>(0x80 | (avr->data[addr] & 0x0F));
+            self->clkpceUntil = avr->cycle + 4;
+        } else if (open && !(v & 0x80)) {
+            avr->data[addr] = static_cast<std::uint8_t>(v & 0x0F);
+            if (self->core->onClockDivision) self->core->onClockDivision(std::min(v & 0x0F, 8));
+            self->core->reclocked_ = true;
+        }
+    }
+    static uint8_t ReadClkpr(avr_t* avr, avr_io_addr_t addr, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        if (avr->cycle > self->clkpceUntil) avr->data[addr] &= 0x0F;   // CLKPCE ends
+        return avr->data[addr];
+    }
+
+    // EEPROM: EEMPE opens four cycles for EEPE; the write then takes 3.4 ms
+    // (erase and write) or 1.8 ms (EEPM 01 erase only, 10 write only),
+    // EEPE reading 1 meanwhile; EERE reads at once unless a write is busy.
+    std::uint64_t eempeUntil = 0, eepromBusyUntil = 0;
+    static void WriteEecr(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const bool busy = avr->cycle < self->eepromBusyUntil;
+        std::uint8_t keep = avr->data[addr];
+        const bool armed = (keep & kEempe) && avr->cycle <= self->eempeUntil;
+        // EEPM may change only while no write runs; EERIE always.
+        std::uint8_t next = static_cast<std::uint8_t>((keep & (kEepm | kEepe | kEempe)) | (v & 0x08));
+        if (!busy) next = static_cast<std::uint8_t>((next & ~kEepm) | (v & kEepm));
+        if ((v & kEempe) && !(v & kEepe)) {
+            next |= kEempe;
+            self->eempeUntil = avr->cycle + 4;
+        }
+        std::uint8_t* ee = const_cast<std::uint8_t*>(self->core->Eeprom());
+        const int at = avr->data[kEearl] & (kEepromSize - 1);
+        if ((v & kEepe) && armed && !busy && ee) {
+            const int mode = (next & kEepm) >> 4;
+            if (mode != 3) {
+                std::uint8_t& cell = ee[at];
+                cell = mode == 1 ? 0xFF : mode == 2 ? static_cast<std::uint8_t>(cell & avr->data[kEedr])
+                                                    : avr->data[kEedr];
+                const double ms = mode == 0 ? kEepromMs : kEepromSplitMs;
+                self->eepromBusyUntil = avr->cycle + static_cast<std::uint64_t>(std::llround(ms * self->hz / 1000.0));
+                next |= kEepe;
+            }
+            next &= static_cast<std::uint8_t>(~kEempe);
+        }
+        if ((v & kEere) && !busy && ee) avr->data[kEedr] = ee[at];
+        avr->data[addr] = next;
+    }
+    static uint8_t ReadEecr(avr_t* avr, avr_io_addr_t addr, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        if (avr->cycle >= self->eepromBusyUntil) avr->data[addr] &= static_cast<std::uint8_t>(~kEepe);
+        if (avr->cycle > self->eempeUntil) avr->data[addr] &= static_cast<std::uint8_t>(~kEempe);
+        return avr->data[addr];
+    }
+
     static void AdcTrigger(avr_irq_t*, uint32_t value, void* param)
     {
         auto* self = static_cast<Glue*>(param);
@@ -98,7 +184,8 @@ struct AvrCore::Glue {
     }
 };
 
-AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glue_(std::make_unique<Glue>())
+AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::uint8_t mcusr)
+    : glue_(std::make_unique<Glue>())
 {
     avr_ = avr_make_mcu_by_name("attiny13");
     if (!avr_) return;
@@ -131,7 +218,14 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glu
     ee.offset = 0;
     ee.size = kEepromSize;
     avr_ioctl(avr_, AVR_IOCTL_EEPROM_SET, &ee);
-    avr_->data[kOsccal] = osccal;
+    avr_->data[kOsccal] = static_cast<std::uint8_t>(osccal & 0x7F);
+    avr_->data[kMcusr] = mcusr;
+    // CLKPR after reset: divide by 8 while CKDIV8 is programmed.
+    avr_->data[kClkpr] = (memory.fuseLow & 0x10) ? 0 : 3;
+    // The stack pointer has 8 bits (there is no SPH): it wraps at 0 as on
+    // the chip, and what it writes beyond the SRAM goes nowhere.
+    avr_->ramend = 0xFFFF;
+    avr_->data[kSph] = 0;
 
     glue_->core = this;
     glue_->hz = hz;
@@ -146,6 +240,19 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glu
     glue_->pinParam = avr_->io[pin].r.param;
     avr_->io[pin].r.c = &Glue::ReadPinb;
     avr_->io[pin].r.param = glue_.get();
+    const auto hook = [this](int addr, avr_io_write_t w, avr_io_read_t r) {
+        const avr_io_addr_t io = AVR_DATA_TO_IO(addr);
+        avr_->io[io].w.c = w;
+        avr_->io[io].w.param = glue_.get();
+        if (r) {
+            avr_->io[io].r.c = r;
+            avr_->io[io].r.param = glue_.get();
+        }
+    };
+    hook(kOsccal, &Glue::WriteOsccal, nullptr);
+    hook(kClkpr, &Glue::WriteClkpr, &Glue::ReadClkpr);
+    hook(kEecr, &Glue::WriteEecr, &Glue::ReadEecr);
+    hook(kSph, &IgnoreWrite, nullptr);
 
     if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
         avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
@@ -177,6 +284,16 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
     while (avr_->cycle < cycle) {
+        if (avr_->state == cpu_Running) {
+            const std::uint16_t op = static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
+            if (Lacking(op)) [[unlikely]] {
+                // Not executed: the chip has no such instruction.
+                if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
+                avr_->pc = (avr_->pc + 2) & (kFlashSize - 1);
+                avr_->cycle += 1;
+                continue;
+            }
+        }
         const int state = avr_run(avr_);
         if (state == cpu_Crashed && avr_->pc >= kFlashSize) {
             // Run off the end of the flash: the chip's counter wraps to 0
@@ -208,6 +325,12 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
         if (osc != lastOsccal_) {
             lastOsccal_ = osc;
             if (onOsccal) onOsccal(osc);
+            reclocked_ = true;
+        }
+        if (reclocked_) {
+            // The goal was counted at the old clock: the owner counts anew.
+            reclocked_ = false;
+            break;
         }
     }
     avr_cycle_timer_cancel(avr_, NoTimer, this);
@@ -225,6 +348,12 @@ void AvrCore::SetInput(int pin, bool level)
     ext.value = inputs_;
     avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
+}
+
+void AvrCore::SetHz(double hz)
+{
+    glue_->hz = hz;
+    if (avr_) avr_->frequency = static_cast<uint32_t>(std::lround(hz));
 }
 
 std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }

@@ -7,10 +7,13 @@
 
 namespace {
 
-// The clock at an OSCCAL value: one step is 1 % of the nominal clock.
-std::int64_t TrimmedHz(double nominal, int osccal, int factory)
+// The RC oscillator at an OSCCAL value: linear from 0x00 to 0x7F over the
+// data sheet's range (0x7F twice as fast as 0x00: 0x00 gives 50-100 % of
+// the nominal clock, 0x3F 75-150 %, 0x7F 100-200 %), exact at the factory
+// byte of that clock. The 128 kHz oscillator is not trimmed.
+double TrimmedHz(double nominal, int osccal, int factory)
 {
-    return std::llround(nominal * std::max(0.2, 1.0 + 0.01 * (osccal - factory)));
+    return nominal * (127.0 + (osccal & 0x7F)) / (127.0 + (factory & 0x7F));
 }
 
 }  // namespace
@@ -28,7 +31,7 @@ void RunningChip::Start(BoardNs at)
 {
     Stop(at);
     const std::uint8_t low = board_.GetChip().Memory().fuseLow;
-    nominalHz_ = ChipClockHz(low);
+    nominalHz_ = ChipClockHz(low | 0x10);   // the oscillator; CLKPR divides it
     if (nominalHz_ == 0) {
         char t[96];
         std::snprintf(t, sizeof t, "no clock: low fuse %02X selects an external clock, nothing runs", low);
@@ -46,6 +49,7 @@ void RunningChip::Stop(BoardNs at)
     core_.reset();
     starting_ = false;
     stopped_ = false;
+    lackingSeen_.clear();
     pb2Bytes_.clear();
     byteLevel_ = false;
     pb1_.clear();
@@ -58,14 +62,20 @@ void RunningChip::Begin(BoardNs at)
 {
     starting_ = false;
     const ChipMemory& mem = board_.GetChip().Memory();
-    // At reset the chip loads the factory byte of the clock it runs on.
-    factoryOsccal_ = (mem.fuseLow & 0x03) == 2 ? mem.calibration[0] : mem.calibration[1];
-    hz_ = std::llround(nominalHz_);
+    // At reset the chip loads the 9.6 MHz calibration byte, whatever the
+    // clock (a program at 4.8 MHz loads that clock's byte itself).
+    const std::uint8_t loaded = mem.calibration[0];
+    factoryOsccal_ = (mem.fuseLow & 0x03) == 1 ? mem.calibration[1] : mem.calibration[0];
+    trimmed_ = (mem.fuseLow & 0x03) != 3;
+    division_ = (mem.fuseLow & 0x10) ? 0 : 3;
+    osccal_ = loaded;
+    hz_ = ClockNow();
     if (std::all_of(mem.flash.begin(), mem.flash.end(), [](std::uint8_t b) { return b == 0xFF; })) {
         Event(at, "flash erased: nothing runs");
         return;
     }
-    core_ = std::make_unique<AvrCore>(mem, factoryOsccal_, nominalHz_);
+    core_ = std::make_unique<AvrCore>(mem, loaded, static_cast<double>(hz_),
+                                      board_.StartedByPowerOn() ? AvrCore::kPorf : AvrCore::kExtrf);
     if (!core_->Ok()) {
         core_.reset();
         board_.GetTrace().Add(at, TraceKind::Fault, "the simulated ATtiny13 could not be created");
@@ -77,10 +87,18 @@ void RunningChip::Begin(BoardNs at)
     rxFrom_ = at;
     core_->onPortChange = [this] { OnPort(); };
     core_->onOsccal = [this](std::uint8_t osccal) {
-        const std::uint64_t cycle = core_->Cycle();
-        base_ = TimeAt(cycle);
-        baseCycle_ = cycle;
-        hz_ = TrimmedHz(nominalHz_, osccal, factoryOsccal_);
+        osccal_ = osccal;
+        Reclock();
+    };
+    core_->onClockDivision = [this](int division) {
+        division_ = division;
+        Reclock();
+    };
+    core_->onLacking = [this](std::uint16_t pc, std::uint16_t op) {
+        if (!lackingSeen_.insert(pc).second) return;
+        char t[112];
+        std::snprintf(t, sizeof t, "instruction %04X at 0x%04X does not exist on the ATtiny13: not executed", op, pc);
+        board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     };
     core_->onPageWrite = [this](int address, bool erase) { OnPage(address, erase); };
     core_->adcMillivolts = [this](int channel) -> unsigned {
@@ -100,9 +118,24 @@ void RunningChip::Begin(BoardNs at)
     levels_ = 0xFF;   // no level yet: the first look is traced
     OnPort();
     char t[96];
-    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)", nominalHz_ / 1e6,
-                  mem.fuseLow, factoryOsccal_);
+    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)",
+                  static_cast<double>(hz_) / 1e6, mem.fuseLow, loaded);
     Event(at, t);
+}
+
+std::int64_t RunningChip::ClockNow() const
+{
+    const double osc = trimmed_ ? TrimmedHz(nominalHz_, osccal_, factoryOsccal_) : nominalHz_;
+    return std::llround(osc / static_cast<double>(1 << division_));
+}
+
+void RunningChip::Reclock()
+{
+    const std::uint64_t cycle = core_->Cycle();
+    base_ = TimeAt(cycle);
+    baseCycle_ = cycle;
+    hz_ = ClockNow();
+    core_->SetHz(static_cast<double>(hz_));
 }
 
 BoardNs RunningChip::TimeAt(std::uint64_t cycle) const
@@ -211,7 +244,10 @@ void RunningChip::SyncEeprom()
 void RunningChip::RunTo(BoardNs at)
 {
     if (!core_ || stopped_) return;
-    if (!core_->RunUntil(CycleAt(at))) {
+    bool alive = true;
+    // Again after a clock change: the goal's cycle moved with it.
+    while (alive && core_->Cycle() < CycleAt(at)) alive = core_->RunUntil(CycleAt(at));
+    if (!alive) {
         stopped_ = true;
         char t[64];
         std::snprintf(t, sizeof t, "the core stopped at 0x%04X (an instruction it cannot execute)", core_->Pc());
@@ -240,7 +276,10 @@ void RunningChip::Advance(BoardNs now)
     if (!core_) return;
     if (now < now_) return;
     const BoardInputs& in = board_.Inputs();
-    if (((levels_ >> 3) & 1) != in.pb3 || ((levels_ >> 4) & 1) != in.pb4) {
+    // The switches as applied (not the pins' levels: an output may differ
+    // from its switch, and applying it again would be a pin change).
+    const std::uint8_t applied = core_->Inputs();
+    if (((applied >> 3) & 1) != in.pb3 || ((applied >> 4) & 1) != in.pb4) {
         core_->SetInput(3, in.pb3);
         core_->SetInput(4, in.pb4);
         OnPort();

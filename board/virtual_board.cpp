@@ -272,6 +272,7 @@ void VirtualBoard::UpdatePower(BoardNs now)
             isp_.Reset(now);
         } else {
             chip_.Reset();
+            startedByPowerOn_ = true;
             program_->Start(now);
         }
     } else {
@@ -424,6 +425,7 @@ void VirtualBoard::SetResetJumper(ResetJumper jumper)
             isp_.Reset(now);
         } else {
             chip_.Reset();
+            startedByPowerOn_ = false;
             program_->Start(now);
         }
     }
