@@ -53,6 +53,32 @@ struct AvrCore::Glue {
     std::array<std::uint8_t, kFlashPageSize> buffer{};
     avr_io_read_t pinRead = nullptr;
     void* pinParam = nullptr;
+    // Words holding an instruction the chip lacks (checked before each
+    // instruction; built from the flash, again after each SPM write).
+    std::array<bool, kFlashSize / 2> lacking{};
+    void MapLacking()
+    {
+        for (int w = 0; w < kFlashSize / 2; ++w)
+            lacking[w] = Lacking(static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8));
+    }
+    // A register the board watches was written: the previous writer runs,
+    // then the run loop tells the owner.
+    bool changed = false;
+    struct Chained {
+        Glue* glue;
+        avr_io_write_t write;
+        void* param;
+    };
+    std::array<Chained, 5> chained{};
+    static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* c = static_cast<Chained*>(param);
+        if (c->write)
+            c->write(avr, addr, v, c->param);
+        else
+            avr->data[addr] = v;
+        c->glue->changed = true;
+    }
 
     static int Ioctl(avr_io_t* io, uint32_t ctl, void*)
     {
@@ -77,6 +103,7 @@ struct AvrCore::Glue {
                 cell = (control & kPgers) ? 0xFF : static_cast<std::uint8_t>(cell & buffer[i]);
             }
             if (control & kPgwrt) buffer.fill(0xFF);
+            MapLacking();
             avr->cycle += static_cast<avr_cycle_count_t>(std::llround(kSpmMs * hz / 1000.0));
             if (core->onPageWrite) core->onPageWrite(page, (control & kPgers) != 0);
         } else {
@@ -102,9 +129,10 @@ struct AvrCore::Glue {
     }
 
     // OSCCAL has seven bits; bit 7 reads 0.
-    static void WriteOsccal(avr_t* avr, avr_io_addr_t addr, uint8_t v, void*)
+    static void WriteOsccal(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
         avr->data[addr] = static_cast<std::uint8_t>(v & 0x7F);
+        static_cast<Glue*>(param)->changed = true;
     }
 
     // CLKPR: CLKPCE alone opens four cycles in which CLKPS may be written
@@ -253,6 +281,14 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     hook(kClkpr, &Glue::WriteClkpr, &Glue::ReadClkpr);
     hook(kEecr, &Glue::WriteEecr, &Glue::ReadEecr);
     hook(kSph, &IgnoreWrite, nullptr);
+    const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a};
+    for (std::size_t i = 0; i < std::size(watched); ++i) {
+        const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
+        glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
+        avr_->io[io].w.c = &Glue::WriteWatched;
+        avr_->io[io].w.param = &glue_->chained[i];
+    }
+    glue_->MapLacking();
 
     if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
         avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
@@ -285,9 +321,13 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     bool alive = true;
     while (avr_->cycle < cycle) {
         if (avr_->state == cpu_Running) {
-            const std::uint16_t op = static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
-            if (Lacking(op)) [[unlikely]] {
+            // A return or jump beyond the flash: the chip's 9-bit program
+            // counter wraps (simavr would stop).
+            avr_->pc &= kFlashSize - 1;
+            if (glue_->lacking[avr_->pc >> 1]) [[unlikely]] {
                 // Not executed: the chip has no such instruction.
+                const std::uint16_t op =
+                    static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
                 if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
                 avr_->pc = (avr_->pc + 2) & (kFlashSize - 1);
                 avr_->cycle += 1;
@@ -295,13 +335,6 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             }
         }
         const int state = avr_run(avr_);
-        if (state == cpu_Crashed && avr_->pc >= kFlashSize) {
-            // Run off the end of the flash: the chip's counter wraps to 0
-            // (erased words execute without harm).
-            avr_->pc &= kFlashSize - 1;
-            avr_->state = cpu_Running;
-            continue;
-        }
         if (state == cpu_Done && avr_->sreg[S_I] == 0) {
             // simavr ends a sleep with interrupts off; the chip sleeps on.
             asleepForGood_ = true;
@@ -313,19 +346,16 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             alive = false;
             break;
         }
-        const std::uint8_t port = avr_->data[kPortb], ddr = avr_->data[kDdrb];
-        const std::uint8_t tccr = avr_->data[kTccr0a], osc = avr_->data[kOsccal], ocr = avr_->data[kOcr0a];
-        if (port != lastPort_ || ddr != lastDdr_ || tccr != lastTccr_ || ocr != lastOcr_) {
-            lastOcr_ = ocr;
-            lastPort_ = port;
-            lastDdr_ = ddr;
-            lastTccr_ = tccr;
+        if (glue_->changed) [[unlikely]] {
+            // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
+            glue_->changed = false;
             if (onPortChange) onPortChange();
-        }
-        if (osc != lastOsccal_) {
-            lastOsccal_ = osc;
-            if (onOsccal) onOsccal(osc);
-            reclocked_ = true;
+            const std::uint8_t osc = avr_->data[kOsccal];
+            if (osc != lastOsccal_) {
+                lastOsccal_ = osc;
+                if (onOsccal) onOsccal(osc);
+                reclocked_ = true;
+            }
         }
         if (reclocked_) {
             // The goal was counted at the old clock: the owner counts anew.

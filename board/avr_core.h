@@ -87,5 +87,5 @@ private:
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil
-    std::uint8_t lastPort_ = 0, lastDdr_ = 0, lastOsccal_ = 0, lastTccr_ = 0, lastOcr_ = 0;
+    std::uint8_t lastOsccal_ = 0;
 };
