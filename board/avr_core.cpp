@@ -1,5 +1,7 @@
 #include "board/avr_core.h"
 
+#include "board/timer0.h"
+
 extern "C" {
 #include <avr_adc.h>
 #include <avr_eeprom.h>
@@ -19,7 +21,7 @@ namespace {
 
 // Data addresses of the ATtiny13's registers.
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
-constexpr int kOcr0a = 0x56, kTccr0a = 0x4F, kTcnt0 = 0x52;
+constexpr int kOcr0a = Timer0::kOcr0a, kOcr0b = Timer0::kOcr0b, kTccr0a = Timer0::kTccr0a;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEepm = 0x30;
@@ -69,7 +71,7 @@ struct AvrCore::Glue {
         avr_io_write_t write;
         void* param;
     };
-    std::array<Chained, 5> chained{};
+    std::array<Chained, 6> chained{};
     static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
         auto* c = static_cast<Chained*>(param);
@@ -122,8 +124,7 @@ struct AvrCore::Glue {
         // output level of a pin turned back into an input).
         const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
         v = static_cast<std::uint8_t>((v & ~outside) | (self->core->inputs_ & outside));
-        if (self->core->PwmOnPb0() && (avr->data[kDdrb] & 0x01))
-            v = static_cast<std::uint8_t>((v & ~1) | (self->core->Oc0aLevel() ? 1 : 0));
+        v = static_cast<std::uint8_t>((v & ~self->core->Compare()) | (self->core->CompareLevels()));
         avr->data[addr] = v;
         return v;
     }
@@ -281,7 +282,8 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     hook(kClkpr, &Glue::WriteClkpr, &Glue::ReadClkpr);
     hook(kEecr, &Glue::WriteEecr, &Glue::ReadEecr);
     hook(kSph, &IgnoreWrite, nullptr);
-    const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a};
+    timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
+    const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a, kOcr0b};
     for (std::size_t i = 0; i < std::size(watched); ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
         glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
@@ -393,24 +395,21 @@ bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
 std::uint8_t AvrCore::Osccal() const { return avr_ ? avr_->data[kOsccal] : 0; }
 std::uint8_t AvrCore::Ocr0a() const { return avr_ ? avr_->data[kOcr0a] : 0; }
 
-bool AvrCore::PwmOnPb0() const
+bool AvrCore::PwmOnPb0() const { return timer_ && timer_->Pwm(0); }
+
+bool AvrCore::Oc0aLevel() const { return timer_ && timer_->Oc(0); }
+
+std::uint8_t AvrCore::Compare() const
 {
-    if (!avr_) return false;
-    const std::uint8_t a = avr_->data[kTccr0a];
-    return (a & 0xC0) != 0 && (a & 0x01) != 0;   // COM0A set, WGM00: a PWM mode
+    if (!timer_) return 0;
+    const std::uint8_t ddr = avr_->data[kDdrb];
+    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0)) & ddr);
 }
 
-bool AvrCore::Oc0aLevel() const
+std::uint8_t AvrCore::CompareLevels() const
 {
-    if (!avr_) return false;
-    const avr_io_addr_t io = AVR_DATA_TO_IO(kTcnt0);
-    const std::uint8_t tcnt = avr_->io[io].r.c ? avr_->io[io].r.c(avr_, kTcnt0, avr_->io[io].r.param)
-                                               : avr_->data[kTcnt0];
-    const std::uint8_t ocr = avr_->data[kOcr0a];
-    const bool inverting = (avr_->data[kTccr0a] & 0xC0) == 0xC0;
-    // Fast PWM: set at BOTTOM, cleared at the compare match.
-    const bool high = ocr == 0xFF || tcnt <= ocr;
-    return inverting ? !high : high;
+    if (!timer_) return 0;
+    return static_cast<std::uint8_t>(((timer_->Oc(0) ? 1 : 0) | (timer_->Oc(1) ? 2 : 0)) & Compare());
 }
 
 std::uint8_t AvrCore::PinLevels() const
@@ -419,7 +418,8 @@ std::uint8_t AvrCore::PinLevels() const
     const std::uint8_t ddr = avr_->data[kDdrb], port = avr_->data[kPortb];
     std::uint8_t levels = static_cast<std::uint8_t>(((port & ddr) | (inputs_ & ~ddr)) & kPinMask);
     if (!(ddr & 0x02)) levels &= ~0x02;   // PB1 as an input: CTS sees low
-    if (PwmOnPb0() && (ddr & 0x01)) levels = static_cast<std::uint8_t>((levels & ~1) | (Oc0aLevel() ? 1 : 0));
+    // Timer0's outputs OC0A (PB0) and OC0B (PB1) where COM0x connects them.
+    levels = static_cast<std::uint8_t>((levels & ~Compare()) | CompareLevels());
     return levels;
 }
 

@@ -1,7 +1,7 @@
 // The ATtiny13 that executes its flash: simavr's attiny13 core, with what
 // that core lacks added here beside it: self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
-// written without SELFPRGEN), timer0's output compare on PB0 (OC0A), pin
+// written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
 // levels driven from outside that the program's pull-ups cannot override,
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
 // seven bits, MCUSR's reset flags, an 8-bit stack pointer that wraps, and
@@ -17,6 +17,7 @@
 #include <string>
 
 struct avr_t;
+class Timer0;
 
 class AvrCore {
 public:
@@ -66,8 +67,12 @@ public:
     std::uint16_t Pc() const;          // byte address
     bool Sleeping() const;
     std::uint8_t Osccal() const;
-    // PB0 is timer0's output: COM0A bits set in a PWM mode.
+    // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
+    // The port B bits timer0's compare outputs drive (OC0A on PB0, OC0B on
+    // PB1, connected by COM0x and outputs by DDRB), and their levels.
+    std::uint8_t Compare() const;
+    std::uint8_t CompareLevels() const;
     std::uint8_t Ocr0a() const;
     // The levels of PB4..PB0 (outputs as driven, inputs as applied).
     std::uint8_t PinLevels() const;
@@ -84,6 +89,7 @@ public:
 private:
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
+    std::unique_ptr<Timer0> timer_;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil

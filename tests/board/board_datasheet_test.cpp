@@ -181,3 +181,69 @@ TEST_F(DatasheetTest, StackPointerAndProgramCounterWrapAsOnTheChip)
 }
 
 }  // namespace
+
+namespace {
+
+// The changes of PBbit as (ms, level after).
+std::vector<std::pair<double, int>> Changes(const Trace& trace, int bit)
+{
+    std::vector<std::pair<double, int>> out;
+    int last = -1;
+    for (const TraceEvent& e : trace.Events()) {
+        if (e.kind != TraceKind::Portb) continue;
+        const int level = (std::strtol(e.text.c_str(), nullptr, 16) >> bit) & 1;
+        if (last >= 0 && level != last) out.emplace_back(e.Ms(), level);
+        last = level;
+    }
+    return out;
+}
+
+TEST_F(DatasheetTest, Timer0ModesAndCompareOutputs)
+{
+    RunProgram("timer0", k96MHz, 64 + 8 * 22 + 40);
+    const Trace& trace = board->GetTrace();
+    const auto marks = Changes(trace, 4);
+    ASSERT_EQ(marks.size(), 8u);   // the start of each of the seven phases, and the end
+    struct Case {
+        const char* name;
+        int phase, pin;
+        double cycles;   // between two changes of the pin (the data sheet's formula)
+        int level;       // only changes to this level count (-1: all)
+    };
+    const Case cases[] = {
+        {"CTC, COM0A toggle: f = clk / (2 N (1 + OCR0A))", 1, 0, 8.0 * 100, -1},
+        {"normal, COM0A toggle: every 256 counts", 2, 0, 8.0 * 256, -1},
+        {"phase-correct PWM: overflow every 510 counts", 3, 3, 8.0 * 510, -1},
+        {"phase-correct PWM to OCR0A, COM0A toggle: 2 OCR0A counts", 4, 0, 8.0 * 2 * 100, -1},
+        {"fast PWM to OCR0A, COM0A toggle: 1 + OCR0A counts", 5, 0, 8.0 * 100, -1},
+        {"CTC, COM0B toggle on PB1", 6, 1, 8.0 * 100, -1},
+        {"fast PWM, OC0B non-inverting: period 256 counts", 7, 1, 64.0 * 256, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double from = marks[static_cast<std::size_t>(c.phase - 1)].first;
+        const double to = marks[static_cast<std::size_t>(c.phase)].first;
+        std::vector<double> at;
+        for (const auto& [ms, level] : Changes(trace, c.pin))
+            if (ms > from && ms < to && (c.level < 0 || level == c.level)) at.push_back(ms);
+        ASSERT_GE(at.size(), 6u);
+        // From the third change on: the mode has settled.
+        for (std::size_t i = 3; i < at.size(); ++i)
+            EXPECT_NEAR(at[i] - at[i - 1], c.cycles / 9.6e3, 1.5 / 9.6e3) << i;
+        Measured(c.name, at[4] - at[3]);
+    }
+    // Fast PWM, OCR0B 0x40: high for OCR0B + 1 counts.
+    std::vector<std::pair<double, int>> pb1;
+    for (const auto& ch : Changes(trace, 1))
+        if (ch.first > marks[6].first && ch.first < marks[7].first) pb1.push_back(ch);
+    ASSERT_GE(pb1.size(), 6u);
+    for (std::size_t i = 2; i + 1 < pb1.size(); ++i)
+        if (pb1[i].second == 1) {
+            EXPECT_NEAR(pb1[i + 1].first - pb1[i].first, 64.0 * 65 / 9.6e3, 1.5 / 9.6e3) << i;
+        }
+    // Phase-correct: TCNT0 reaches 0xFF and counts down again.
+    EXPECT_EQ(Ee(0), 0xFF);
+    EXPECT_GT(Ee(1), 10);
+}
+
+}  // namespace
