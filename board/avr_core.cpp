@@ -23,6 +23,7 @@ namespace {
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOcr0a = Timer0::kOcr0a, kOcr0b = Timer0::kOcr0b, kTccr0a = Timer0::kTccr0a;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
+constexpr int kMcucr = 0x55;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
@@ -347,6 +348,13 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
         if (state == cpu_Done || state == cpu_Crashed) {
             alive = false;
             break;
+        }
+        if ((avr_->state == cpu_Sleeping) != asleep_) [[unlikely]] {
+            // Power-down (SM 10) and ADC noise reduction (SM 01) stop timer0.
+            asleep_ = !asleep_;
+            const int mode = (avr_->data[kMcucr] >> 3) & 3;
+            if (asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
+            if (!asleep_) timer_->Resume(avr_->cycle);
         }
         if (glue_->changed) [[unlikely]] {
             // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.

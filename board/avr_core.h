@@ -93,5 +93,6 @@ private:
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil
+    bool asleep_ = false;          // sleeping after the last instruction
     std::uint8_t lastOsccal_ = 0;
 };

@@ -181,7 +181,7 @@ void Timer0::Count(std::uint64_t ticks)
 
 void Timer0::Sync(std::uint64_t cycle)
 {
-    while (div_ && tickAt_ + div_ <= cycle) {
+    while (div_ && !halted_ && tickAt_ + div_ <= cycle) {
         const std::uint64_t avail = (cycle - tickAt_) / div_;
         const std::uint64_t quiet = TicksToEvent() - 1;
         if (avail <= quiet) {
@@ -201,10 +201,27 @@ avr_cycle_count_t Timer0::OnEvent(avr_t* avr, avr_cycle_count_t when, void* para
     return self->tickAt_ + self->TicksToEvent() * self->div_;
 }
 
+void Timer0::Halt(std::uint64_t cycle)
+{
+    if (halted_) return;
+    Sync(cycle);
+    halted_ = true;
+    haltedAt_ = cycle;
+    avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
+}
+
+void Timer0::Resume(std::uint64_t cycle)
+{
+    if (!halted_) return;
+    halted_ = false;
+    tickAt_ += cycle - haltedAt_;
+    Schedule();
+}
+
 void Timer0::Schedule()
 {
     avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
-    if (!div_) return;
+    if (!div_ || halted_) return;
     const std::uint64_t at = tickAt_ + TicksToEvent() * div_;
     avr_cycle_timer_register(avr_, at > avr_->cycle ? at - avr_->cycle : 1, &Timer0::OnEvent, this);
 }

@@ -6,7 +6,7 @@
 // buffered in the PWM modes, FOC0x, and the flags TOV0, OCF0A, OCF0B with
 // their interrupts. The counter is kept lazily: between two events (a
 // compare match, TOP, BOTTOM) it only counts, and is worked out when read.
-// The external clock on T0 (CS0 6, 7) and the ADC's triggers from timer0
+// Power-down and ADC noise reduction stop it. The external clock on T0 (CS0 6, 7) and the ADC's triggers from timer0
 // are not modelled.
 #pragma once
 
@@ -33,6 +33,11 @@ public:
     // COM0x1 set in a PWM mode: the pin carries a duty cycle.
     bool Pwm(int ch) const;
     std::uint8_t Mode() const;   // WGM 0..7
+
+    // Power-down and ADC noise reduction stop the I/O clock: the counter
+    // stands from Halt until Resume.
+    void Halt(std::uint64_t cycle);
+    void Resume(std::uint64_t cycle);
 
     // Data addresses of the registers.
     static constexpr int kTccr0a = 0x4F, kTccr0b = 0x53, kTcnt0 = 0x52, kOcr0a = 0x56, kOcr0b = 0x49;
@@ -65,4 +70,6 @@ private:
     std::uint32_t div_ = 0;       // cycles a count; 0: stopped
     std::uint64_t tickAt_ = 0;    // the cycle of the last count
     bool blockMatch_ = false;     // a TCNT0 write blocks the next compare match
+    bool halted_ = false;
+    std::uint64_t haltedAt_ = 0;
 };

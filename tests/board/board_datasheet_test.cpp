@@ -247,3 +247,20 @@ TEST_F(DatasheetTest, Timer0ModesAndCompareOutputs)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatasheetTest, PowerDownStopsTimer0OnlyAPinChangeWakes)
+{
+    RunProgram("powerdown", k96MHz, 564);   // 500 ms of power-down
+    board->Inputs().pb3 = true;            // the switch wakes it
+    Delay(300);
+    board->CatchUp();
+    EXPECT_EQ(Ee(0), 0);   // no overflow in 500 ms of power-down
+    // Idle: the timer runs and wakes the chip (8 sleeps of at most 27.3 ms
+    // each, then 12 ms): one overflow per sleep.
+    EXPECT_EQ(Ee(1), 8);
+    EXPECT_EQ(Faults(), "");
+}
+
+}  // namespace
