@@ -1,5 +1,6 @@
 #include "board/avr_core.h"
 
+#include "board/int0.h"
 #include "board/timer0.h"
 
 extern "C" {
@@ -284,6 +285,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     hook(kEecr, &Glue::WriteEecr, &Glue::ReadEecr);
     hook(kSph, &IgnoreWrite, nullptr);
     timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
+    int0_ = std::make_unique<Int0>(avr_);
     const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a, kOcr0b};
     for (std::size_t i = 0; i < std::size(watched); ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);

@@ -18,6 +18,7 @@
 
 struct avr_t;
 class Timer0;
+class Int0;
 
 class AvrCore {
 public:
@@ -90,6 +91,7 @@ private:
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
     std::unique_ptr<Timer0> timer_;
+    std::unique_ptr<Int0> int0_;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil

@@ -264,3 +264,15 @@ TEST_F(DatasheetTest, PowerDownStopsTimer0OnlyAPinChangeWakes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatasheetTest, Int0LevelRepeatsAndAFlagGivesOneInterrupt)
+{
+    RunProgram("int0", k96MHz, 150);
+    EXPECT_EQ(Ee(0), 10);   // low level: again and again until the handler ends it
+    EXPECT_EQ(Ee(1), 1);    // the flag set while INT0 was off: one interrupt
+    EXPECT_EQ(Ee(2), 4);    // any change: one per change
+}
+
+}  // namespace
