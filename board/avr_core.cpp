@@ -2,6 +2,7 @@
 
 #include "board/int0.h"
 #include "board/timer0.h"
+#include "board/watchdog.h"
 
 extern "C" {
 #include <avr_adc.h>
@@ -286,6 +287,11 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     hook(kSph, &IgnoreWrite, nullptr);
     timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
     int0_ = std::make_unique<Int0>(avr_);
+    watchdog_ = std::make_unique<Watchdog>(
+        avr_, (memory.fuseLow & 0x20) == 0, [g = glue_.get()] { return g->hz; }, [this] {
+            watchdogReset_ = true;
+            reclocked_ = true;   // ends RunUntil
+        });
     const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a, kOcr0b};
     for (std::size_t i = 0; i < std::size(watched); ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
@@ -316,7 +322,7 @@ std::uint64_t AvrCore::Cycle() const { return avr_ ? avr_->cycle : 0; }
 bool AvrCore::RunUntil(std::uint64_t cycle)
 {
     if (!avr_) return false;
-    if (avr_->cycle >= cycle) return true;
+    if (avr_->cycle >= cycle || watchdogReset_) return true;
     if (asleepForGood_) {
         avr_->cycle = cycle;   // nothing can wake it but a reset
         return true;
@@ -397,6 +403,8 @@ void AvrCore::SetHz(double hz)
     glue_->hz = hz;
     if (avr_) avr_->frequency = static_cast<uint32_t>(std::lround(hz));
 }
+
+std::uint8_t AvrCore::Mcusr() const { return avr_ ? avr_->data[kMcusr] : 0; }
 
 std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }
 std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }

@@ -19,6 +19,7 @@
 struct avr_t;
 class Timer0;
 class Int0;
+class Watchdog;
 
 class AvrCore {
 public:
@@ -63,6 +64,10 @@ public:
     // MCUSR's reset flags.
     static constexpr std::uint8_t kPorf = 0x01, kExtrf = 0x02, kBorf = 0x04, kWdrf = 0x08;
 
+    // The watchdog timed out in reset mode: the core stands; the owner
+    // resets the chip (MCUSR gains WDRF).
+    bool WatchdogReset() const { return watchdogReset_; }
+    std::uint8_t Mcusr() const;
     std::uint8_t Portb() const;
     std::uint8_t Ddrb() const;
     std::uint16_t Pc() const;          // byte address
@@ -92,6 +97,8 @@ private:
     std::unique_ptr<Glue> glue_;
     std::unique_ptr<Timer0> timer_;
     std::unique_ptr<Int0> int0_;
+    std::unique_ptr<Watchdog> watchdog_;
+    bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil

@@ -45,7 +45,11 @@ void RunningChip::Start(BoardNs at)
 
 void RunningChip::Stop(BoardNs at)
 {
-    if (core_) SyncEeprom();
+    if (core_) {
+        SyncEeprom();
+        lastMcusr_ = board_.Powered() ? core_->Mcusr() : 0;
+    }
+    restartCause_ = 0;
     core_.reset();
     starting_ = false;
     stopped_ = false;
@@ -74,8 +78,14 @@ void RunningChip::Begin(BoardNs at)
         Event(at, "flash erased: nothing runs");
         return;
     }
-    core_ = std::make_unique<AvrCore>(mem, loaded, static_cast<double>(hz_),
-                                      board_.StartedByPowerOn() ? AvrCore::kPorf : AvrCore::kExtrf);
+    // MCUSR: PORF alone after power-on; a reset adds its flag to the others.
+    std::uint8_t mcusr = AvrCore::kPorf;
+    if (restartCause_ != 0)
+        mcusr = static_cast<std::uint8_t>(lastMcusr_ | restartCause_);
+    else if (!board_.StartedByPowerOn())
+        mcusr = static_cast<std::uint8_t>(lastMcusr_ | AvrCore::kExtrf);
+    restartCause_ = 0;
+    core_ = std::make_unique<AvrCore>(mem, loaded, static_cast<double>(hz_), mcusr);
     if (!core_->Ok()) {
         core_.reset();
         board_.GetTrace().Add(at, TraceKind::Fault, "the simulated ATtiny13 could not be created");
@@ -246,7 +256,13 @@ void RunningChip::RunTo(BoardNs at)
     if (!core_ || stopped_) return;
     bool alive = true;
     // Again after a clock change: the goal's cycle moved with it.
-    while (alive && core_->Cycle() < CycleAt(at)) alive = core_->RunUntil(CycleAt(at));
+    while (alive && core_->Cycle() < CycleAt(at)) {
+        alive = core_->RunUntil(CycleAt(at));
+        if (core_->WatchdogReset()) {
+            WatchdogRestart();
+            return;
+        }
+    }
     if (!alive) {
         stopped_ = true;
         char t[64];
@@ -257,46 +273,68 @@ void RunningChip::RunTo(BoardNs at)
 
 void RunningChip::Advance(BoardNs now)
 {
-    if (starting_) {
-        if (now < startAt_) {
-            now_ = now;
-            // Bytes that end before the chip runs are not seen.
-            while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
+    for (;;) {
+        if (starting_) {
+            if (now < startAt_) {
+                now_ = now;
+                // Bytes that end before the chip runs are not seen.
+                while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
+                    byteLevel_ = pb2Bytes_.front().second;
+                    pb2Bytes_.pop_front();
+                }
+                return;
+            }
+            while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= startAt_) {
                 byteLevel_ = pb2Bytes_.front().second;
                 pb2Bytes_.pop_front();
             }
-            return;
+            Begin(startAt_);
         }
-        while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= startAt_) {
-            byteLevel_ = pb2Bytes_.front().second;
+        if (!core_) return;
+        if (now < now_) return;
+        const BoardInputs& in = board_.Inputs();
+        // The switches as applied (not the pins' levels: an output may differ
+        // from its switch, and applying it again would be a pin change).
+        const std::uint8_t applied = core_->Inputs();
+        if (((applied >> 3) & 1) != in.pb3 || ((applied >> 4) & 1) != in.pb4) {
+            core_->SetInput(3, in.pb3);
+            core_->SetInput(4, in.pb4);
+            OnPort();
+        }
+        // Run from one PB2 change to the next.
+        while (core_ && !pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
+            const auto [at, level] = pb2Bytes_.front();
+            RunTo(at);
+            if (!core_) break;
             pb2Bytes_.pop_front();
+            byteLevel_ = level;
+            ApplyPb2();
+            OnPort();
         }
-        Begin(startAt_);
+        if (core_) RunTo(now);
+        // A watchdog reset: the chip starts again after its time-out.
+        if (!core_ && starting_) continue;
+        break;
     }
-    if (!core_) return;
-    if (now < now_) return;
-    const BoardInputs& in = board_.Inputs();
-    // The switches as applied (not the pins' levels: an output may differ
-    // from its switch, and applying it again would be a pin change).
-    const std::uint8_t applied = core_->Inputs();
-    if (((applied >> 3) & 1) != in.pb3 || ((applied >> 4) & 1) != in.pb4) {
-        core_->SetInput(3, in.pb3);
-        core_->SetInput(4, in.pb4);
-        OnPort();
-    }
-    // Run from one PB2 change to the next.
-    while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
-        const auto [at, level] = pb2Bytes_.front();
-        pb2Bytes_.pop_front();
-        RunTo(at);
-        byteLevel_ = level;
-        ApplyPb2();
-        OnPort();
-    }
-    RunTo(now);
     now_ = now;
     SyncEeprom();
     Decode(now);
+}
+
+void RunningChip::WatchdogRestart()
+{
+    const BoardNs at = TimeAt(core_->Cycle());
+    lastMcusr_ = static_cast<std::uint8_t>(core_->Mcusr() | AvrCore::kWdrf);
+    SyncEeprom();
+    const BoardNs timeout = StartupTime(board_.GetChip().Memory().fuseLow);
+    char t[96];
+    std::snprintf(t, sizeof t, "watchdog reset: the program starts again after %.0f ms", NsToMs(timeout));
+    Event(at, t);
+    core_.reset();
+    lackingSeen_.clear();
+    starting_ = true;
+    startAt_ = at + timeout;
+    restartCause_ = AvrCore::kWdrf;
 }
 
 void RunningChip::Decode(BoardNs upTo)

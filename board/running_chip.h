@@ -59,6 +59,7 @@ private:
     BoardNs TimeAt(std::uint64_t cycle) const;
     std::int64_t ClockNow() const;   // from the oscillator, OSCCAL and CLKPR
     void Reclock();
+    void WatchdogRestart();
     std::uint64_t CycleAt(BoardNs at) const;
     void OnPort();
     void OnPage(int address, bool erase);
@@ -79,6 +80,8 @@ private:
     int osccal_ = 0;
     int division_ = 0;       // CLKPR: the clock is the oscillator / 2^division_
     std::set<std::uint16_t> lackingSeen_;   // missing instructions already traced
+    std::uint8_t lastMcusr_ = 0;     // MCUSR when the core last stood
+    std::uint8_t restartCause_ = 0;  // WDRF while a watchdog reset's time-out runs
     BoardNs base_ = 0;       // time of baseCycle_
     std::uint64_t baseCycle_ = 0;
     BoardNs now_ = 0;        // the core has run up to here

@@ -276,3 +276,37 @@ TEST_F(DatasheetTest, Int0LevelRepeatsAndAFlagGivesOneInterrupt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatasheetTest, WatchdogInterruptsEveryPeriodAndResetsAtItsPeriod)
+{
+    RunProgram("wdt", k96MHz, 64 + 120 + 128 + 64 + 40 + 64 + 100);
+    EXPECT_EQ(Ee(0), 2);      // three starts
+    EXPECT_EQ(Ee(1), 0x01);   // PORF
+    EXPECT_EQ(Ee(2), 0x08);   // WDRF
+    EXPECT_EQ(Ee(3), 0x08);   // WDRF again
+    EXPECT_EQ(Ee(8), 6);      // 100 ms of 16 ms periods
+    EXPECT_EQ(Ee(9) & 0x08, 0x08);   // WDE held by WDRF
+    EXPECT_EQ(Ee(10), 0);
+    // PB0 high as reset mode starts; the reset 128 ms later (2048 << 3
+    // cycles of 128 kHz), the program again after the 64 ms time-out.
+    const std::vector<double> pb0 = Pb0();
+    ASSERT_FALSE(pb0.empty());
+    std::vector<double> resets, runs;
+    for (const TraceEvent& e : board->GetTrace().Events()) {
+        if (e.kind != TraceKind::Chip) continue;
+        if (e.text.rfind("watchdog reset", 0) == 0) resets.push_back(e.Ms());
+        if (e.text.rfind("run from", 0) == 0) runs.push_back(e.Ms());
+    }
+    ASSERT_EQ(resets.size(), 2u);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NEAR(resets[0] - pb0[0], 128.0, 0.01);
+    EXPECT_NEAR(runs[1] - resets[0], 64.0, 0.001);
+    EXPECT_NEAR(resets[1] - runs[1], 16.0, 0.01);   // WDP 0 after the reset
+    Measured("watchdog reset after ms", resets[0] - pb0[0]);
+    Measured("reset time-out ms", runs[1] - resets[0]);
+    Measured("watchdog after its reset ms", resets[1] - runs[1]);
+}
+
+}  // namespace
