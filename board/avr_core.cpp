@@ -1,6 +1,7 @@
 #include "board/avr_core.h"
 
 #include "board/int0.h"
+#include "board/tiny13_layout.h"
 #include "board/timer0.h"
 #include "board/watchdog.h"
 
@@ -27,7 +28,7 @@ constexpr int kOcr0a = Timer0::kOcr0a, kOcr0b = Timer0::kOcr0b, kTccr0a = Timer0
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E;
-constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEepm = 0x30;
+constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
 constexpr std::uint8_t kPinMask = 0x1F;   // PB0..PB4
 constexpr std::uint8_t kDriven = 0x1D;    // levels applied from outside: all but PB1
@@ -195,6 +196,29 @@ struct AvrCore::Glue {
         }
         if ((v & kEere) && !busy && ee) avr->data[kEedr] = ee[at];
         avr->data[addr] = next;
+        if (avr->cycle < self->eepromBusyUntil) {
+            avr_cycle_timer_cancel(avr, &Glue::EepromDone, self);
+            avr_cycle_timer_register(avr, self->eepromBusyUntil - avr->cycle, &Glue::EepromDone, self);
+        }
+        if (!(next & kEerie)) avr_clear_interrupt(avr, &Tiny13(avr).eeprom.ready);
+        self->EepromReady(avr);
+    }
+    // EE_RDY: interrupts again and again while EERIE is set and no write
+    // runs (simavr's vector, raised here).
+    static avr_cycle_count_t EepromDone(avr_t* avr, avr_cycle_count_t, void* param)
+    {
+        static_cast<Glue*>(param)->EepromReady(avr);
+        return 0;
+    }
+    void EepromReady(avr_t* avr)
+    {
+        if ((avr->data[kEecr] & kEerie) && avr->cycle >= eepromBusyUntil)
+            avr_raise_interrupt(avr, &Tiny13(avr).eeprom.ready);
+    }
+    static void EepromReturn(avr_irq_t*, uint32_t value, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        if (value == 0) self->EepromReady(self->core->avr_);
     }
     static uint8_t ReadEecr(avr_t* avr, avr_io_addr_t addr, void* param)
     {
@@ -287,6 +311,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     hook(kSph, &IgnoreWrite, nullptr);
     timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
     int0_ = std::make_unique<Int0>(avr_);
+    avr_irq_register_notify(Tiny13(avr_).eeprom.ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
     watchdog_ = std::make_unique<Watchdog>(
         avr_, (memory.fuseLow & 0x20) == 0, [g = glue_.get()] { return g->hz; }, [this] {
             watchdogReset_ = true;

@@ -1,14 +1,6 @@
 #include "board/int0.h"
 
-extern "C" {
-#include <avr_acomp.h>
-#include <avr_adc.h>
-#include <avr_eeprom.h>
-#include <avr_extint.h>
-#include <avr_ioport.h>
-#include <avr_timer.h>
-#include <avr_watchdog.h>
-}
+#include "board/tiny13_layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,19 +10,6 @@ namespace {
 
 constexpr int kMcucr = 0x55, kGimsk = 0x5B, kGifr = 0x5A;
 constexpr int kInt0Bit = 6;
-
-// simavr's ATtiny13 core is this structure (cores/sim_tiny13.c), made of
-// the modules its public headers declare, in this order.
-struct Tiny13Layout {
-    avr_t core;
-    avr_eeprom_t eeprom;
-    avr_watchdog_t watchdog;
-    avr_extint_t extint;
-    avr_ioport_t portb;
-    avr_timer_t timer0;
-    avr_acomp_t acomp;
-    avr_adc_t adc;
-};
 
 avr_regbit_t Bit(int reg, int bit)
 {
@@ -46,7 +25,7 @@ avr_regbit_t Bit(int reg, int bit)
 Int0::Int0(avr_t* avr) : avr_(avr)
 {
     // simavr's INT0 raises nothing from here on: vector 0 is never raised.
-    reinterpret_cast<Tiny13Layout*>(avr)->extint.eint[0].vector.vector = 0;
+    Tiny13(avr).extint.eint[0].vector.vector = 0;
     vector_.vector = 1;   // INT0
     vector_.enable = Bit(kGimsk, kInt0Bit);
     vector_.raised = Bit(kGifr, kInt0Bit);
@@ -108,13 +87,13 @@ void Int0::WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
         // A one clears a flag: INTF0, PCIF.
         avr->data[addr] = static_cast<std::uint8_t>(avr->data[addr] & ~v);
         if (v & (1 << kInt0Bit)) avr_clear_interrupt(avr, &self->vector_);
-        avr_int_vector_t& pcint = reinterpret_cast<Tiny13Layout*>(avr)->portb.pcint;
+        avr_int_vector_t& pcint = Tiny13(avr).portb.pcint;
         if (v & (1 << pcint.raised.bit)) avr_clear_interrupt(avr, &pcint);
         return;
     } else {
         avr->data[addr] = v;
         // A flag set while its interrupt was off interrupts once it is on.
-        for (avr_int_vector_t* vec : {&self->vector_, &reinterpret_cast<Tiny13Layout*>(avr)->portb.pcint})
+        for (avr_int_vector_t* vec : {&self->vector_, &Tiny13(avr).portb.pcint})
             if (avr_regbit_get(avr, vec->raised) && avr_regbit_get(avr, vec->enable) && !vec->pending) {
                 avr_regbit_clear(avr, vec->raised);
                 avr_raise_interrupt(avr, vec);

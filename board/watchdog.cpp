@@ -1,27 +1,12 @@
 #include "board/watchdog.h"
 
-extern "C" {
-#include <avr_acomp.h>
-#include <avr_adc.h>
-#include <avr_eeprom.h>
-#include <avr_extint.h>
-#include <avr_ioport.h>
-#include <avr_timer.h>
-#include <avr_watchdog.h>
-}
+#include "board/tiny13_layout.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr std::uint8_t kWdtif = 0x80, kWdtie = 0x40, kWdp3 = 0x20, kWdce = 0x10, kWde = 0x08, kWdrf = 0x08;
-
-// simavr's ATtiny13 core, as in int0.cpp.
-struct Tiny13Layout {
-    avr_t core;
-    avr_eeprom_t eeprom;
-    avr_watchdog_t watchdog;
-};
 
 int Wdp(std::uint8_t v) { return (v & 7) | ((v & kWdp3) ? 8 : 0); }
 
@@ -31,9 +16,8 @@ Watchdog::Watchdog(avr_t* avr, bool wdton, std::function<double()> hz, std::func
     : avr_(avr), wdton_(wdton), hz_(std::move(hz)), onReset_(std::move(onReset))
 {
     // simavr's watchdog neither interrupts nor takes WDR from here on.
-    auto* layout = reinterpret_cast<Tiny13Layout*>(avr);
-    layout->watchdog.watchdog.vector = 0;
-    layout->watchdog.io.ioctl = nullptr;
+    Tiny13(avr).watchdog.watchdog.vector = 0;
+    Tiny13(avr).watchdog.io.ioctl = nullptr;
     vector_.vector = 8;   // WDT
     vector_.enable.reg = kWdtcr;
     vector_.enable.bit = 6;

@@ -167,6 +167,9 @@ TEST_F(DatasheetTest, EepromWritesTakeTheirTimesInEachMode)
     Measured("EEPROM write only ms", pulses[2]);
     EXPECT_EQ(Ee(8), 0x0F);   // erased, then 0x0F written into 0xFF
     EXPECT_EQ(Ee(9), 0x24);   // 0xA5 & 0x3C: writing only clears bits
+    EXPECT_EQ(Ee(10), 0x77);
+    EXPECT_EQ(Ee(11), 0);     // EE_RDY waits for the write's end
+    EXPECT_EQ(Ee(12), 1);     // and then interrupts
     EXPECT_EQ(Faults(), "");
 }
 
