@@ -339,7 +339,17 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
 
 AvrCore::~AvrCore()
 {
-    if (avr_) avr_terminate(avr_);
+    if (!avr_) return;
+    avr_irq_unregister_notify(Tiny13(avr_).eeprom.ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
+    avr_cycle_timer_cancel(avr_, &Glue::EepromDone, glue_.get());
+    int0_.reset();
+    timer_.reset();
+    avr_terminate(avr_);
+    watchdog_.reset();   // after: its module stays in simavr's list until then
+    // avr_terminate frees what the core holds, not the core itself (made
+    // by malloc in avr_core_allocate): each start of the chip would leak it.
+    std::free(avr_);
+    avr_ = nullptr;
 }
 
 std::uint64_t AvrCore::Cycle() const { return avr_ ? avr_->cycle : 0; }

@@ -43,6 +43,13 @@ Int0::Int0(avr_t* avr) : avr_(avr)
     }
 }
 
+Int0::~Int0()
+{
+    if (avr_irq_t* pin = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 1))
+        avr_irq_unregister_notify(pin, &Int0::OnPin, this);
+    avr_free_irq(vector_.irq, AVR_INT_IRQ_COUNT);
+}
+
 int Int0::Sense() const { return avr_->data[kMcucr] & 3; }
 
 void Int0::Level()

@@ -15,6 +15,7 @@ extern "C" {
 class Int0 {
 public:
     explicit Int0(avr_t* avr);
+    ~Int0();   // before the core is terminated
     Int0(const Int0&) = delete;
     Int0& operator=(const Int0&) = delete;
 

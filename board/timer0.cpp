@@ -44,6 +44,14 @@ Timer0::Timer0(avr_t* avr, std::function<void()> onOutput) : avr_(avr), onOutput
     avr->io[io].r.param = this;
 }
 
+Timer0::~Timer0()
+{
+    avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
+    avr_free_irq(overflow_.irq, AVR_INT_IRQ_COUNT);
+    avr_free_irq(compare_[0].irq, AVR_INT_IRQ_COUNT);
+    avr_free_irq(compare_[1].irq, AVR_INT_IRQ_COUNT);
+}
+
 std::uint8_t Timer0::Mode() const
 {
     return static_cast<std::uint8_t>((avr_->data[kTccr0a] & 0x03) | ((avr_->data[kTccr0b] & 0x08) >> 1));

@@ -23,6 +23,7 @@ public:
     // Takes over timer0's registers of avr; onOutput runs when OC0A or
     // OC0B changes level or connection.
     Timer0(avr_t* avr, std::function<void()> onOutput);
+    ~Timer0();   // before the core is terminated
     Timer0(const Timer0&) = delete;
     Timer0& operator=(const Timer0&) = delete;
 

@@ -35,6 +35,11 @@ Watchdog::Watchdog(avr_t* avr, bool wdton, std::function<double()> hz, std::func
     Restart();
 }
 
+Watchdog::~Watchdog()
+{
+    avr_free_irq(vector_.irq, AVR_INT_IRQ_COUNT);
+}
+
 bool Watchdog::Forced() const { return wdton_ || (avr_->data[kMcusr] & kWdrf); }
 
 int Watchdog::Ioctl(avr_io_t* io, uint32_t ctl, void*)

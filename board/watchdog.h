@@ -21,6 +21,7 @@ class Watchdog {
 public:
     // hz: the CPU clock now; onReset: a time-out in reset mode.
     Watchdog(avr_t* avr, bool wdton, std::function<double()> hz, std::function<void()> onReset);
+    ~Watchdog();   // after the core is terminated (its module is in simavr's list)
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
