@@ -1,5 +1,10 @@
 #include "board/avr_core.h"
 
+#include "board/int0.h"
+#include "board/tiny13_layout.h"
+#include "board/timer0.h"
+#include "board/watchdog.h"
+
 extern "C" {
 #include <avr_adc.h>
 #include <avr_eeprom.h>
@@ -19,13 +24,29 @@ namespace {
 
 // Data addresses of the ATtiny13's registers.
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
-constexpr int kOcr0a = 0x56, kTccr0a = 0x4F, kTcnt0 = 0x52;
-constexpr int kOsccal = 0x51, kSpmcsr = 0x57;
+constexpr int kOcr0a = Timer0::kOcr0a, kOcr0b = Timer0::kOcr0b, kTccr0a = Timer0::kTccr0a;
+constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
+constexpr int kMcucr = 0x55;
+constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E;
+constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
 constexpr std::uint8_t kPinMask = 0x1F;   // PB0..PB4
 constexpr std::uint8_t kDriven = 0x1D;    // levels applied from outside: all but PB1
 
 avr_cycle_count_t NoTimer(avr_t*, avr_cycle_count_t, void*) { return 0; }
+
+// Instructions of the larger AVR cores that the ATtiny13 (AVR25) lacks:
+// the multiplications, JMP/CALL, ELPM, EIJMP/EICALL.
+bool Lacking(std::uint16_t op)
+{
+    return (op & 0xFC00) == 0x9C00     // MUL
+           || (op & 0xFE00) == 0x0200  // MULS, MULSU, FMUL, FMULS, FMULSU
+           || (op & 0xFE0C) == 0x940C  // JMP, CALL
+           || op == 0x95D8 || (op & 0xFE0E) == 0x9006  // ELPM
+           || op == 0x9419 || op == 0x9519;            // EIJMP, EICALL
+}
+
+void IgnoreWrite(avr_t* avr, avr_io_addr_t addr, uint8_t, void*) { avr->data[addr] = 0; }
 void NoSleep(avr_t*, avr_cycle_count_t) {}
 
 }  // namespace
@@ -38,6 +59,32 @@ struct AvrCore::Glue {
     std::array<std::uint8_t, kFlashPageSize> buffer{};
     avr_io_read_t pinRead = nullptr;
     void* pinParam = nullptr;
+    // Words holding an instruction the chip lacks (checked before each
+    // instruction; built from the flash, again after each SPM write).
+    std::array<bool, kFlashSize / 2> lacking{};
+    void MapLacking()
+    {
+        for (int w = 0; w < kFlashSize / 2; ++w)
+            lacking[w] = Lacking(static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8));
+    }
+    // A register the board watches was written: the previous writer runs,
+    // then the run loop tells the owner.
+    bool changed = false;
+    struct Chained {
+        Glue* glue;
+        avr_io_write_t write;
+        void* param;
+    };
+    std::array<Chained, 6> chained{};
+    static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* c = static_cast<Chained*>(param);
+        if (c->write)
+            c->write(avr, addr, v, c->param);
+        else
+            avr->data[addr] = v;
+        c->glue->changed = true;
+    }
 
     static int Ioctl(avr_io_t* io, uint32_t ctl, void*)
     {
@@ -62,6 +109,7 @@ struct AvrCore::Glue {
                 cell = (control & kPgers) ? 0xFF : static_cast<std::uint8_t>(cell & buffer[i]);
             }
             if (control & kPgwrt) buffer.fill(0xFF);
+            MapLacking();
             avr->cycle += static_cast<avr_cycle_count_t>(std::llround(kSpmMs * hz / 1000.0));
             if (core->onPageWrite) core->onPageWrite(page, (control & kPgers) != 0);
         } else {
@@ -80,10 +128,104 @@ struct AvrCore::Glue {
         // output level of a pin turned back into an input).
         const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
         v = static_cast<std::uint8_t>((v & ~outside) | (self->core->inputs_ & outside));
-        if (self->core->PwmOnPb0() && (avr->data[kDdrb] & 0x01))
-            v = static_cast<std::uint8_t>((v & ~1) | (self->core->Oc0aLevel() ? 1 : 0));
+        v = static_cast<std::uint8_t>((v & ~self->core->Compare()) | (self->core->CompareLevels()));
         avr->data[addr] = v;
         return v;
+    }
+
+    // OSCCAL has seven bits; bit 7 reads 0.
+    static void WriteOsccal(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        avr->data[addr] = static_cast<std::uint8_t>(v & 0x7F);
+        static_cast<Glue*>(param)->changed = true;
+    }
+
+    // CLKPR: CLKPCE alone opens four cycles in which CLKPS may be written
+    // (with CLKPCE 0); any other write is ignored.
+    std::uint64_t clkpceUntil = 0;
+    static void WriteClkpr(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const bool open = (avr->data[addr] & 0x80) && avr->cycle <= self->clkpceUntil;
+        if (v == 0x80) {
+            avr->data[addr] = static_cast<std::uint8_t>(0x80 | (avr->data[addr] & 0x0F));
+            self->clkpceUntil = avr->cycle + 4;
+        } else if (open && !(v & 0x80)) {
+            avr->data[addr] = static_cast<std::uint8_t>(v & 0x0F);
+            if (self->core->onClockDivision) self->core->onClockDivision(std::min(v & 0x0F, 8));
+            self->core->reclocked_ = true;
+        }
+    }
+    static uint8_t ReadClkpr(avr_t* avr, avr_io_addr_t addr, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        if (avr->cycle > self->clkpceUntil) avr->data[addr] &= 0x0F;   // CLKPCE ends
+        return avr->data[addr];
+    }
+
+    // EEPROM: EEMPE opens four cycles for EEPE; the write then takes 3.4 ms
+    // (erase and write) or 1.8 ms (EEPM 01 erase only, 10 write only),
+    // EEPE reading 1 meanwhile; EERE reads at once unless a write is busy.
+    std::uint64_t eempeUntil = 0, eepromBusyUntil = 0;
+    static void WriteEecr(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const bool busy = avr->cycle < self->eepromBusyUntil;
+        std::uint8_t keep = avr->data[addr];
+        const bool armed = (keep & kEempe) && avr->cycle <= self->eempeUntil;
+        // EEPM may change only while no write runs; EERIE always.
+        std::uint8_t next = static_cast<std::uint8_t>((keep & (kEepm | kEepe | kEempe)) | (v & 0x08));
+        if (!busy) next = static_cast<std::uint8_t>((next & ~kEepm) | (v & kEepm));
+        if ((v & kEempe) && !(v & kEepe)) {
+            next |= kEempe;
+            self->eempeUntil = avr->cycle + 4;
+        }
+        std::uint8_t* ee = const_cast<std::uint8_t*>(self->core->Eeprom());
+        const int at = avr->data[kEearl] & (kEepromSize - 1);
+        if ((v & kEepe) && armed && !busy && ee) {
+            const int mode = (next & kEepm) >> 4;
+            if (mode != 3) {
+                std::uint8_t& cell = ee[at];
+                cell = mode == 1 ? 0xFF : mode == 2 ? static_cast<std::uint8_t>(cell & avr->data[kEedr])
+                                                    : avr->data[kEedr];
+                const double ms = mode == 0 ? kEepromMs : kEepromSplitMs;
+                self->eepromBusyUntil = avr->cycle + static_cast<std::uint64_t>(std::llround(ms * self->hz / 1000.0));
+                next |= kEepe;
+            }
+            next &= static_cast<std::uint8_t>(~kEempe);
+        }
+        if ((v & kEere) && !busy && ee) avr->data[kEedr] = ee[at];
+        avr->data[addr] = next;
+        if (avr->cycle < self->eepromBusyUntil) {
+            avr_cycle_timer_cancel(avr, &Glue::EepromDone, self);
+            avr_cycle_timer_register(avr, self->eepromBusyUntil - avr->cycle, &Glue::EepromDone, self);
+        }
+        if (!(next & kEerie)) avr_clear_interrupt(avr, &Tiny13(avr).eeprom.ready);
+        self->EepromReady(avr);
+    }
+    // EE_RDY: interrupts again and again while EERIE is set and no write
+    // runs (simavr's vector, raised here).
+    static avr_cycle_count_t EepromDone(avr_t* avr, avr_cycle_count_t, void* param)
+    {
+        static_cast<Glue*>(param)->EepromReady(avr);
+        return 0;
+    }
+    void EepromReady(avr_t* avr)
+    {
+        if ((avr->data[kEecr] & kEerie) && avr->cycle >= eepromBusyUntil)
+            avr_raise_interrupt(avr, &Tiny13(avr).eeprom.ready);
+    }
+    static void EepromReturn(avr_irq_t*, uint32_t value, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        if (value == 0) self->EepromReady(self->core->avr_);
+    }
+    static uint8_t ReadEecr(avr_t* avr, avr_io_addr_t addr, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        if (avr->cycle >= self->eepromBusyUntil) avr->data[addr] &= static_cast<std::uint8_t>(~kEepe);
+        if (avr->cycle > self->eempeUntil) avr->data[addr] &= static_cast<std::uint8_t>(~kEempe);
+        return avr->data[addr];
     }
 
     static void AdcTrigger(avr_irq_t*, uint32_t value, void* param)
@@ -98,7 +240,8 @@ struct AvrCore::Glue {
     }
 };
 
-AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glue_(std::make_unique<Glue>())
+AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::uint8_t mcusr)
+    : glue_(std::make_unique<Glue>())
 {
     avr_ = avr_make_mcu_by_name("attiny13");
     if (!avr_) return;
@@ -131,7 +274,14 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glu
     ee.offset = 0;
     ee.size = kEepromSize;
     avr_ioctl(avr_, AVR_IOCTL_EEPROM_SET, &ee);
-    avr_->data[kOsccal] = osccal;
+    avr_->data[kOsccal] = static_cast<std::uint8_t>(osccal & 0x7F);
+    avr_->data[kMcusr] = mcusr;
+    // CLKPR after reset: divide by 8 while CKDIV8 is programmed.
+    avr_->data[kClkpr] = (memory.fuseLow & 0x10) ? 0 : 3;
+    // The stack pointer has 8 bits (there is no SPH): it wraps at 0 as on
+    // the chip, and what it writes beyond the SRAM goes nowhere.
+    avr_->ramend = 0xFFFF;
+    avr_->data[kSph] = 0;
 
     glue_->core = this;
     glue_->hz = hz;
@@ -146,6 +296,35 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glu
     glue_->pinParam = avr_->io[pin].r.param;
     avr_->io[pin].r.c = &Glue::ReadPinb;
     avr_->io[pin].r.param = glue_.get();
+    const auto hook = [this](int addr, avr_io_write_t w, avr_io_read_t r) {
+        const avr_io_addr_t io = AVR_DATA_TO_IO(addr);
+        avr_->io[io].w.c = w;
+        avr_->io[io].w.param = glue_.get();
+        if (r) {
+            avr_->io[io].r.c = r;
+            avr_->io[io].r.param = glue_.get();
+        }
+    };
+    hook(kOsccal, &Glue::WriteOsccal, nullptr);
+    hook(kClkpr, &Glue::WriteClkpr, &Glue::ReadClkpr);
+    hook(kEecr, &Glue::WriteEecr, &Glue::ReadEecr);
+    hook(kSph, &IgnoreWrite, nullptr);
+    timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
+    int0_ = std::make_unique<Int0>(avr_);
+    avr_irq_register_notify(Tiny13(avr_).eeprom.ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
+    watchdog_ = std::make_unique<Watchdog>(
+        avr_, (memory.fuseLow & 0x20) == 0, [g = glue_.get()] { return g->hz; }, [this] {
+            watchdogReset_ = true;
+            reclocked_ = true;   // ends RunUntil
+        });
+    const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a, kOcr0b};
+    for (std::size_t i = 0; i < std::size(watched); ++i) {
+        const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
+        glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
+        avr_->io[io].w.c = &Glue::WriteWatched;
+        avr_->io[io].w.param = &glue_->chained[i];
+    }
+    glue_->MapLacking();
 
     if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
         avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
@@ -160,7 +339,17 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz) : glu
 
 AvrCore::~AvrCore()
 {
-    if (avr_) avr_terminate(avr_);
+    if (!avr_) return;
+    avr_irq_unregister_notify(Tiny13(avr_).eeprom.ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
+    avr_cycle_timer_cancel(avr_, &Glue::EepromDone, glue_.get());
+    int0_.reset();
+    timer_.reset();
+    avr_terminate(avr_);
+    watchdog_.reset();   // after: its module stays in simavr's list until then
+    // avr_terminate frees what the core holds, not the core itself (made
+    // by malloc in avr_core_allocate): each start of the chip would leak it.
+    std::free(avr_);
+    avr_ = nullptr;
 }
 
 std::uint64_t AvrCore::Cycle() const { return avr_ ? avr_->cycle : 0; }
@@ -168,7 +357,7 @@ std::uint64_t AvrCore::Cycle() const { return avr_ ? avr_->cycle : 0; }
 bool AvrCore::RunUntil(std::uint64_t cycle)
 {
     if (!avr_) return false;
-    if (avr_->cycle >= cycle) return true;
+    if (avr_->cycle >= cycle || watchdogReset_) return true;
     if (asleepForGood_) {
         avr_->cycle = cycle;   // nothing can wake it but a reset
         return true;
@@ -177,14 +366,21 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
     while (avr_->cycle < cycle) {
-        const int state = avr_run(avr_);
-        if (state == cpu_Crashed && avr_->pc >= kFlashSize) {
-            // Run off the end of the flash: the chip's counter wraps to 0
-            // (erased words execute without harm).
+        if (avr_->state == cpu_Running) {
+            // A return or jump beyond the flash: the chip's 9-bit program
+            // counter wraps (simavr would stop).
             avr_->pc &= kFlashSize - 1;
-            avr_->state = cpu_Running;
-            continue;
+            if (glue_->lacking[avr_->pc >> 1]) [[unlikely]] {
+                // Not executed: the chip has no such instruction.
+                const std::uint16_t op =
+                    static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
+                if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
+                avr_->pc = (avr_->pc + 2) & (kFlashSize - 1);
+                avr_->cycle += 1;
+                continue;
+            }
         }
+        const int state = avr_run(avr_);
         if (state == cpu_Done && avr_->sreg[S_I] == 0) {
             // simavr ends a sleep with interrupts off; the chip sleeps on.
             asleepForGood_ = true;
@@ -196,18 +392,28 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             alive = false;
             break;
         }
-        const std::uint8_t port = avr_->data[kPortb], ddr = avr_->data[kDdrb];
-        const std::uint8_t tccr = avr_->data[kTccr0a], osc = avr_->data[kOsccal], ocr = avr_->data[kOcr0a];
-        if (port != lastPort_ || ddr != lastDdr_ || tccr != lastTccr_ || ocr != lastOcr_) {
-            lastOcr_ = ocr;
-            lastPort_ = port;
-            lastDdr_ = ddr;
-            lastTccr_ = tccr;
-            if (onPortChange) onPortChange();
+        if ((avr_->state == cpu_Sleeping) != asleep_) [[unlikely]] {
+            // Power-down (SM 10) and ADC noise reduction (SM 01) stop timer0.
+            asleep_ = !asleep_;
+            const int mode = (avr_->data[kMcucr] >> 3) & 3;
+            if (asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
+            if (!asleep_) timer_->Resume(avr_->cycle);
         }
-        if (osc != lastOsccal_) {
-            lastOsccal_ = osc;
-            if (onOsccal) onOsccal(osc);
+        if (glue_->changed) [[unlikely]] {
+            // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
+            glue_->changed = false;
+            if (onPortChange) onPortChange();
+            const std::uint8_t osc = avr_->data[kOsccal];
+            if (osc != lastOsccal_) {
+                lastOsccal_ = osc;
+                if (onOsccal) onOsccal(osc);
+                reclocked_ = true;
+            }
+        }
+        if (reclocked_) {
+            // The goal was counted at the old clock: the owner counts anew.
+            reclocked_ = false;
+            break;
         }
     }
     avr_cycle_timer_cancel(avr_, NoTimer, this);
@@ -227,6 +433,14 @@ void AvrCore::SetInput(int pin, bool level)
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
 }
 
+void AvrCore::SetHz(double hz)
+{
+    glue_->hz = hz;
+    if (avr_) avr_->frequency = static_cast<uint32_t>(std::lround(hz));
+}
+
+std::uint8_t AvrCore::Mcusr() const { return avr_ ? avr_->data[kMcusr] : 0; }
+
 std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }
 std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
@@ -234,24 +448,21 @@ bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
 std::uint8_t AvrCore::Osccal() const { return avr_ ? avr_->data[kOsccal] : 0; }
 std::uint8_t AvrCore::Ocr0a() const { return avr_ ? avr_->data[kOcr0a] : 0; }
 
-bool AvrCore::PwmOnPb0() const
+bool AvrCore::PwmOnPb0() const { return timer_ && timer_->Pwm(0); }
+
+bool AvrCore::Oc0aLevel() const { return timer_ && timer_->Oc(0); }
+
+std::uint8_t AvrCore::Compare() const
 {
-    if (!avr_) return false;
-    const std::uint8_t a = avr_->data[kTccr0a];
-    return (a & 0xC0) != 0 && (a & 0x01) != 0;   // COM0A set, WGM00: a PWM mode
+    if (!timer_) return 0;
+    const std::uint8_t ddr = avr_->data[kDdrb];
+    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0)) & ddr);
 }
 
-bool AvrCore::Oc0aLevel() const
+std::uint8_t AvrCore::CompareLevels() const
 {
-    if (!avr_) return false;
-    const avr_io_addr_t io = AVR_DATA_TO_IO(kTcnt0);
-    const std::uint8_t tcnt = avr_->io[io].r.c ? avr_->io[io].r.c(avr_, kTcnt0, avr_->io[io].r.param)
-                                               : avr_->data[kTcnt0];
-    const std::uint8_t ocr = avr_->data[kOcr0a];
-    const bool inverting = (avr_->data[kTccr0a] & 0xC0) == 0xC0;
-    // Fast PWM: set at BOTTOM, cleared at the compare match.
-    const bool high = ocr == 0xFF || tcnt <= ocr;
-    return inverting ? !high : high;
+    if (!timer_) return 0;
+    return static_cast<std::uint8_t>(((timer_->Oc(0) ? 1 : 0) | (timer_->Oc(1) ? 2 : 0)) & Compare());
 }
 
 std::uint8_t AvrCore::PinLevels() const
@@ -260,7 +471,8 @@ std::uint8_t AvrCore::PinLevels() const
     const std::uint8_t ddr = avr_->data[kDdrb], port = avr_->data[kPortb];
     std::uint8_t levels = static_cast<std::uint8_t>(((port & ddr) | (inputs_ & ~ddr)) & kPinMask);
     if (!(ddr & 0x02)) levels &= ~0x02;   // PB1 as an input: CTS sees low
-    if (PwmOnPb0() && (ddr & 0x01)) levels = static_cast<std::uint8_t>((levels & ~1) | (Oc0aLevel() ? 1 : 0));
+    // Timer0's outputs OC0A (PB0) and OC0B (PB1) where COM0x connects them.
+    levels = static_cast<std::uint8_t>((levels & ~Compare()) | CompareLevels());
     return levels;
 }
 

@@ -1,9 +1,11 @@
 // The ATtiny13 that executes its flash: simavr's attiny13 core, with what
 // that core lacks added here beside it: self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
-// written without SELFPRGEN), timer0's output compare on PB0 (OC0A), and
-// pin levels driven from outside that the program's pull-ups cannot
-// override. Time is counted in the core's cycles; the owner maps them to
+// written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
+// levels driven from outside that the program's pull-ups cannot override,
+// the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
+// seven bits, MCUSR's reset flags, an 8-bit stack pointer that wraps, and
+// the larger cores' instructions left unexecuted. Time is counted in the core's cycles; the owner maps them to
 // milliseconds.
 #pragma once
 
@@ -15,12 +17,15 @@
 #include <string>
 
 struct avr_t;
+class Timer0;
+class Int0;
+class Watchdog;
 
 class AvrCore {
 public:
-    // Loads flash, EEPROM and the OSCCAL reset value; hz is the clock the
-    // fuses select.
-    AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz);
+    // Loads flash, EEPROM, the OSCCAL and MCUSR reset values; hz is the
+    // clock the fuses select (CKDIV8 included).
+    AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::uint8_t mcusr);
     ~AvrCore();
     AvrCore(const AvrCore&) = delete;
     AvrCore& operator=(const AvrCore&) = delete;
@@ -28,30 +33,52 @@ public:
     bool Ok() const { return avr_ != nullptr; }
     std::uint64_t Cycle() const;
     // Executes until the cycle count reaches cycle (a sleeping core skips
-    // ahead, never beyond it). False once the core has stopped for good
-    // (a crash, or an instruction simavr cannot execute).
+    // ahead, never beyond it), or until the clock changed (OSCCAL, CLKPR:
+    // the caller counts its goal anew). False once the core has stopped for
+    // good (a crash, or an instruction simavr cannot execute).
     bool RunUntil(std::uint64_t cycle);
 
     // A level applied to PBn from outside (seen while PBn is an input).
     void SetInput(int pin, bool level);
+    // The levels applied from outside (bit n: PBn).
+    std::uint8_t Inputs() const { return inputs_; }
+    // The clock changed (OSCCAL, CLKPR): self-timed operations count anew.
+    void SetHz(double hz);
     // Millivolts on an ADC channel, asked for at each conversion start.
     std::function<unsigned(int channel)> adcMillivolts;
     // Port B changed (PORTB, DDRB, TCCR0A, OCR0A) or OSCCAL was written: called at
     // the cycle it happened, after the instruction.
     std::function<void()> onPortChange;
     std::function<void(std::uint8_t osccal)> onOsccal;
+    // CLKPR's prescaler written in its timed sequence: the clock is now the
+    // oscillator's divided by 2^division.
+    std::function<void(int division)> onClockDivision;
+    // An instruction the ATtiny13 does not have, skipped (byte address).
+    std::function<void(std::uint16_t pc, std::uint16_t opcode)> onLacking;
     // A page erased or written by SPM (byte address of the page).
     std::function<void(int address, bool erase)> onPageWrite;
     // CPU halted by SPM for this long while a page is erased or written.
     static constexpr double kSpmMs = 4.5;
+    // EEPROM write times: erase and write; erase only or write only.
+    static constexpr double kEepromMs = 3.4, kEepromSplitMs = 1.8;
+    // MCUSR's reset flags.
+    static constexpr std::uint8_t kPorf = 0x01, kExtrf = 0x02, kBorf = 0x04, kWdrf = 0x08;
 
+    // The watchdog timed out in reset mode: the core stands; the owner
+    // resets the chip (MCUSR gains WDRF).
+    bool WatchdogReset() const { return watchdogReset_; }
+    std::uint8_t Mcusr() const;
     std::uint8_t Portb() const;
     std::uint8_t Ddrb() const;
     std::uint16_t Pc() const;          // byte address
     bool Sleeping() const;
     std::uint8_t Osccal() const;
-    // PB0 is timer0's output: COM0A bits set in a PWM mode.
+    // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
+    // The port B bits timer0's compare outputs drive (OC0A on PB0, OC0B on
+    // PB1, connected by COM0x and outputs by DDRB), and their levels.
+    std::uint8_t Compare() const;
+    std::uint8_t CompareLevels() const;
     std::uint8_t Ocr0a() const;
     // The levels of PB4..PB0 (outputs as driven, inputs as applied).
     std::uint8_t PinLevels() const;
@@ -68,7 +95,13 @@ public:
 private:
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
+    std::unique_ptr<Timer0> timer_;
+    std::unique_ptr<Int0> int0_;
+    std::unique_ptr<Watchdog> watchdog_;
+    bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool asleepForGood_ = false;   // asleep with interrupts off
-    std::uint8_t lastPort_ = 0, lastDdr_ = 0, lastOsccal_ = 0, lastTccr_ = 0, lastOcr_ = 0;
+    bool reclocked_ = false;       // the clock changed during RunUntil
+    bool asleep_ = false;          // sleeping after the last instruction
+    std::uint8_t lastOsccal_ = 0;
 };

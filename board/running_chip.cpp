@@ -7,10 +7,13 @@
 
 namespace {
 
-// The clock at an OSCCAL value: one step is 1 % of the nominal clock.
-std::int64_t TrimmedHz(double nominal, int osccal, int factory)
+// The RC oscillator at an OSCCAL value: linear from 0x00 to 0x7F over the
+// data sheet's range (0x7F twice as fast as 0x00: 0x00 gives 50-100 % of
+// the nominal clock, 0x3F 75-150 %, 0x7F 100-200 %), exact at the factory
+// byte of that clock. The 128 kHz oscillator is not trimmed.
+double TrimmedHz(double nominal, int osccal, int factory)
 {
-    return std::llround(nominal * std::max(0.2, 1.0 + 0.01 * (osccal - factory)));
+    return nominal * (127.0 + (osccal & 0x7F)) / (127.0 + (factory & 0x7F));
 }
 
 }  // namespace
@@ -28,7 +31,7 @@ void RunningChip::Start(BoardNs at)
 {
     Stop(at);
     const std::uint8_t low = board_.GetChip().Memory().fuseLow;
-    nominalHz_ = ChipClockHz(low);
+    nominalHz_ = ChipClockHz(low | 0x10);   // the oscillator; CLKPR divides it
     if (nominalHz_ == 0) {
         char t[96];
         std::snprintf(t, sizeof t, "no clock: low fuse %02X selects an external clock, nothing runs", low);
@@ -42,10 +45,15 @@ void RunningChip::Start(BoardNs at)
 
 void RunningChip::Stop(BoardNs at)
 {
-    if (core_) SyncEeprom();
+    if (core_) {
+        SyncEeprom();
+        lastMcusr_ = board_.Powered() ? core_->Mcusr() : 0;
+    }
+    restartCause_ = 0;
     core_.reset();
     starting_ = false;
     stopped_ = false;
+    lackingSeen_.clear();
     pb2Bytes_.clear();
     byteLevel_ = false;
     pb1_.clear();
@@ -58,14 +66,26 @@ void RunningChip::Begin(BoardNs at)
 {
     starting_ = false;
     const ChipMemory& mem = board_.GetChip().Memory();
-    // At reset the chip loads the factory byte of the clock it runs on.
-    factoryOsccal_ = (mem.fuseLow & 0x03) == 2 ? mem.calibration[0] : mem.calibration[1];
-    hz_ = std::llround(nominalHz_);
+    // At reset the chip loads the 9.6 MHz calibration byte, whatever the
+    // clock (a program at 4.8 MHz loads that clock's byte itself).
+    const std::uint8_t loaded = mem.calibration[0];
+    factoryOsccal_ = (mem.fuseLow & 0x03) == 1 ? mem.calibration[1] : mem.calibration[0];
+    trimmed_ = (mem.fuseLow & 0x03) != 3;
+    division_ = (mem.fuseLow & 0x10) ? 0 : 3;
+    osccal_ = loaded;
+    hz_ = ClockNow();
     if (std::all_of(mem.flash.begin(), mem.flash.end(), [](std::uint8_t b) { return b == 0xFF; })) {
         Event(at, "flash erased: nothing runs");
         return;
     }
-    core_ = std::make_unique<AvrCore>(mem, factoryOsccal_, nominalHz_);
+    // MCUSR: PORF alone after power-on; a reset adds its flag to the others.
+    std::uint8_t mcusr = AvrCore::kPorf;
+    if (restartCause_ != 0)
+        mcusr = static_cast<std::uint8_t>(lastMcusr_ | restartCause_);
+    else if (!board_.StartedByPowerOn())
+        mcusr = static_cast<std::uint8_t>(lastMcusr_ | AvrCore::kExtrf);
+    restartCause_ = 0;
+    core_ = std::make_unique<AvrCore>(mem, loaded, static_cast<double>(hz_), mcusr);
     if (!core_->Ok()) {
         core_.reset();
         board_.GetTrace().Add(at, TraceKind::Fault, "the simulated ATtiny13 could not be created");
@@ -77,10 +97,18 @@ void RunningChip::Begin(BoardNs at)
     rxFrom_ = at;
     core_->onPortChange = [this] { OnPort(); };
     core_->onOsccal = [this](std::uint8_t osccal) {
-        const std::uint64_t cycle = core_->Cycle();
-        base_ = TimeAt(cycle);
-        baseCycle_ = cycle;
-        hz_ = TrimmedHz(nominalHz_, osccal, factoryOsccal_);
+        osccal_ = osccal;
+        Reclock();
+    };
+    core_->onClockDivision = [this](int division) {
+        division_ = division;
+        Reclock();
+    };
+    core_->onLacking = [this](std::uint16_t pc, std::uint16_t op) {
+        if (!lackingSeen_.insert(pc).second) return;
+        char t[112];
+        std::snprintf(t, sizeof t, "instruction %04X at 0x%04X does not exist on the ATtiny13: not executed", op, pc);
+        board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     };
     core_->onPageWrite = [this](int address, bool erase) { OnPage(address, erase); };
     core_->adcMillivolts = [this](int channel) -> unsigned {
@@ -100,9 +128,24 @@ void RunningChip::Begin(BoardNs at)
     levels_ = 0xFF;   // no level yet: the first look is traced
     OnPort();
     char t[96];
-    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)", nominalHz_ / 1e6,
-                  mem.fuseLow, factoryOsccal_);
+    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)",
+                  static_cast<double>(hz_) / 1e6, mem.fuseLow, loaded);
     Event(at, t);
+}
+
+std::int64_t RunningChip::ClockNow() const
+{
+    const double osc = trimmed_ ? TrimmedHz(nominalHz_, osccal_, factoryOsccal_) : nominalHz_;
+    return std::llround(osc / static_cast<double>(1 << division_));
+}
+
+void RunningChip::Reclock()
+{
+    const std::uint64_t cycle = core_->Cycle();
+    base_ = TimeAt(cycle);
+    baseCycle_ = cycle;
+    hz_ = ClockNow();
+    core_->SetHz(static_cast<double>(hz_));
 }
 
 BoardNs RunningChip::TimeAt(std::uint64_t cycle) const
@@ -211,7 +254,16 @@ void RunningChip::SyncEeprom()
 void RunningChip::RunTo(BoardNs at)
 {
     if (!core_ || stopped_) return;
-    if (!core_->RunUntil(CycleAt(at))) {
+    bool alive = true;
+    // Again after a clock change: the goal's cycle moved with it.
+    while (alive && core_->Cycle() < CycleAt(at)) {
+        alive = core_->RunUntil(CycleAt(at));
+        if (core_->WatchdogReset()) {
+            WatchdogRestart();
+            return;
+        }
+    }
+    if (!alive) {
         stopped_ = true;
         char t[64];
         std::snprintf(t, sizeof t, "the core stopped at 0x%04X (an instruction it cannot execute)", core_->Pc());
@@ -221,43 +273,68 @@ void RunningChip::RunTo(BoardNs at)
 
 void RunningChip::Advance(BoardNs now)
 {
-    if (starting_) {
-        if (now < startAt_) {
-            now_ = now;
-            // Bytes that end before the chip runs are not seen.
-            while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
+    for (;;) {
+        if (starting_) {
+            if (now < startAt_) {
+                now_ = now;
+                // Bytes that end before the chip runs are not seen.
+                while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
+                    byteLevel_ = pb2Bytes_.front().second;
+                    pb2Bytes_.pop_front();
+                }
+                return;
+            }
+            while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= startAt_) {
                 byteLevel_ = pb2Bytes_.front().second;
                 pb2Bytes_.pop_front();
             }
-            return;
+            Begin(startAt_);
         }
-        while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= startAt_) {
-            byteLevel_ = pb2Bytes_.front().second;
+        if (!core_) return;
+        if (now < now_) return;
+        const BoardInputs& in = board_.Inputs();
+        // The switches as applied (not the pins' levels: an output may differ
+        // from its switch, and applying it again would be a pin change).
+        const std::uint8_t applied = core_->Inputs();
+        if (((applied >> 3) & 1) != in.pb3 || ((applied >> 4) & 1) != in.pb4) {
+            core_->SetInput(3, in.pb3);
+            core_->SetInput(4, in.pb4);
+            OnPort();
+        }
+        // Run from one PB2 change to the next.
+        while (core_ && !pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
+            const auto [at, level] = pb2Bytes_.front();
+            RunTo(at);
+            if (!core_) break;
             pb2Bytes_.pop_front();
+            byteLevel_ = level;
+            ApplyPb2();
+            OnPort();
         }
-        Begin(startAt_);
+        if (core_) RunTo(now);
+        // A watchdog reset: the chip starts again after its time-out.
+        if (!core_ && starting_) continue;
+        break;
     }
-    if (!core_) return;
-    if (now < now_) return;
-    const BoardInputs& in = board_.Inputs();
-    if (((levels_ >> 3) & 1) != in.pb3 || ((levels_ >> 4) & 1) != in.pb4) {
-        core_->SetInput(3, in.pb3);
-        core_->SetInput(4, in.pb4);
-        OnPort();
-    }
-    // Run from one PB2 change to the next.
-    while (!pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
-        const auto [at, level] = pb2Bytes_.front();
-        pb2Bytes_.pop_front();
-        RunTo(at);
-        byteLevel_ = level;
-        ApplyPb2();
-        OnPort();
-    }
-    RunTo(now);
     now_ = now;
     SyncEeprom();
     Decode(now);
+}
+
+void RunningChip::WatchdogRestart()
+{
+    const BoardNs at = TimeAt(core_->Cycle());
+    lastMcusr_ = static_cast<std::uint8_t>(core_->Mcusr() | AvrCore::kWdrf);
+    SyncEeprom();
+    const BoardNs timeout = StartupTime(board_.GetChip().Memory().fuseLow);
+    char t[96];
+    std::snprintf(t, sizeof t, "watchdog reset: the program starts again after %.0f ms", NsToMs(timeout));
+    Event(at, t);
+    core_.reset();
+    lackingSeen_.clear();
+    starting_ = true;
+    startAt_ = at + timeout;
+    restartCause_ = AvrCore::kWdrf;
 }
 
 void RunningChip::Decode(BoardNs upTo)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 
 // The chip's start-up time from SUT (its clock: ChipClockHz in chip.h).
@@ -56,6 +57,9 @@ private:
     void Begin(BoardNs at);
     void RunTo(BoardNs at);
     BoardNs TimeAt(std::uint64_t cycle) const;
+    std::int64_t ClockNow() const;   // from the oscillator, OSCCAL and CLKPR
+    void Reclock();
+    void WatchdogRestart();
     std::uint64_t CycleAt(BoardNs at) const;
     void OnPort();
     void OnPage(int address, bool erase);
@@ -70,8 +74,14 @@ private:
     bool starting_ = false;
     BoardNs startAt_ = -1;
     std::int64_t hz_ = 0;    // the clock now (OSCCAL included), whole Hz
-    double nominalHz_ = 0;   // at the factory calibration byte
+    double nominalHz_ = 0;   // the oscillator at its factory calibration byte
     std::uint8_t factoryOsccal_ = 0;
+    bool trimmed_ = true;    // OSCCAL trims it (not the 128 kHz oscillator)
+    int osccal_ = 0;
+    int division_ = 0;       // CLKPR: the clock is the oscillator / 2^division_
+    std::set<std::uint16_t> lackingSeen_;   // missing instructions already traced
+    std::uint8_t lastMcusr_ = 0;     // MCUSR when the core last stood
+    std::uint8_t restartCause_ = 0;  // WDRF while a watchdog reset's time-out runs
     BoardNs base_ = 0;       // time of baseCycle_
     std::uint64_t baseCycle_ = 0;
     BoardNs now_ = 0;        // the core has run up to here

@@ -52,8 +52,28 @@ void Trace::Written(BoardNs at)
     Add(at, TraceKind::Fault, text);
 }
 
+bool Trace::Thin(BoardNs at)
+{
+    const BoardNs ms = at / kNsPerMs;
+    if (ms != portbMs_) {
+        portbMs_ = ms;
+        portbInMs_ = 0;
+    }
+    if (++portbInMs_ <= kPortbPerMs) return false;
+    if (thinned_++ == 0) {
+        char t[160];
+        std::snprintf(t, sizeof t,
+                      "the trace cannot keep up with port B (more than %d changes in a millisecond): from here on "
+                      "it keeps at most %d portb lines a millisecond",
+                      kPortbPerMs, kPortbPerMs);
+        Add(at, TraceKind::Note, t);
+    }
+    return true;
+}
+
 void Trace::Add(BoardNs at, TraceKind kind, std::string text)
 {
+    if (kind == TraceKind::Portb && Thin(at)) return;
     TraceEvent e{at, kind, std::move(text)};
     if (file_.IsOpen()) {
         errno = 0;
@@ -61,7 +81,13 @@ void Trace::Add(BoardNs at, TraceKind kind, std::string text)
         if (kind == TraceKind::Fault) file_.Flush();
         Written(at);
     }
-    if (kind == TraceKind::Fault) faults_.push_back(e);
+    if (kind == TraceKind::Fault) {
+        ++faultCount_;
+        // The newest few hundred: a program that garbles bytes for hours
+        // must not grow the board's memory.
+        if (faults_.size() >= 2 * kMaxFaults) faults_.erase(faults_.begin(), faults_.end() - kMaxFaults);
+        faults_.push_back(e);
+    }
     // Drop the older half at the cap: a long session must not grow forever.
     if (events_.size() >= kMaxEvents)
         events_.erase(events_.begin(), events_.begin() + kMaxEvents / 2);
@@ -93,6 +119,10 @@ void Trace::Clear()
 {
     events_.clear();
     faults_.clear();
+    faultCount_ = 0;
+    thinned_ = 0;
+    portbMs_ = -1;
+    portbInMs_ = 0;
 }
 
 const char* Trace::KindName(TraceKind kind)

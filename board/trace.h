@@ -1,7 +1,12 @@
 // The board's trace: every event with its time since the board was
-// created (board time; the texts give it in ms). Kept in memory for tests (faults always, the rest up to a cap)
-// and, when a file is named, written to it one event per line:
+// created (board time; the texts give it in ms). Kept in memory for tests
+// and the window (bounded: the count of faults and the newest of them, the
+// newest of the other events) and, when a file is named, written to it one
+// event per line:
 //   "<ms with 3 decimals> <kind> <text>", e.g. "152.310 isp AC 53 00 00 -> 00 AC 53 00"
+// A pin that changes faster than the trace can follow is thinned: after a
+// note said so once, at most kPortbPerMs portb lines are kept each
+// millisecond of board time.
 #pragma once
 
 #include "board/board_time.h"
@@ -36,23 +41,35 @@ public:
     // trace and a line on standard error) and then no longer written.
     void Flush();
 
-    // Events of one kind, as "<ms> <text>" joined by "\n"; faults stay
-    // complete, the other kinds keep the newest kMaxEvents.
+    // Events of one kind, as "<ms> <text>" joined by "\n"; faults keep the
+    // newest kMaxFaults to 2 kMaxFaults, the other kinds the newest
+    // kMaxEvents / 2 to kMaxEvents.
     std::string Text(TraceKind kind) const;
     const std::vector<TraceEvent>& Events() const { return events_; }
     const std::vector<TraceEvent>& Faults() const { return faults_; }
+    // Every fault since the board was created (or Clear), kept or not.
+    std::size_t FaultCount() const { return faultCount_; }
+    // portb lines dropped because they came too fast.
+    std::size_t Thinned() const { return thinned_; }
     void Clear();
 
     static const char* KindName(TraceKind kind);
     static std::string Line(const TraceEvent& e);  // the file's line format
     static constexpr std::size_t kMaxEvents = 200000;
+    static constexpr std::size_t kMaxFaults = 300;
+    static constexpr int kPortbPerMs = 20;
 
 private:
     void Written(BoardNs at);
     void Put(const TraceEvent& e);
+    bool Thin(BoardNs at);
 
     std::vector<TraceEvent> events_;
     std::string path_;
     std::vector<TraceEvent> faults_;
+    std::size_t faultCount_ = 0;
+    BoardNs portbMs_ = -1;    // the millisecond the portb budget counts in
+    int portbInMs_ = 0;
+    std::size_t thinned_ = 0;
     AppendLog file_;
 };

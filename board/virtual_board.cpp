@@ -291,6 +291,7 @@ void VirtualBoard::UpdatePower(BoardNs now)
             isp_.Reset(now);
         } else {
             chip_.Reset();
+            startedByPowerOn_ = true;
             program_->Start(now);
         }
     } else {
@@ -443,6 +444,7 @@ void VirtualBoard::SetResetJumper(ResetJumper jumper)
             isp_.Reset(now);
         } else {
             chip_.Reset();
+            startedByPowerOn_ = false;
             program_->Start(now);
         }
     }

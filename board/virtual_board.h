@@ -127,6 +127,8 @@ public:
     bool Silent(BoardNs at) const { return silentAt_ >= 0 && at >= silentAt_; }
 
     bool Powered() const { return powered_; }
+    // Whether the chip's last start came from the supply (else from RES).
+    bool StartedByPowerOn() const { return startedByPowerOn_; }
     bool Dtr() const { return dtr_.pc; }
     bool Rts() const { return rts_; }
     bool Break() const { return txd_.pc; }
@@ -166,6 +168,7 @@ private:
     Chip chip_;
     IspSlave isp_;
     std::unique_ptr<ProgramSide> program_;
+    bool startedByPowerOn_ = true;
     RunningChip* runner_ = nullptr;
     BoardInputs inputs_;
     PcTransmitter pcTx_;

@@ -1,9 +1,11 @@
 // How fast the virtual chip executes, and what the board costs a running
-// korvatest. Three figures:
+// korvatest. Four figures:
 //  - blink (its delay loop keeps the CPU busy) and a program that sleeps,
 //    each at 9.6 MHz on the board with the virtual clock, caught up every
 //    16 ms as the board window does: simulated MHz and the multiple of real
 //    time (CPU time of this process);
+//  - a program changing PB0 1.6 million times a second with the trace
+//    written to a file: real time kept, the file small (the trace thins);
 //  - korvatest started offscreen on the virtual board with blink in the
 //    chip (state file, RES open) and left idle: its CPU time over wall time.
 #include "board/running_chip.h"
@@ -57,6 +59,52 @@ ChipMemory Sleeper()
                                  0xe0, 0x09, 0xbf, 0x00, 0xe2, 0x05, 0xbf, 0x78, 0x94, 0x88, 0x95, 0xfe, 0xcf};
     std::copy(std::begin(code), std::end(code), m.flash.begin());
     return m;
+}
+
+ChipMemory Toggler()
+{
+    // PB0 changed every 6 cycles, 1.6 million times a second at 9.6 MHz:
+    //   ldi r16, 1; out DDRB, r16; 1: out PINB, r16; nop; nop; nop; rjmp 1b
+    ChipMemory m;
+    const std::uint8_t code[] = {0x01, 0xE0, 0x07, 0xBB, 0x06, 0xBB, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x00, 0xFB, 0xCF};
+    std::copy(std::begin(code), std::end(code), m.flash.begin());
+    return m;
+}
+
+// The toggler with the trace written to a file: the multiple of real time,
+// the file's size and how many portb lines were thinned.
+void TracedToggler(double seconds)
+{
+    const std::string path = "/tmp/korva_bench_trace_" + std::to_string(getpid()) + ".txt";
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    std::string error;
+    if (!board.GetTrace().WriteTo(path, error)) {
+        std::printf("traced toggler: %s\n", error.c_str());
+        return;
+    }
+    board.GetChip().Memory() = Toggler();
+    board.GetChip().Memory().fuseLow = 0x7A;
+    board.SetResetJumper(ResetJumper::Open);
+    board.SetRts(true);
+    const double cpu0 = CpuSeconds();
+    for (double ms = 0; ms < seconds * 1000; ms += 16) {
+        clock.Advance(16);
+        board.CatchUp();
+    }
+    board.GetTrace().Flush();
+    const double cpu = CpuSeconds() - cpu0;
+    long bytes = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        std::fseek(f, 0, SEEK_END);
+        bytes = std::ftell(f);
+        std::fclose(f);
+    }
+    std::printf("traced toggler         %.0f s simulated (PB0 1.6 million changes a second) in %.2f s CPU: %.1f x "
+                "real time (goal >= 1 x); trace file %.1f MB, %zu portb lines thinned\n",
+                seconds, cpu, seconds / cpu, bytes / 1e6, board.GetTrace().Thinned());
+    std::remove(path.c_str());
 }
 
 void Speed(const char* name, ChipMemory memory, double seconds)
@@ -155,6 +203,7 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     Speed("blink (busy)", WithBlink(), seconds);
     Speed("sleeping program", Sleeper(), seconds);
+    TracedToggler(seconds);
     Idle(seconds);
     return 0;
 }

@@ -289,9 +289,9 @@ void BoardWindow::RefreshTrace()
         Events->scrollToBottom();
     }
     const auto& faults = trace.Faults();
-    if (faults.size() != faultsSeen_ || FaultCount->text().isEmpty()) {
-        faultsSeen_ = faults.size();
-        Show(FaultCount, QString("Fehler des Boards: %1").arg(faults.size()));
+    if (trace.FaultCount() != faultsSeen_ || FaultCount->text().isEmpty()) {
+        faultsSeen_ = trace.FaultCount();
+        Show(FaultCount, QString("Fehler des Boards: %1").arg(trace.FaultCount()));
         ShowStyle(FaultCount, faults.empty() ? QString() : QString("QLabel { color: #c00; font-weight: bold; }"));
         Faults->clear();
         const std::size_t from = faults.size() > kFaultLines ? faults.size() - kFaultLines : 0;

@@ -37,9 +37,11 @@ std::string Help()
                "  upload FILE.hex\n"
                "        the upload through the bootloader (RES open): the reset jump (the\n"
                "        program's first word, which must be an RJMP) is moved to word\n"
-               "        0x17E, pages 0 to f and page 23 are sent, then the\n"
-               "        run command. A program beyond page 23 is cut there, with a\n"
-               "        warning (\"Programm zu lang\").\n"
+               "        0x17E, pages 0 to f and page 23 are sent, then the run command.\n"
+               "        A program with a byte at 0x2FC (the reset slot) or above (the\n"
+               "        bootloader's pages) is refused before anything is sent (exit 5);\n"
+               "        one that ends in page 23 below that is sent whole, with a warning\n"
+               "        (\"Programm zu lang\").\n"
                "  ports\n"
                "        the serial ports found, as the COM menu shows them: number, device,\n"
                "        what it is\n"
@@ -216,7 +218,7 @@ int Upload(CliStreams& io, const std::string& file)
     };
     const UploadResult result = UploadSequence(ui, nullptr, std::optional<std::string>(file));
     ui.EndBar();
-    if (fileRefused) return kExitFile;
+    if (fileRefused || result.refused) return kExitFile;
     if (ComFault()) return PortFailed(io, "during the upload");
     if (result.failedPage >= 0) {
         io.err << kTool << ": the bootloader's answer is wrong, the upload was stopped there (no "

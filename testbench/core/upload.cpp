@@ -123,6 +123,17 @@ std::string DescribePageAnswer(int page, const PageAnswer& answer)
     return text + " instead of " + Shown(boot::kPageWritten) + " (written)";
 }
 
+std::string UploadRefusedText(std::uint16_t highest)
+{
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Das Programm reicht bis Adresse 0x%03X und damit in den Bereich des Bootloaders "
+                  "(ab 0x%03X: Sprung zum Programm, ab 0x300 der Bootloader selbst). So kann es nicht "
+                  "laufen; es wurde nichts zum Chip gesendet. Das Programm muss unter 0x%03X enden.",
+                  highest, boot::kSlotByte, boot::kSlotByte);
+    return text;
+}
+
 PagePlan PlanPages(std::uint16_t highest)
 {
     PagePlan plan;
@@ -157,10 +168,19 @@ UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHoo
         return result;
     }
 
+    if (HighestAddress >= boot::kSlotByte) {
+        result.refused = true;
+        ui.ShowMessage(UploadRefusedText(HighestAddress));
+        ui.SetStatus(kUploadFault);
+        SetRts(1);
+        SetDtr(0);
+        return result;
+    }
     // Only a relative jump can be moved to the reset slot: any other first
     // word would become a wrong instruction there and the program would
     // never start. Refused before anything is sent.
     if (!ResetWordIsJump()) {
+        result.refused = true;
         ui.ShowMessage(ResetWordMessage());
         ui.SetStatus(kUploadFault);
         SetRts(1);

@@ -34,6 +34,9 @@ constexpr const char* kUploadStart = " ";
 constexpr const char* kUploadOk = "   ok";
 constexpr const char* kUploadFault = "  Fehler";
 constexpr const char* kUploadTooLong = "Programm zu lang";
+// The message of a program that reaches the reset slot (0x2FC) or the
+// bootloader's pages: it is refused before anything is sent.
+std::string UploadRefusedText(std::uint16_t highest);
 // What the file dialog is preset to.
 constexpr const char* kUploadFilter = "*.hex";
 
@@ -91,9 +94,14 @@ struct UploadHooks {
 // A port that failed during the run ends with kUploadFault. So does a
 // wrong or missing answer in a page frame: no further frame and no run
 // command is sent.
+// A program with a byte at or above the reset slot (word 0x17E, then the
+// bootloader from 0x300) cannot run: the slot would overwrite it or the
+// bootloader's pages would go unwritten. It is refused after the load,
+// before the bootloader is entered: a message box, kUploadFault, nothing sent.
 struct UploadResult {
     int failedPage = -1;   // the page whose frame got a wrong answer, -1 if none
     PageAnswer answer;     // what it got
+    bool refused = false;  // the program reaches the bootloader's part of the flash
 };
 UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks);
 // The same with the file given (none: a cancelled dialog).

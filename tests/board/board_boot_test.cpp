@@ -196,7 +196,7 @@ TEST_F(SerialTest, CalibrationStreamIsKeptInTheEeprom)
             Delay(20);
         }
         board->CatchUp();
-        EXPECT_EQ(Memory().eeprom[63], c.osccal);
+        EXPECT_EQ(Memory().eeprom[63], c.osccal) << ChipTrace() << board->GetTrace().Text(TraceKind::Portb).substr(0, 3000);
         EXPECT_EQ(ChipTrace().find("eeprom 3F := 4A") != std::string::npos, c.osccal == 0x4A);
     }
 }
@@ -204,7 +204,9 @@ TEST_F(SerialTest, CalibrationStreamIsKeptInTheEeprom)
 TEST_F(SerialTest, CalibrationMovesOsccalTowardsTheStreamsRate)
 {
     // A stream 3 % fast: the code counts fewer, raises OSCCAL a step per
-    // space; the chip's clock follows OSCCAL, so it settles near 3 steps up.
+    // space; the chip's clock follows OSCCAL (a step is 1/201 of the 4.8 MHz
+    // clock at its factory byte 0x4A), so it settles near 6 steps up. It
+    // starts from the 9.6 MHz byte 0x52 that reset loads.
     InstallBootloaderFile();
     CloseCom();
     ASSERT_EQ(OpenCom("COM1:39552,N,8,1"), 1);
@@ -215,8 +217,8 @@ TEST_F(SerialTest, CalibrationMovesOsccalTowardsTheStreamsRate)
         Delay(20);
     }
     board->CatchUp();
-    EXPECT_GE(Memory().eeprom[63], 0x4C);
-    EXPECT_LE(Memory().eeprom[63], 0x4E);
+    EXPECT_GE(Memory().eeprom[63], 0x4F);
+    EXPECT_LE(Memory().eeprom[63], 0x51);
 }
 
 }  // namespace

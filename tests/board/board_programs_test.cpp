@@ -4,6 +4,7 @@
 #include "board/running_chip.h"
 #include "serial_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -29,8 +30,13 @@ TEST_F(SerialTest, BlinkTogglesAtItsDelayAtTheFusesClock)
         int fuseLow;
         double periodMs;   // between two changes of PB0
     };
-    // blink is built for 4.8 MHz: _delay_ms(500) lasts 2 s at 1.2 MHz.
-    const Case cases[] = {{"4.8 MHz (korvatest's fuses)", 0x79, 500}, {"1.2 MHz (the chip's default)", 0x6A, 2000}};
+    // blink is built for 4.8 MHz: _delay_ms(500) lasts 2 s at 1.2 MHz. Reset
+    // loads the 9.6 MHz calibration byte (0x52) into OSCCAL: blink loads
+    // no other, so the 4.8 MHz clock runs 209/201 of its rate (by ISP, without
+    // the bootloader's calibration).
+    const double fast = 4.8e6 * 209 / 201;
+    const Case cases[] = {{"4.8 MHz (korvatest's fuses)", 0x79, 500 * 4.8e6 / std::round(fast)},
+                          {"1.2 MHz (the chip's default)", 0x6A, 2000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Row fresh(*this);

@@ -184,16 +184,27 @@ TEST_F(KorvatestCliTest, UploadSendsThePagesThroughTheBootloader)
     EXPECT_EQ(chip.flash[0x2FC] + 256 * chip.flash[0x2FD], 0xCE8B);  // the moved reset jump
 }
 
-TEST_F(KorvatestCliTest, ProgramTooLongIsAWarning)
+TEST_F(KorvatestCliTest, ProgramEndingInPage23IsAWarning)
 {
     BootStandIn& chip = Running();
-    std::vector<std::uint8_t> program(0x300, 0x00);
+    std::vector<std::uint8_t> program(0x2F0, 0x00);
     program[1] = 0xC0;  // RJMP to word 1
     Write("long.hex", IntelHexText(program));
     const CliRun run = Bench({"upload", "long.hex"});
     EXPECT_EQ(run.code, kExitOk);
     EXPECT_NE(run.err.find("korvatest: warning: Programm zu lang"), std::string::npos) << run.err;
     EXPECT_EQ(chip.pages.size(), 25u);
+}
+
+TEST_F(KorvatestCliTest, ProgramReachingTheBootloaderIsRefusedWithNothingSent)
+{
+    BootStandIn& chip = Running();
+    Write("long.hex", IntelHexText(std::vector<std::uint8_t>(0x300, 0x00)));
+    const CliRun run = Bench({"upload", "long.hex"});
+    EXPECT_EQ(run.code, kExitFile);
+    EXPECT_NE(run.err.find("0x2FF"), std::string::npos) << run.err;
+    EXPECT_TRUE(chip.pages.empty());
+    EXPECT_EQ(chip.runs, 0);
 }
 
 // The same listing as korvaisp's, and a USB adapter chosen by its device.

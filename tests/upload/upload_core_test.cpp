@@ -95,7 +95,7 @@ TEST_F(UploadCore, PageCountRuleDecidesTheFramesSent)
     };
     const Case cases[] = {
         {0x000, 0, false}, {0x002, 1, false}, {0x01F, 1, false}, {0x020, 1, false},
-        {0x2E0, 23, false}, {0x2E1, 23, true}, {0x3FF, 23, true},
+        {0x2E0, 23, false}, {0x2E1, 23, true}, {0x2FB, 23, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("highest " + Hex(c.highest >> 8) + Hex(c.highest));
@@ -129,6 +129,24 @@ TEST_F(UploadCore, PageCountRuleDecidesTheFramesSent)
             const int a = frame[1] * 256 + frame[2];
             EXPECT_TRUE(std::equal(frame.begin() + 3, frame.end(), FlashImage + a));
         }
+    }
+}
+
+TEST_F(UploadCore, ProgramReachingTheBootloadersPartIsRefusedBeforeAnythingIsSent)
+{
+    for (const int highest : {0x2FC, 0x2FD, 0x300, 0x3FF}) {
+        SCOPED_TRACE("highest " + Hex(highest >> 8) + Hex(highest));
+        stub.frames.clear();
+        ui = UploadRecorder(&port);
+        const UploadResult result = UploadSequence(ui, &box, ProgramEndingAt(highest));
+        const std::string trace = port.Take();
+        EXPECT_TRUE(result.refused);
+        EXPECT_TRUE(stub.frames.empty());
+        EXPECT_EQ(trace.find('W'), std::string::npos) << trace;   // not a byte sent
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0], UploadRefusedText(static_cast<std::uint16_t>(highest)));
+        EXPECT_NE(ui.messages[0].find("nichts zum Chip gesendet"), std::string::npos);
+        EXPECT_EQ(ui.statuses, (Strings{" ", "  Fehler"}));
     }
 }
 

@@ -1,0 +1,305 @@
+#include "board/timer0.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t kDivisors[8] = {0, 1, 8, 64, 256, 1024, 0, 0};
+
+avr_regbit_t Bit(int reg, int bit)
+{
+    avr_regbit_t b{};
+    b.reg = static_cast<std::uint32_t>(reg);
+    b.bit = static_cast<std::uint32_t>(bit);
+    b.mask = 1;
+    return b;
+}
+
+}  // namespace
+
+Timer0::Timer0(avr_t* avr, std::function<void()> onOutput) : avr_(avr), onOutput_(std::move(onOutput))
+{
+    overflow_.vector = 3;   // TIM0_OVF
+    overflow_.enable = Bit(kTimsk0, 1);
+    overflow_.raised = Bit(kTifr0, 1);
+    compare_[0].vector = 6;   // TIM0_COMPA
+    compare_[0].enable = Bit(kTimsk0, 2);
+    compare_[0].raised = Bit(kTifr0, 2);
+    compare_[1].vector = 7;   // TIM0_COMPB
+    compare_[1].enable = Bit(kTimsk0, 3);
+    compare_[1].raised = Bit(kTifr0, 3);
+    avr_register_vector(avr, &overflow_);
+    avr_register_vector(avr, &compare_[0]);
+    avr_register_vector(avr, &compare_[1]);
+    for (int reg : {kTccr0a, kTccr0b, kTcnt0, kOcr0a, kOcr0b, kTimsk0, kTifr0}) {
+        const avr_io_addr_t io = AVR_DATA_TO_IO(reg);
+        avr->io[io].w.c = &Timer0::WriteReg;
+        avr->io[io].w.param = this;
+        avr->io[io].r.c = nullptr;
+        avr->io[io].r.param = nullptr;
+        avr->data[reg] = 0;
+    }
+    const avr_io_addr_t io = AVR_DATA_TO_IO(kTcnt0);
+    avr->io[io].r.c = &Timer0::ReadTcnt;
+    avr->io[io].r.param = this;
+}
+
+Timer0::~Timer0()
+{
+    avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
+    avr_free_irq(overflow_.irq, AVR_INT_IRQ_COUNT);
+    avr_free_irq(compare_[0].irq, AVR_INT_IRQ_COUNT);
+    avr_free_irq(compare_[1].irq, AVR_INT_IRQ_COUNT);
+}
+
+std::uint8_t Timer0::Mode() const
+{
+    return static_cast<std::uint8_t>((avr_->data[kTccr0a] & 0x03) | ((avr_->data[kTccr0b] & 0x08) >> 1));
+}
+
+bool Timer0::PwmMode() const { return (Mode() & 1) != 0; }
+bool Timer0::PhaseCorrect() const { return Mode() == 1 || Mode() == 5; }
+
+int Timer0::Top() const
+{
+    const std::uint8_t m = Mode();
+    return (m == 2 || m == 5 || m == 7) ? ocr_[0] : 0xFF;
+}
+
+bool Timer0::Connected(int ch) const
+{
+    const int com = (avr_->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+    if (com == 0) return false;
+    // COM0x 01 in a PWM mode: OC0A toggles with WGM02 set; else disconnected.
+    if (com == 1 && PwmMode()) return ch == 0 && (Mode() & 4);
+    return true;
+}
+
+bool Timer0::Pwm(int ch) const
+{
+    return PwmMode() && ((avr_->data[kTccr0a] >> (ch == 0 ? 7 : 5)) & 1);
+}
+
+void Timer0::Set(int ch, bool level)
+{
+    if (oc_[ch] == level) return;
+    oc_[ch] = level;
+    if (Connected(ch) && onOutput_) onOutput_();
+}
+
+void Timer0::Match(int ch, bool upward)
+{
+    avr_raise_interrupt(avr_, &compare_[ch]);
+    const int com = (avr_->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+    if (!Connected(ch)) return;
+    if (com == 1) {
+        Set(ch, !oc_[ch]);
+    } else if (!PwmMode()) {
+        Set(ch, com == 3);
+    } else if (PhaseCorrect()) {
+        // Cleared on the match counting up, set counting down (10); inverted (11).
+        Set(ch, upward ? com == 3 : com == 2);
+    } else {
+        Set(ch, com == 3);   // fast PWM: cleared at the match (10), set (11)
+    }
+}
+
+void Timer0::Bottom()
+{
+    // Fast PWM: the outputs start their period; OCR0x take the buffer.
+    if (Mode() == 3 || Mode() == 7) {
+        ocr_[0] = avr_->data[kOcr0a];
+        ocr_[1] = avr_->data[kOcr0b];
+        for (int ch = 0; ch < 2; ++ch) {
+            const int com = (avr_->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+            if (com >= 2) Set(ch, com == 2);
+        }
+    }
+}
+
+void Timer0::Step()
+{
+    tickAt_ += div_;
+    const int top = Top();
+    const bool block = blockMatch_;
+    blockMatch_ = false;
+    if (PhaseCorrect()) {
+        if (up_ && tcnt_ >= top) up_ = false;
+        else if (!up_ && tcnt_ == 0) up_ = true;
+        tcnt_ = static_cast<std::uint8_t>(up_ ? tcnt_ + 1 : tcnt_ - 1);
+        if (tcnt_ == top && up_) {
+            // TOP: OCR0x take the buffer.
+            ocr_[0] = avr_->data[kOcr0a];
+            ocr_[1] = avr_->data[kOcr0b];
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            if (!block && tcnt_ == ocr_[ch]) Match(ch, up_);
+        if (tcnt_ == 0) avr_raise_interrupt(avr_, &overflow_);
+        return;
+    }
+    // Counting up: a match as the counter leaves OCR0x; TOP (or MAX) wraps.
+    for (int ch = 0; ch < 2; ++ch)
+        if (!block && tcnt_ == ocr_[ch]) Match(ch, true);
+    const std::uint8_t m = Mode();
+    if (tcnt_ == top || tcnt_ == 0xFF) {
+        // TOV0 at MAX (normal, CTC, fast PWM 3) or at TOP (fast PWM 7).
+        if (tcnt_ == 0xFF || m == 7) avr_raise_interrupt(avr_, &overflow_);
+        tcnt_ = 0;
+        Bottom();
+    } else {
+        ++tcnt_;
+    }
+}
+
+std::uint64_t Timer0::TicksToEvent() const
+{
+    const int top = Top();
+    std::uint64_t n = 0x200;
+    const auto consider = [&](int ticks) {
+        if (ticks >= 1) n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(ticks));
+    };
+    if (PhaseCorrect()) {
+        if (up_) {
+            if (tcnt_ >= top) return 1;
+            consider(top - tcnt_);
+            for (int ch = 0; ch < 2; ++ch)
+                if (ocr_[ch] > tcnt_) consider(ocr_[ch] - tcnt_);
+        } else {
+            if (tcnt_ == 0) return 1;
+            consider(tcnt_);
+            for (int ch = 0; ch < 2; ++ch)
+                if (ocr_[ch] < tcnt_) consider(tcnt_ - ocr_[ch]);
+        }
+        return n;
+    }
+    const int end = tcnt_ > top ? 0xFF : top;
+    consider(end - tcnt_ + 1);
+    for (int ch = 0; ch < 2; ++ch)
+        if (ocr_[ch] >= tcnt_ && ocr_[ch] <= end) consider(ocr_[ch] - tcnt_ + 1);
+    return n;
+}
+
+void Timer0::Count(std::uint64_t ticks)
+{
+    if (ticks == 0) return;
+    tickAt_ += ticks * div_;
+    tcnt_ = static_cast<std::uint8_t>(PhaseCorrect() && !up_ ? tcnt_ - ticks : tcnt_ + ticks);
+    blockMatch_ = false;
+}
+
+void Timer0::Sync(std::uint64_t cycle)
+{
+    while (div_ && !halted_ && tickAt_ + div_ <= cycle) {
+        const std::uint64_t avail = (cycle - tickAt_) / div_;
+        const std::uint64_t quiet = TicksToEvent() - 1;
+        if (avail <= quiet) {
+            Count(avail);
+            break;
+        }
+        Count(quiet);
+        Step();
+    }
+}
+
+avr_cycle_count_t Timer0::OnEvent(avr_t* avr, avr_cycle_count_t when, void* param)
+{
+    auto* self = static_cast<Timer0*>(param);
+    self->Sync(std::max<std::uint64_t>(when, avr->cycle));
+    if (!self->div_) return 0;
+    return self->tickAt_ + self->TicksToEvent() * self->div_;
+}
+
+void Timer0::Halt(std::uint64_t cycle)
+{
+    if (halted_) return;
+    Sync(cycle);
+    halted_ = true;
+    haltedAt_ = cycle;
+    avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
+}
+
+void Timer0::Resume(std::uint64_t cycle)
+{
+    if (!halted_) return;
+    halted_ = false;
+    tickAt_ += cycle - haltedAt_;
+    Schedule();
+}
+
+void Timer0::Schedule()
+{
+    avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
+    if (!div_ || halted_) return;
+    const std::uint64_t at = tickAt_ + TicksToEvent() * div_;
+    avr_cycle_timer_register(avr_, at > avr_->cycle ? at - avr_->cycle : 1, &Timer0::OnEvent, this);
+}
+
+uint8_t Timer0::ReadTcnt(avr_t* avr, avr_io_addr_t addr, void* param)
+{
+    auto* self = static_cast<Timer0*>(param);
+    self->Sync(avr->cycle);
+    avr->data[addr] = self->tcnt_;
+    return self->tcnt_;
+}
+
+void Timer0::WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+{
+    auto* self = static_cast<Timer0*>(param);
+    self->Sync(avr->cycle);
+    const bool wasA = self->Connected(0), wasB = self->Connected(1);
+    switch (addr) {
+    case kTccr0a:
+        avr->data[addr] = v;
+        break;
+    case kTccr0b: {
+        avr->data[addr] = static_cast<std::uint8_t>(v & 0x0F);   // FOC0x read 0
+        // FOC0x: a compare match's output action without its flag (non-PWM modes).
+        if (!self->PwmMode())
+            for (int ch = 0; ch < 2; ++ch)
+                if (v & (0x80 >> ch) && self->Connected(ch)) {
+                    const int com = (avr->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+                    self->Set(ch, com == 1 ? !self->oc_[ch] : com == 3);
+                }
+        const std::uint32_t div = kDivisors[v & 7];
+        if (div != self->div_) {
+            self->div_ = div;
+            self->tickAt_ = avr->cycle;
+        }
+        break;
+    }
+    case kTcnt0:
+        self->tcnt_ = v;
+        avr->data[addr] = v;
+        self->blockMatch_ = true;
+        break;
+    case kOcr0a:
+    case kOcr0b:
+        avr->data[addr] = v;
+        // Immediate outside the PWM modes; else at TOP or BOTTOM.
+        if (!self->PwmMode()) self->ocr_[addr == kOcr0a ? 0 : 1] = v;
+        break;
+    case kTimsk0: {
+        avr->data[addr] = v;
+        // A flag already set interrupts once its enable bit is set.
+        for (avr_int_vector_t* vec : {&self->overflow_, &self->compare_[0], &self->compare_[1]})
+            if (avr_regbit_get(avr, vec->raised) && avr_regbit_get(avr, vec->enable)) {
+                avr_regbit_clear(avr, vec->raised);
+                avr_raise_interrupt(avr, vec);
+            }
+        break;
+    }
+    case kTifr0:
+        // A one written clears the flag.
+        for (avr_int_vector_t* vec : {&self->overflow_, &self->compare_[0], &self->compare_[1]})
+            if (v & (1 << vec->raised.bit)) avr_clear_interrupt(avr, vec);
+        break;
+    default:
+        break;
+    }
+    if (!self->PwmMode()) {
+        self->ocr_[0] = avr->data[kOcr0a];
+        self->ocr_[1] = avr->data[kOcr0b];
+    }
+    if ((self->Connected(0) != wasA || self->Connected(1) != wasB) && self->onOutput_) self->onOutput_();
+    self->Schedule();
+}

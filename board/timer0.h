@@ -1,0 +1,76 @@
+// Timer/counter 0 of the ATtiny13, in place of simavr's (whose ATtiny13
+// description lists modes 0, 2, 3 and 7 only and drives no pin): all
+// eight WGM modes (normal, phase-correct PWM to 0xFF or OCR0A, CTC, fast
+// PWM to 0xFF or OCR0A), the prescaler, both compare units with their
+// outputs OC0A (PB0) and OC0B (PB1) in every COM mode, OCR0x double
+// buffered in the PWM modes, FOC0x, and the flags TOV0, OCF0A, OCF0B with
+// their interrupts. The counter is kept lazily: between two events (a
+// compare match, TOP, BOTTOM) it only counts, and is worked out when read.
+// Power-down and ADC noise reduction stop it. The external clock on T0 (CS0 6, 7) and the ADC's triggers from timer0
+// are not modelled.
+#pragma once
+
+extern "C" {
+#include <sim_avr.h>
+#include <sim_interrupts.h>
+}
+
+#include <cstdint>
+#include <functional>
+
+class Timer0 {
+public:
+    // Takes over timer0's registers of avr; onOutput runs when OC0A or
+    // OC0B changes level or connection.
+    Timer0(avr_t* avr, std::function<void()> onOutput);
+    ~Timer0();   // before the core is terminated
+    Timer0(const Timer0&) = delete;
+    Timer0& operator=(const Timer0&) = delete;
+
+    // The compare output's level (ch 0: OC0A, 1: OC0B).
+    bool Oc(int ch) const { return oc_[ch]; }
+    // Whether COM0x connects the output to its pin in the current mode.
+    bool Connected(int ch) const;
+    // COM0x1 set in a PWM mode: the pin carries a duty cycle.
+    bool Pwm(int ch) const;
+    std::uint8_t Mode() const;   // WGM 0..7
+
+    // Power-down and ADC noise reduction stop the I/O clock: the counter
+    // stands from Halt until Resume.
+    void Halt(std::uint64_t cycle);
+    void Resume(std::uint64_t cycle);
+
+    // Data addresses of the registers.
+    static constexpr int kTccr0a = 0x4F, kTccr0b = 0x53, kTcnt0 = 0x52, kOcr0a = 0x56, kOcr0b = 0x49;
+    static constexpr int kTimsk0 = 0x59, kTifr0 = 0x58;
+
+private:
+    static void WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param);
+    static uint8_t ReadTcnt(avr_t* avr, avr_io_addr_t addr, void* param);
+    static avr_cycle_count_t OnEvent(avr_t* avr, avr_cycle_count_t when, void* param);
+
+    void Sync(std::uint64_t cycle);
+    void Step();
+    std::uint64_t TicksToEvent() const;
+    void Count(std::uint64_t ticks);
+    void Schedule();
+    void Match(int ch, bool upward);
+    void Bottom();
+    void Set(int ch, bool level);
+    int Top() const;
+    bool PwmMode() const;
+    bool PhaseCorrect() const;
+
+    avr_t* avr_;
+    std::function<void()> onOutput_;
+    avr_int_vector_t overflow_{}, compare_[2]{};
+    std::uint8_t tcnt_ = 0;
+    bool up_ = true;
+    std::uint8_t ocr_[2]{};       // in effect (the buffer is in avr->data)
+    bool oc_[2]{};
+    std::uint32_t div_ = 0;       // cycles a count; 0: stopped
+    std::uint64_t tickAt_ = 0;    // the cycle of the last count
+    bool blockMatch_ = false;     // a TCNT0 write blocks the next compare match
+    bool halted_ = false;
+    std::uint64_t haltedAt_ = 0;
+};
