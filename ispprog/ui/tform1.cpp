@@ -1,6 +1,7 @@
 #include "ispprog/ui/tform1.h"
 
 #include "frame/com_menu.h"
+#include "frame/failure_advice.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
 #include "frame/window_adapters.h"
@@ -212,7 +213,8 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    TellFailure(outcome, Failure::NoIspEcho);
 }
 
 void TForm1::ProgramEraseClick()
@@ -220,14 +222,30 @@ void TForm1::ProgramEraseClick()
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     // No status field, no progress bar.
     WindowSequenceUi ui(this, nullptr, nullptr, [this](const QString& t) { Message(t); });
-    RunErase(ui);
+    const IspOutcome outcome = RunErase(ui);
+    // No status field: the result is told in a message box either way.
+    if (outcome == IspOutcome::Done)
+        Message("Der Chip wurde gel\u00f6scht.");
+    else
+        TellFailure(outcome, Failure::NoIspEcho);
 }
 
 void TForm1::FuseProgClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     WindowSequenceUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
-    RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
+    const IspOutcome outcome = RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
+    TellFailure(outcome, Failure::NoIspEcho);
+}
+
+void TForm1::TellFailure(IspOutcome outcome, Failure noAnswer)
+{
+    Failure failure = Failure::None;
+    if (outcome == IspOutcome::PortFailed)
+        failure = Failure::PortGone;
+    else if (outcome == IspOutcome::NoAnswer)
+        failure = PortOr(noAnswer);
+    if (failure != Failure::None) Message(QString::fromStdString(FailureAdvice(failure, ComFaultReason())));
 }
 
 void TForm1::ComClick(int n)

@@ -48,13 +48,13 @@ std::optional<std::string> dataFolderOverride;
 // KORVANO_DATA_FROM_BIN, set by the build: the way from an installation's
 // bin folder to its data folder ("../share/korvano").
 
-void Install(SequenceUi& ui, const std::string& file, const std::string& searched)
+InstallOutcome Install(SequenceUi& ui, const std::string& file, const std::string& searched)
 {
     ClearComFault();
     ui.SetStatus(kStatusStart);
     if (!LoadBootloader(ui, file, searched)) {
         ui.SetStatus(kStatusFault);
-        return;
+        return InstallOutcome::FileRefused;
     }
     ui.ProcessMessages();
 
@@ -84,7 +84,7 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
         ui.SetStatus(kStatusFault);
     }
 
-    ProgramFuses(ui);
+    const bool fused = ProgramFuses(ui);
 
     IspPowerOff();
     Delay(250);
@@ -93,12 +93,16 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
     SetDtr(1);
     ui.SetPosition(0);
 
-    if (ComFault() || !ComOpen()) ui.SetStatus(kStatusFault);
+    const bool portFailed = ComFault() || !ComOpen();
+    if (portFailed) ui.SetStatus(kStatusFault);
     if (neededSlowClock) ui.ShowMessage(kSlowClockNote);
     if (echoed && beyondChip)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
                        "(bis 0x03FF); der Rest wurde nicht geschrieben.");
+    if (portFailed) return InstallOutcome::PortFailed;
+    if (!echoed) return InstallOutcome::NoAnswer;
+    return fused ? InstallOutcome::Done : InstallOutcome::FuseNoAnswer;
 }
 
 }  // namespace
@@ -145,15 +149,15 @@ std::string BootloaderFileText(const BootloaderFile& f)
     return "Datei: " + (std::filesystem::current_path(ec) / f.path).string();
 }
 
-void InstallBootloader(SequenceUi& ui, const BootloaderFile& file)
+InstallOutcome InstallBootloader(SequenceUi& ui, const BootloaderFile& file)
 {
     const bool searchedData = !file.found && !file.dataFolder.empty();
-    Install(ui, file.path, searchedData ? "\nInstallierter Datenordner: " + file.dataFolder : "");
+    return Install(ui, file.path, searchedData ? "\nInstallierter Datenordner: " + file.dataFolder : "");
 }
 
-void InstallBootloader(SequenceUi& ui, const std::string& file) { Install(ui, file, ""); }
+InstallOutcome InstallBootloader(SequenceUi& ui, const std::string& file) { return Install(ui, file, ""); }
 
-void ProgramFuses(SequenceUi& ui)
+bool ProgramFuses(SequenceUi& ui)
 {
     HighFuse = kHighFuse;
     LowFuse = kLowFuse;
@@ -167,10 +171,14 @@ void ProgramFuses(SequenceUi& ui)
     });
     neededSlowClock = neededSlowClock || (echoed && IspSlowClock());
     ui.SetStatus(echoed ? kStatusOk : kStatusFault);
+    bool written = echoed;
     if (echoed) {
         IspEnableFinish();
         Delay(10);
-        if (!IspWriteFuses(HighFuse, LowFuse, true)) ui.SetStatus(kStatusFault);
+        if (!IspWriteFuses(HighFuse, LowFuse, true)) {
+            written = false;
+            ui.SetStatus(kStatusFault);
+        }
     }
     Delay(10);
     SetRts(0);
@@ -180,6 +188,7 @@ void ProgramFuses(SequenceUi& ui)
     ClearBuffer();
     SetRts(1);
     SetDtr(1);
+    return written;
 }
 
 void CalibrateOscillator(SequenceUi& ui)

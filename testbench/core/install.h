@@ -45,12 +45,21 @@ std::string BootloaderFileText(const BootloaderFile& file);
 // nothing is sent then and the flash image stays as it was. Data beyond
 // the chip's 1 KB is not written, and a message box says so. The command
 // line may name another file.
-void InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
-void InstallBootloader(SequenceUi& ui, const std::string& file);
-inline void InstallBootloader(SequenceUi& ui) { InstallBootloader(ui, FindBootloaderFile()); }
+// The result tells the window which failure to explain.
+enum class InstallOutcome {
+    Done,
+    FileRefused,  // nothing was sent
+    NoAnswer,     // no echo to Programming Enable: the flash was not written
+    FuseNoAnswer, // the flash was written, the fuse step got no echo
+    PortFailed,   // the port failed or is not open
+};
+InstallOutcome InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
+InstallOutcome InstallBootloader(SequenceUi& ui, const std::string& file);
+inline InstallOutcome InstallBootloader(SequenceUi& ui) { return InstallBootloader(ui, FindBootloaderFile()); }
 
-// Sets HighFuse/LowFuse to 0xEB/0x79 and writes them by ISP, status into ui.
-void ProgramFuses(SequenceUi& ui);
+// Sets HighFuse/LowFuse to 0xEB/0x79 and writes them by ISP, status into
+// ui; true when every echo came.
+bool ProgramFuses(SequenceUi& ui);
 
 // ButtonKalClick: 0xFF and twenty 0x00 at 20 ms; nothing is read back.
 void CalibrateOscillator(SequenceUi& ui);

@@ -271,6 +271,14 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TForm1::TellFailure(Failure failure, const std::string& detail)
+{
+    if (failure == Failure::None) return;
+    std::string d = detail;
+    if (failure == Failure::PortGone && d.empty()) d = ComFaultReason();
+    ShowMessage(QString::fromStdString(FailureAdvice(failure, d)));
+}
+
 void TForm1::ShowMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, "korvatest", text, QMessageBox::Ok, this);

@@ -216,7 +216,8 @@ TEST_F(Window, ProgramListsTheFileAndRunsTheSequence)
     f.chooseFile = [&] { return path; };
     f.ProgramHex->click();  // silent chip
 
-    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(messages.size(), 1);  // the likely cause and the next step
+    EXPECT_TRUE(messages[0].contains("Steckt der Jumper auf RES an GND?")) << messages[0].toStdString();
     // Programming Enable once more at the slow pace ("~") after the supply was off.
     EXPECT_EQ(CollapseTransfers(port.Take()),
               "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +100 T0 R0 +100 R1 +150 ~AC ~53 ~00 T0 D0 R0 +1000 R1");
