@@ -2,6 +2,7 @@
 
 #include "frame/com_menu.h"
 #include "frame/failure_advice.h"
+#include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
 #include "frame/window_adapters.h"
@@ -48,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     MainMenu1 = new ComMenu(this);
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
     connect(MainMenu1, &ComMenu::AboutChosen, this, &TForm1::ber1Click);
+    connect(MainMenu1, &ComMenu::GuideChosen, this, [this] { Message(FirstStepsText()); });
     connect(MainMenu1, &ComMenu::PortChosen, this, &TForm1::ComClick);
 
     auto* client = new QWidget(this);
@@ -144,6 +146,7 @@ void TForm1::BuildProgram(QWidget* panel)
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     UseHexFilters(*OpenDialog1);
+    StartInExamples(*OpenDialog1);
 }
 
 void TForm1::BuildFuses(QWidget* panel)

@@ -3,6 +3,7 @@
 // window's parts: Timer1, the Ports tab's boxes, the file dialog, Memo1.
 #include "frame/german_texts.h"
 #include "frame/failure_advice.h"
+#include "frame/first_steps.h"
 #include "frame/window_adapters.h"
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
@@ -60,6 +61,7 @@ void TForm1::BuildUploadPanel()
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     UseHexFilters(*OpenDialog1);
+    StartInExamples(*OpenDialog1);
 }
 
 void TForm1::UploadClick()
