@@ -19,6 +19,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -353,4 +355,37 @@ TEST(SharedChip, KeptBetweenStartsAndSwappedFromTheMenu)
         setenv("HOME", keptHome.c_str(), 1);
     else
         unsetenv("HOME");
+}
+
+// The board window goes beside the tool, inside the screen, never over the
+// tool; on a screen too small for it, its content scrolls.
+TEST(BoardWindowPlace, BesideTheToolAndInsideTheScreen)
+{
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    const struct {
+        const char* name;
+        QSize tool;
+        QPoint at;
+    } cases[] = {
+        {"room on the right", {300, 200}, {0, 0}},
+        {"room on the left only", {300, 200}, {480, 40}},
+        {"room on neither side", {400, 300}, {200, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow tool;
+        tool.setFixedSize(c.tool);
+        tool.move(c.at);
+        tool.show();
+        BoardWindow window(board, nullptr);
+        PlaceBesideTool(&tool, &window);
+        const QRect room = tool.screen()->availableGeometry();
+        const QRect placed(window.pos(), window.size());
+        EXPECT_TRUE(room.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                           << placed.height() << " in " << room.width() << "x" << room.height();
+        EXPECT_FALSE(placed.intersects(tool.frameGeometry()));
+        EXPECT_LE(window.height(), window.sizeHint().height());
+    }
+    EXPECT_NE(BoardWindow(board, nullptr).findChild<QScrollArea*>("BoardScroll"), nullptr);
 }
