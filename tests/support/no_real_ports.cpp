@@ -53,6 +53,9 @@ void UseTestEnvironment()
     // they name a file or unset the variable to try the shared chip.
     setenv("XDG_STATE_HOME", (config.Path() + "/state").c_str(), 1);
     setenv("KORVANO_BOARD_STATE", "", 1);
+    // The command lines speak English here, whatever the caller's locale
+    // (LANGUAGE decides first; Qt's number formats do not read it).
+    setenv("LANGUAGE", "en", 1);
     if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); !qpa || !*qpa)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
