@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 PortStatus BoardPort::Alive()
 {
@@ -113,6 +114,31 @@ PortOpener BoardOpener(VirtualBoard& board)
     };
 }
 
+std::string SharedChipFile(std::string& error)
+{
+    namespace fs = std::filesystem;
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path folder;
+    if (xdg && fs::path(xdg).is_absolute())  // a relative one is to be ignored
+        folder = fs::path(xdg) / "korvano";
+    else if (home && *home)
+        folder = fs::path(home) / ".local" / "state" / "korvano";
+    else {
+        error = "no folder for the virtual chip: neither XDG_STATE_HOME nor HOME is set "
+                "(set KORVANO_BOARD_STATE to a file)";
+        return "";
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) {
+        error = "the folder for the virtual chip cannot be made: " + folder.string() + ": " +
+                (ec ? ec.message() : "not a folder") + " (set KORVANO_BOARD_STATE to a file)";
+        return "";
+    }
+    return (folder / "virtual-chip").string();
+}
+
 void ConfigureFromEnvironment(VirtualBoard& board)
 {
     const auto env = [](const char* name) -> std::string {
@@ -128,7 +154,13 @@ void ConfigureFromEnvironment(VirtualBoard& board)
         board.RefuseAttach("KORVANO_BOARD_RESET=" + reset + ": use gnd or open");
     std::string error;
     board.TraceWhenAttached(env("KORVANO_BOARD_TRACE"));
-    if (const std::string state = env("KORVANO_BOARD_STATE"); !state.empty())
+    // Unset: the shared chip both tools keep, as a real chip keeps its flash;
+    // set but empty: a chip of this run only.
+    const char* named = std::getenv("KORVANO_BOARD_STATE");
+    const std::string state = named ? named : SharedChipFile(error);
+    if (!named && state.empty())
+        board.RefuseAttach(error);
+    else if (!state.empty())
         board.UseStateFile(state, error);
     const struct {
         const char* name;

@@ -45,8 +45,15 @@ private:
 // Opens ports on this board; the opener's error says why it cannot.
 PortOpener BoardOpener(VirtualBoard& board);
 
+// The file of the chip both tools share when KORVANO_BOARD_STATE is not set:
+// $XDG_STATE_HOME/korvano/virtual-chip, else ~/.local/state/korvano/
+// virtual-chip; its folder is made. Empty, with error set, when there is
+// no such folder and none can be made.
+std::string SharedChipFile(std::string& error);
+
 // Applies KORVANO_BOARD_RESET (gnd, the default, or open), KORVANO_BOARD_TRACE
-// (a file for the trace), KORVANO_BOARD_STATE (a file keeping the chip),
+// (a file for the trace), KORVANO_BOARD_STATE (a file keeping the chip; when
+// unset the shared chip above, when set but empty a chip of this run only),
 // KORVANO_BOARD_ADC2 / _ADC3 (analog inputs), KORVANO_BOARD_PINS and the
 // faults KORVANO_BOARD_UNPLUG_MS / _SILENT_MS (ms after a port opens).
 // A bad value or a damaged state file makes the board refuse to attach.

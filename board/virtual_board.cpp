@@ -431,6 +431,21 @@ void VirtualBoard::PurgeArrived()
     while (!toPc_.empty() && toPc_.front().arrival <= now) toPc_.pop_front();
 }
 
+void VirtualBoard::NewChip()
+{
+    const BoardNs now = Now();
+    Settle(now);
+    const bool running = powered_ && jumper_ == ResetJumper::Open;
+    if (running) program_->Stop(now);
+    chip_.Memory() = ChipMemory{};
+    chip_.Reset();
+    if (powered_ && jumper_ == ResetJumper::Gnd) isp_.Reset(now);
+    trace_.Add(now, TraceKind::Note, "new chip");
+    SaveChip();
+    if (running) program_->Start(now);
+    UpdateCts(now);
+}
+
 void VirtualBoard::SetResetJumper(ResetJumper jumper)
 {
     const BoardNs now = Now();

@@ -111,6 +111,10 @@ public:
     // its state: the board otherwise catches up at the PC's operations).
     void CatchUp() { Settle(Now()); }
 
+    // "Neuer Chip": a factory-fresh chip in the socket (erased flash and
+    // EEPROM, default fuses, no lock), kept in the state file at once.
+    void NewChip();
+
     // The reset jumper (tests, KORVANO_BOARD_RESET, the board window).
     void SetResetJumper(ResetJumper jumper);
     ResetJumper GetResetJumper() const { return jumper_; }

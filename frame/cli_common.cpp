@@ -1,5 +1,6 @@
 #include "frame/cli_common.h"
 
+#include "frame/cli_messages.h"
 #include "frame/com_entries.h"
 #include "serial/serial_line.h"
 
@@ -81,26 +82,26 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
                     << tool << " ports lists them; KORVANO_COMn names any other device)\n";
                 return kExitNoPort;
             }
-            from = "chosen by --port " + Printable(name);
+            from = Msg("chosen by --port") + (" " + Printable(name));
         } else {
             PortNumber = ComNumber(name);
             if (PortNumber == 0) {
                 err << tool << ": --port " << Printable(name) << ": use COM1 to COM9 or a device path\n";
                 return kExitUsage;
             }
-            from = "chosen by --port";
+            from = Msg("chosen by --port");
         }
     } else {
         switch (ReadPortSetting()) {
-        case PortSource::File: from = std::string("chosen by ") + kSettingsFile; break;
-        case PortSource::NoFile: from = std::string("the default: there is no ") + kSettingsFile; break;
+        case PortSource::File: from = std::string(Msg("chosen by ")) + kSettingsFile; break;
+        case PortSource::NoFile: from = std::string(Msg("the default: there is no ")) + kSettingsFile; break;
         case PortSource::NotReadable:
             from = std::string("the default: ") + kSettingsFile + " is not a readable file";
             break;
         }
         if (PortNumber < 1 || PortNumber > 9) {
-            err << tool << ": no port selected: " << kSettingsFile
-                << " selects none (COM0); choose one with --port COMn\n";
+            err << tool << ": " << Msg("no port selected: ") << kSettingsFile
+                << Msg(" selects none (COM0); choose one with --port COMn") << "\n";
             return kExitNoPort;
         }
     }
@@ -112,20 +113,24 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     const int code = ComLastErrno();
     const std::string device = Printable(ComDeviceFor(name));
     if (device.empty()) {
-        err << tool << ": no such port: " << why << " (" << from << "); " << tool << " ports lists the ports\n";
+        err << tool << ": " << Msg("no such port: ") << why << " (" << from << "); " << tool
+            << Msg(" ports lists the ports") << "\n";
         return kExitNoPort;
     }
     if (code == EACCES || code == EPERM) {
-        err << tool << ": " << name << " (" << device << "): permission denied: " << why << "\n"
-            << tool << ": hint: the serial devices belong to the group dialout; add your user "
-            << "to it (sudo adduser $USER dialout) and log in again\n";
+        err << tool << ": " << name << " (" << device << ")" << Msg(": permission denied: ") << why << "\n"
+            << tool << ": "
+            << Msg("hint: the serial devices belong to the group dialout; add your user to it (sudo adduser "
+                   "$USER dialout) and log in again")
+            << "\n";
         return kExitPermission;
     }
     if (code == ENOENT || code == ENODEV || code == ENXIO) {
-        err << tool << ": no such port: " << name << " (" << device << ", " << from << "): " << why << "\n";
+        err << tool << ": " << Msg("no such port: ") << name << " (" << device << ", " << from << "): " << why << "\n";
         return kExitNoPort;
     }
-    err << tool << ": " << name << " (" << device << ", " << from << ") cannot be opened: " << (why.empty() ? "unknown reason" : why) << "\n";
+    err << tool << ": " << name << " (" << device << ", " << from << ")" << Msg(" cannot be opened: ")
+        << (why.empty() ? std::string(Msg("unknown reason")) : why) << "\n";
     return kExitNoPort;
 }
 
@@ -261,7 +266,7 @@ int FinishOutput(const std::string& tool, CliStreams& io, int code)
     io.out.flush();
     if (io.out) return code;
     const int why = errno;
-    io.err << tool << ": the result could not be written to standard output"
+    io.err << tool << ": " << Msg("the result could not be written to standard output")
            << (why ? std::string(": ") + std::strerror(why) : std::string()) << "\n";
     return code == kExitOk ? kExitFile : code;
 }

@@ -41,6 +41,9 @@ ComMenu::ComMenu(QMainWindow* window) : QObject(window)
     connect(comMenu, &QMenu::aboutToShow, this, &ComMenu::Refresh);
 
     QMenu* hilfe = bar->addMenu("Hilfe");
+    ersteSchritte = hilfe->addAction("Erste Schritte");
+    ersteSchritte->setObjectName("ersteSchritte");
+    connect(ersteSchritte, &QAction::triggered, this, &ComMenu::GuideChosen);
     ber1 = hilfe->addAction(QString::fromUtf8("über..."));
     ber1->setObjectName("ber1");
     connect(ber1, &QAction::triggered, this, &ComMenu::AboutChosen);

@@ -1,5 +1,6 @@
 // The main menu both windows carry: "Datei" / "Beenden", "COM" / COM1 to
-// COM9 with a check mark on the open port, "Hilfe" / "über...".
+// COM9 with a check mark on the open port, "Hilfe" / "Erste Schritte"
+// (the kit's steps, frame/first_steps.h) and "über...".
 //
 // The COM entries show what is behind each number ("COM3  /dev/ttyUSB0 –
 // FT232R USB UART"), read again each time the menu opens. Entries with
@@ -28,6 +29,7 @@ public:
     void Refresh();
 
     QAction* beenden1 = nullptr;
+    QAction* ersteSchritte = nullptr;
     QAction* ber1 = nullptr;
     QMenu* comMenu = nullptr;
     std::array<QAction*, 9> com{};  // Com11, COM21 ... COM91
@@ -35,6 +37,7 @@ public:
 signals:
     void ExitChosen();
     void AboutChosen();
+    void GuideChosen();
     void PortChosen(int n);
 
 private:

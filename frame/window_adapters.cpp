@@ -1,6 +1,7 @@
 #include "frame/window_adapters.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -11,7 +12,10 @@ WindowSequenceUi::WindowSequenceUi(QWidget* window, QLineEdit* status, QProgress
                                    std::function<void(const QString&)> message)
     : busy_(window), status_(status), progress_(progress), message_(std::move(message))
 {
+    Repaint();  // a dialog closed just before leaves no trace over the windows
 }
+
+void WindowSequenceUi::Repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 void WindowSequenceUi::SetMax(int max)
 {
@@ -21,6 +25,7 @@ void WindowSequenceUi::SetMax(int max)
 void WindowSequenceUi::SetPosition(int position)
 {
     if (progress_) progress_->setValue(position);
+    Repaint();
 }
 
 void WindowSequenceUi::SetStatus(const std::string& text)

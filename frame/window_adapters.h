@@ -18,7 +18,9 @@ class QWidget;
 
 // A status field and a progress bar (either may be null), the window's
 // message box, and message processing that only repaints: the window is
-// held while the sequence runs (frame/busy_window.h).
+// held while the sequence runs (frame/busy_window.h). When the sequence
+// starts and at each progress step, pending repaints and timers (the
+// "Virtuelles Board" window's refresh) run; input stays out.
 class WindowSequenceUi : public SequenceUi {
 public:
     WindowSequenceUi(QWidget* window, QLineEdit* status, QProgressBar* progress,
@@ -30,6 +32,7 @@ public:
     void ShowMessage(const std::string& text) override;
 
 private:
+    static void Repaint();
     BusyWindow busy_;
     QLineEdit* status_;
     QProgressBar* progress_;

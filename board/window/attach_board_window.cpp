@@ -10,12 +10,52 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
 
 bool BoardInUse()
 {
     for (const ComEntry& e : ListComPorts().entries)
         if (e.source == ComEntry::Source::Virtual) return true;
     return false;
+}
+
+void PlaceBesideTool(QWidget* tool, QWidget* window)
+{
+    constexpr int kGap = 8;
+    const QSize full = window->sizeHint();
+    const QRect frame = tool->frameGeometry();
+    const QScreen* screen = tool->screen();
+    if (!screen) {
+        window->resize(full);
+        window->move(frame.right() + kGap, frame.top());
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    // The title bar and borders the window manager adds around the window.
+    const int decoW = std::max(0, frame.width() - tool->width());
+    const int decoH = std::max(0, frame.height() - tool->height());
+    const int height = std::min(full.height(), room.height() - decoH);
+    const int rightRoom = room.right() - frame.right() - kGap - decoW;
+    const int leftRoom = frame.left() - kGap - room.left() - decoW;
+    QPoint at;
+    int width = full.width();
+    if (rightRoom >= full.width()) {
+        at = QPoint(frame.right() + kGap, frame.top());
+    } else if (leftRoom >= full.width()) {
+        at = QPoint(frame.left() - kGap - decoW - full.width(), frame.top());
+    } else {
+        // No side has room: the tool moves to the screen's left edge and the
+        // board window takes the rest, scrolling what does not fit.
+        tool->move(room.left(), room.top());
+        const int left = room.left() + frame.width() + kGap;
+        width = std::max(320, std::min(full.width(), room.right() - left - decoW));
+        at = QPoint(std::min(left, room.right() - decoW - width), room.top());
+    }
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - decoH - height)));
+    window->resize(width, height);
+    window->move(at);
 }
 
 BoardWindow* AttachBoardWindow(QMainWindow* tool)
@@ -43,17 +83,18 @@ BoardWindow* AttachBoardWindow(QMainWindow* tool, VirtualBoard& board)
         }
     });
     QObject::connect(window, &BoardWindow::closed, entry, [entry] { entry->setChecked(false); });
+    // The chip is kept between starts, as a real one; this swaps it.
+    QAction* fresh = menu->addAction("Neuer Chip");
+    fresh->setObjectName("NeuerChip");
+    fresh->setToolTip("Setzt einen neuen ATtiny13 ein: Flash und EEPROM gel\u00f6scht, Fuses wie ab Werk");
+    QObject::connect(fresh, &QAction::triggered, window, [window, &board] {
+        board.NewChip();
+        window->Refresh();
+    });
 
-    // Beside the tool, on the right when the screen has room, else on the left.
-    window->adjustSize();
-    const QRect frame = tool->frameGeometry();
-    QPoint at(frame.right() + 8, frame.top());
-    if (const QScreen* screen = tool->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (at.x() + window->width() > room.right() && frame.left() - 8 - window->width() >= room.left())
-            at.setX(frame.left() - 8 - window->width());
-    }
-    window->move(at);
+    PlaceBesideTool(tool, window);
+    // Once the window manager has placed the tool, place again beside it.
+    QTimer::singleShot(0, window, [tool, window] { PlaceBesideTool(tool, window); });
     entry->setChecked(true);
     return window;
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,7 +52,16 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     setWindowTitle("Virtuelles Board");
     setAttribute(Qt::WA_ShowWithoutActivating);  // the tool keeps the focus
 
-    auto* grid = new QGridLayout(this);
+    // The content scrolls when the screen is small (1024 x 768).
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("BoardScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(6);
     grid->addWidget(BuildBoardSide(), 0, 0);
@@ -59,6 +69,8 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     grid->addWidget(BuildPortB(), 1, 0);
     grid->addWidget(BuildAnalog(), 1, 1);
     grid->addWidget(BuildTraceSide(), 2, 0, 1, 2);
+    scroll->setWidget(content);
+    content_ = content;
 
     timer_ = new QTimer(this);
     timer_->setInterval(kRefreshMs);
@@ -321,4 +333,10 @@ void BoardWindow::closeEvent(QCloseEvent* e)
 {
     QWidget::closeEvent(e);
     if (e->isAccepted()) emit closed();
+}
+
+QSize BoardWindow::sizeHint() const
+{
+    // The whole content without scroll bars, where the screen has room.
+    return content_ ? content_->sizeHint() : QWidget::sizeHint();
 }

@@ -32,6 +32,7 @@ public:
     // Reads the board's state into the controls (the timer does it every
     // kRefreshMs while the window is shown).
     void Refresh();
+    QSize sizeHint() const override;
 
     static constexpr int kRefreshMs = 200;
     static constexpr int kTraceLines = 14;   // last events shown
@@ -70,6 +71,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    QWidget* content_ = nullptr;
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

@@ -6,7 +6,8 @@
 //
 //   0x10 v  PORTB := v   0x11 v  DDRB := v   (bits 0, 3, 4 only)
 //   0x12    PWM on: timer 0 fast PWM on PB0 (OC0A), 18.75 kHz
-//   0x40 v  PWM value (OCR0A)
+//   0x40 v  PWM value (OCR0A); starts the PWM as 0x12 does when it is off,
+//           so that the Interface tab's slider works on its own
 //   0x20    answers PINB
 //   0x38    answers ADC2 (PB4), 0x39 ADC3 (PB3): 10 bits, high byte first
 //   0x64    61 samples of ADC2, one every 3 ms (the top 8 bits)
@@ -83,6 +84,13 @@ static void Scope(uint8_t samples, uint8_t twoChannels)
     while (ADCSRA & _BV(ADSC)) {}   // the one started last
 }
 
+// Timer 0 in fast PWM on PB0 (OC0A), set at BOTTOM, at the full clock.
+static void StartPwm(void)
+{
+    TCCR0A = _BV(COM0A1) | _BV(WGM01) | _BV(WGM00);
+    TCCR0B = _BV(CS00);
+}
+
 int main(void)
 {
     PORTB = 0;          // serial line idle (low), no pull-ups
@@ -98,11 +106,11 @@ int main(void)
             DDRB = (uint8_t)((ReceiveByte() & USER_BITS) | _BV(PB1));
             break;
         case 0x12:
-            TCCR0A = _BV(COM0A1) | _BV(WGM01) | _BV(WGM00);   // fast PWM, set at BOTTOM
-            TCCR0B = _BV(CS00);
+            StartPwm();
             break;
         case 0x40:
             OCR0A = ReceiveByte();
+            if (!(TCCR0B & (_BV(CS02) | _BV(CS01) | _BV(CS00)))) StartPwm();
             break;
         case 0x20:
             SendByte(PINB);

@@ -1,5 +1,6 @@
 #include "ispprog/cli/korvaisp_cli.h"
 
+#include "frame/cli_messages.h"
 #include "ispprog/cli/readback.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
@@ -101,7 +102,7 @@ int LoadForProgram(CliStreams& io, const std::string& file, HexLoadResult& loade
     CliUi ui(kIspTool, io);
     ui.SetFileName(file);
     if (!LoadImageFile(ui, nullptr, file, &loaded)) {
-        io.err << kIspTool << ": nothing was programmed\n";
+        io.err << kIspTool << ": " << Msg("nothing was programmed") << "\n";
         return kExitFile;
     }
     const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), kChipFlashBytes);
@@ -126,7 +127,7 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
         break;
     case IspOutcome::Cancelled:
     case IspOutcome::FileRefused:
-        io.err << kIspTool << ": nothing was programmed\n";
+        io.err << kIspTool << ": " << Msg("nothing was programmed") << "\n";
         return kExitFile;
     case IspOutcome::NoAnswer:
         return ReportNoAnswer(io, "(nothing was erased or written)");
@@ -134,7 +135,7 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
         return ReportPortFailed(io, "while programming");
     }
     const int pages = HighestAddress / 32 + 1;
-    io.out << "programmed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
+    io.out << Msg("programmed ") << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
            << CliHex4(0) << " to " << CliHex4(pages * 32 - 1) << ")\n";
     // Against the image just written: the file is not read a second time.
     return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
@@ -151,7 +152,7 @@ int Erase(CliStreams& io, bool verify)
     default:
         break;
     }
-    io.out << "erase sequence sent\n";
+    io.out << Msg("erase sequence sent") << "\n";
     return verify ? VerifyBlank(io) : kExitOk;
 }
 
@@ -303,7 +304,7 @@ const Action* FindAction(const std::string& name)
 
 int Usage(CliStreams& io, const std::string& why)
 {
-    io.err << kIspTool << ": " << why << "\n" << kIspTool << ": see korvaisp --help\n";
+    io.err << kIspTool << ": " << why << "\n" << kIspTool << ": " << Msg("see korvaisp --help") << "\n";
     return kExitUsage;
 }
 
@@ -318,20 +319,20 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
         io.out << Help();
         return FinishOutput(kIspTool, io, kExitOk);
     }
-    if (args.words.empty()) return Usage(io, "no action given");
+    if (args.words.empty()) return Usage(io, Msg("no action given"));
     const std::string name = args.words[0];
     const Action* found = FindAction(name);
-    if (!found) return Usage(io, "unknown action \"" + Printable(name) + "\"");
+    if (!found) return Usage(io, std::string(Msg("unknown action")) + " \"" + Printable(name) + "\"");
     const Action& action = *found;
     for (const std::string& flag : args.flags)
         if (flag != "--help" && !action.options.count(flag))
-            return Usage(io, flag + " does not go with " + name);
+            return Usage(io, flag + Msg(" does not go with ") + name);
     if (args.values.count("--port") && !action.usesPort)
-        return Usage(io, "--port does not go with " + name + ": it uses no port");
+        return Usage(io, "--port" + std::string(Msg(" does not go with ")) + name + Msg(": it uses no port"));
     const int words = (name == "fuses" && args.Has("--read")) ? 0 : action.words;
     if (static_cast<int>(args.words.size()) - 1 != words)
-        return Usage(io, name + " takes " + (words == 0 ? "no argument" : "one argument"));
-    if (words == 1 && args.words[1].empty()) return Usage(io, name + ": empty file name");
+        return Usage(io, name + Msg(" takes ") + Msg(words == 0 ? "no argument" : "one argument"));
+    if (words == 1 && args.words[1].empty()) return Usage(io, name + Msg(": empty file name"));
 
     // The board's own state file holds the chip: a read-out written there
     // would leave the board unusable ("not a board state file").

@@ -1,5 +1,6 @@
 #include "ispprog/cli/readback.h"
 
+#include "frame/cli_messages.h"
 #include "isp/isp_read.h"
 #include "serial/serial_line.h"
 
@@ -16,9 +17,10 @@ std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 
 int ReportNoAnswer(CliStreams& io, const std::string& when)
 {
-    io.err << kIspTool << ": the chip does not answer" << (when.empty() ? "" : " " + when)
-           << " (no 0x53 echo to Programming Enable, also not at the slow ISP clock): is the board "
-              "connected and RES held at GND?\n";
+    io.err << kIspTool << ": " << Msg("the chip does not answer") << (when.empty() ? "" : " " + Msg(when))
+           << Msg(" (no 0x53 echo to Programming Enable, also not at the slow ISP clock): is the board "
+                  "connected and RES held at GND?")
+           << "\n";
     return kExitNoAnswer;
 }
 
@@ -31,16 +33,16 @@ void NoteSlowClock(CliStreams& io)
 
 int ReportStoppedAnswering(CliStreams& io, const std::string& during)
 {
-    io.err << kIspTool << ": the chip stopped answering " << during
-           << " (its instructions came back without their echo): is the board still connected?\n";
+    io.err << kIspTool << ": " << Msg("the chip stopped answering ") << Msg(during)
+           << Msg(" (its instructions came back without their echo): is the board still connected?") << "\n";
     return kExitNoAnswer;
 }
 
 int ReportPortFailed(CliStreams& io, const std::string& during)
 {
     const std::string& why = ComFaultReason();
-    io.err << kIspTool << ": the port failed " << during << ": "
-           << (why.empty() ? std::string("device gone or I/O error") : Printable(why)) << "\n";
+    io.err << kIspTool << ": " << Msg("the port failed ") << Msg(during) << ": "
+           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(why)) << "\n";
     return kExitPortFailed;
 }
 

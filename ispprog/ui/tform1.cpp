@@ -1,6 +1,8 @@
 #include "ispprog/ui/tform1.h"
 
 #include "frame/com_menu.h"
+#include "frame/failure_advice.h"
+#include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
 #include "frame/window_adapters.h"
@@ -47,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     MainMenu1 = new ComMenu(this);
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
     connect(MainMenu1, &ComMenu::AboutChosen, this, &TForm1::ber1Click);
+    connect(MainMenu1, &ComMenu::GuideChosen, this, [this] { Message(FirstStepsText()); });
     connect(MainMenu1, &ComMenu::PortChosen, this, &TForm1::ComClick);
 
     auto* client = new QWidget(this);
@@ -143,6 +146,7 @@ void TForm1::BuildProgram(QWidget* panel)
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     UseHexFilters(*OpenDialog1);
+    StartInExamples(*OpenDialog1);
 }
 
 void TForm1::BuildFuses(QWidget* panel)
@@ -212,7 +216,8 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    TellFailure(outcome, Failure::NoIspEcho);
 }
 
 void TForm1::ProgramEraseClick()
@@ -220,14 +225,30 @@ void TForm1::ProgramEraseClick()
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     // No status field, no progress bar.
     WindowSequenceUi ui(this, nullptr, nullptr, [this](const QString& t) { Message(t); });
-    RunErase(ui);
+    const IspOutcome outcome = RunErase(ui);
+    // No status field: the result is told in a message box either way.
+    if (outcome == IspOutcome::Done)
+        Message("Der Chip wurde gel\u00f6scht.");
+    else
+        TellFailure(outcome, Failure::NoIspEcho);
 }
 
 void TForm1::FuseProgClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     WindowSequenceUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
-    RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
+    const IspOutcome outcome = RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
+    TellFailure(outcome, Failure::NoIspEcho);
+}
+
+void TForm1::TellFailure(IspOutcome outcome, Failure noAnswer)
+{
+    Failure failure = Failure::None;
+    if (outcome == IspOutcome::PortFailed)
+        failure = Failure::PortGone;
+    else if (outcome == IspOutcome::NoAnswer)
+        failure = PortOr(noAnswer);
+    if (failure != Failure::None) Message(QString::fromStdString(FailureAdvice(failure, ComFaultReason())));
 }
 
 void TForm1::ComClick(int n)

@@ -3,6 +3,9 @@
 // they hand the window's widgets to the sequences in ispprog/core.
 #pragma once
 
+#include "frame/failure_advice.h"
+#include "ispprog/core/isp_actions.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -67,4 +70,7 @@ private:
     void BuildFuses(QWidget* page);
     QString ExecOpenDialog();
     void Message(const QString& text);
+    // After a sequence: a message box with the likely cause and the next
+    // step when it failed (noAnswer: what a missing echo means here).
+    void TellFailure(IspOutcome outcome, Failure noAnswer);
 };

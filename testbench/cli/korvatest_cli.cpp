@@ -1,5 +1,6 @@
 #include "testbench/cli/korvatest_cli.h"
 
+#include "frame/cli_messages.h"
 #include "testbench/cli/terminal_cli.h"
 
 #include "files/files_in_use.h"
@@ -69,8 +70,8 @@ std::string Help()
 int PortFailed(CliStreams& io, const std::string& during)
 {
     const std::string& why = ComFaultReason();
-    io.err << kTool << ": the port failed " << during << ": "
-           << (why.empty() ? std::string("device gone or I/O error") : Printable(why)) << "\n";
+    io.err << kTool << ": " << Msg("the port failed ") << Msg(during) << ": "
+           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(why)) << "\n";
     return kExitPortFailed;
 }
 
@@ -164,8 +165,10 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     if (ComFault()) return PortFailed(io, "during the installation");
 
     if (!r.flashEntered) {
-        io.err << kTool << ": the chip does not answer (no 0x53 echo to Programming Enable): "
-               << "nothing was written; is the board connected and RES held at GND?\n";
+        io.err << kTool << ": "
+               << Msg("the chip does not answer (no 0x53 echo to Programming Enable): nothing was written; "
+                      "is the board connected and RES held at GND?")
+               << "\n";
         return kExitNoAnswer;
     }
     if (!r.flashWritten) {
@@ -221,18 +224,21 @@ int Upload(CliStreams& io, const std::string& file)
     if (fileRefused || result.refused) return kExitFile;
     if (ComFault()) return PortFailed(io, "during the upload");
     if (result.failedPage >= 0) {
-        io.err << kTool << ": the bootloader's answer is wrong, the upload was stopped there (no "
-               << "further page, no run command): " << DescribePageAnswer(result.failedPage, result.answer)
+        io.err << kTool << ": "
+               << Msg("the bootloader's answer is wrong, the upload was stopped there (no further page, no "
+                      "run command): ")
+               << (CliGerman() ? DescribePageAnswerGerman(result.failedPage, result.answer)
+                               : DescribePageAnswer(result.failedPage, result.answer))
                << "\n";
         return kExitNoAnswer;
     }
     if (ui.statuses.empty() || ui.statuses.back() != kUploadOk) {
-        io.err << kTool << ": the bootloader does not answer (no greeting 0x69): is it installed "
-               << "and RES open?\n";
+        io.err << kTool << ": " << Msg("the bootloader does not answer (no greeting 0x69): is it installed and RES open?")
+               << "\n";
         return kExitNoAnswer;
     }
     const PagePlan plan = PlanPages(HighestAddress);
-    io.out << "uploaded " << Printable(file) << ": pages 0 to " << plan.last << " and page "
+    io.out << Msg("uploaded ") << Printable(file) << ": pages 0 to " << plan.last << " and page "
            << boot::kLastPage << ", then the run command\n";
     return kExitOk;
 }
@@ -285,7 +291,7 @@ const Action* FindAction(const std::string& name)
 
 int Usage(CliStreams& io, const std::string& why)
 {
-    io.err << kTool << ": " << why << "\n" << kTool << ": see korvatest --help\n";
+    io.err << kTool << ": " << why << "\n" << kTool << ": " << Msg("see korvatest --help") << "\n";
     return kExitUsage;
 }
 
@@ -300,19 +306,19 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
         io.out << Help();
         return FinishOutput(kTool, io, kExitOk);
     }
-    if (args.words.empty()) return Usage(io, "no action given");
+    if (args.words.empty()) return Usage(io, Msg("no action given"));
     const std::string name = args.words[0];
     const Action* action = FindAction(name);
-    if (!action) return Usage(io, "unknown action \"" + Printable(name) + "\"");
+    if (!action) return Usage(io, std::string(Msg("unknown action")) + " \"" + Printable(name) + "\"");
     for (const auto& [option, value] : args.values)
         if (option != "--port" && !action->valued.count(option))
-            return Usage(io, option + " does not go with " + name);
+            return Usage(io, option + Msg(" does not go with ") + name);
     const int words = action->words;
     if (static_cast<int>(args.words.size()) - 1 != words)
-        return Usage(io, name + " takes " + (words == 0 ? "no argument" : "one argument"));
+        return Usage(io, name + Msg(" takes ") + Msg(words == 0 ? "no argument" : "one argument"));
     const auto file = args.values.find("--file");
     if ((words == 1 && args.words[1].empty()) || (file != args.values.end() && file->second.empty()))
-        return Usage(io, name + ": empty file name");
+        return Usage(io, name + Msg(": empty file name"));
 
     if (!action->usesPort) {
         if (args.values.count("--port")) return Usage(io, "--port does not go with " + name + ": it uses no port");

@@ -97,7 +97,8 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
     SetDtr(1);
     ui.SetPosition(0);
 
-    if (ComFault() || !ComOpen()) ui.SetStatus(kStatusFault);
+    result.portFailed = ComFault() || !ComOpen();
+    if (result.portFailed) ui.SetStatus(kStatusFault);
     if (neededSlowClock) ui.ShowMessage(kSlowClockNote);
     if (echoed && beyondChip)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
@@ -107,6 +108,15 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
 }
 
 }  // namespace
+
+InstallOutcome OutcomeOf(const InstallResult& r)
+{
+    if (!r.loaded) return InstallOutcome::FileRefused;
+    if (r.portFailed) return InstallOutcome::PortFailed;
+    if (!r.flashEntered || !r.flashWritten) return InstallOutcome::NoAnswer;
+    if (!r.fuses.entered || !r.fuses.written) return InstallOutcome::FuseNoAnswer;
+    return InstallOutcome::Done;
+}
 
 std::string BootloaderDataFolder()
 {

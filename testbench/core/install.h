@@ -56,6 +56,7 @@ struct InstallResult {
     bool flashEntered = false;   // 0x53 echo before the flash step
     bool flashWritten = false;   // every flash instruction echoed
     FuseStep fuses;
+    bool portFailed = false;     // the port failed or is not open at the end
 };
 InstallResult InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
 InstallResult InstallBootloader(SequenceUi& ui, const std::string& file);
@@ -63,6 +64,16 @@ inline InstallResult InstallBootloader(SequenceUi& ui) { return InstallBootloade
 
 // Sets HighFuse/LowFuse to 0xEB/0x79 and writes them by ISP, status into ui.
 FuseStep ProgramFuses(SequenceUi& ui);
+
+// What the window explains after an installation.
+enum class InstallOutcome {
+    Done,
+    FileRefused,  // nothing was sent
+    NoAnswer,     // no echo to Programming Enable, or the chip fell silent during the flash write
+    FuseNoAnswer, // the flash was written, the fuse step got no echo
+    PortFailed,   // the port failed or is not open
+};
+InstallOutcome OutcomeOf(const InstallResult& result);
 
 // ButtonKalClick: 0xFF and twenty 0x00 at 20 ms; nothing is read back.
 void CalibrateOscillator(SequenceUi& ui);

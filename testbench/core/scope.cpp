@@ -50,6 +50,12 @@ std::vector<int> ReadTwoChannelShot()
     return ReadShot(board::kScopeTwoChannels, 20, kTwoChannelBytes);
 }
 
+int ScopeVoltsY(double volts)
+{
+    const double sample = volts / 10.2 * 1023 / 4;
+    return 255 - static_cast<int>(sample + 0.5);
+}
+
 ScopeShot TakeOneChannelShot() { return {{OneChannelTrace(ReadOneChannelShot())}}; }
 
 ScopeShot TakeTwoChannelShot() { return TwoChannelTraces(ReadTwoChannelShot()); }

@@ -49,6 +49,10 @@ std::vector<int> ReadOneChannelShot();
 // Both queues purged, 0x65, 20 ms, 62 reads.
 std::vector<int> ReadTwoChannelShot();
 
+// The volt scale: the height of a sample byte s (the ADC's top 8 bits,
+// s * 4 / 1023 * 10.2 V) is 255 - s, so volts v lie at this y.
+int ScopeVoltsY(double volts);
+
 // The shots with their geometry: what Button4Click and Button5Click draw.
 ScopeShot TakeOneChannelShot();
 ScopeShot TakeTwoChannelShot();

@@ -134,6 +134,19 @@ std::string UploadRefusedText(std::uint16_t highest)
     return text;
 }
 
+std::string DescribePageAnswerGerman(int page, const PageAnswer& answer)
+{
+    std::string text = "Seite " + std::to_string(page) + ": ";
+    const std::string got = answer.got < 0 ? "nichts (Zeit abgelaufen)" : Shown(answer.got);
+    if (answer.byte >= 0)
+        return text + "das Echo von Datenbyte " + std::to_string(answer.byte) + " (" +
+               Shown(answer.expected) + " gesendet) war " + got;
+    text += "der Seitenstatus war " + got;
+    if (answer.got == boot::kPageRefused) text += " (abgelehnt)";
+    if (answer.got == boot::kPageNotWritten) text += " (nicht geschrieben: ist SELFPRGEN programmiert?)";
+    return text + " statt " + Shown(boot::kPageWritten) + " (geschrieben)";
+}
+
 PagePlan PlanPages(std::uint16_t highest)
 {
     PagePlan plan;
@@ -189,6 +202,7 @@ UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHoo
     }
     RelocateResetJump();
     if (!EnterBootloader()) {
+        result.noGreeting = true;
         ui.SetStatus(kUploadFault);
         SetDtr(0);
         return result;

@@ -102,7 +102,10 @@ struct UploadResult {
     int failedPage = -1;   // the page whose frame got a wrong answer, -1 if none
     PageAnswer answer;     // what it got
     bool refused = false;  // the program reaches the bootloader's part of the flash
+    bool noGreeting = false;  // the bootloader did not greet: nothing was written
 };
+// The window's words for a page frame's wrong answer ("Seite 5: Antwort 'e' ...").
+std::string DescribePageAnswerGerman(int page, const PageAnswer& answer);
 UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks);
 // The same with the file given (none: a cancelled dialog).
 UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing,

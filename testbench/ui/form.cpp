@@ -1,6 +1,7 @@
 #include "testbench/ui/form.h"
 
 #include "frame/com_menu.h"
+#include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
 #include "serial/serial_line.h"
@@ -124,6 +125,7 @@ void TForm1::ConnectSignals()
 
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
     connect(MainMenu1, &ComMenu::AboutChosen, this, &TForm1::ber1Click);
+    connect(MainMenu1, &ComMenu::GuideChosen, this, [this] { ShowMessage(FirstStepsText()); });
     connect(MainMenu1, &ComMenu::PortChosen, this, &TForm1::ComClick);
 
     // Buttons: clicked. Check boxes: toggled, which also runs when code
@@ -269,6 +271,14 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     WritePortSetting();  // the port stays as it is until the program ends
     event->accept();
+}
+
+void TForm1::TellFailure(Failure failure, const std::string& detail)
+{
+    if (failure == Failure::None) return;
+    std::string d = detail;
+    if (failure == Failure::PortGone && d.empty()) d = ComFaultReason();
+    ShowMessage(QString::fromStdString(FailureAdvice(failure, d)));
 }
 
 void TForm1::ShowMessage(const QString& text)

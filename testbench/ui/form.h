@@ -8,6 +8,7 @@
 //   panel_upload.cpp, panel_terminal.cpp, panel_interface.cpp, panel_scope.cpp
 #pragma once
 
+#include "frame/failure_advice.h"
 #include "testbench/ui/interface_state.h"
 #include "testbench/ui/terminal_state.h"
 #include "testbench/ui/upload_state.h"
@@ -47,6 +48,8 @@ public:
 
     // Modal message box with an OK button (ShowMessage).
     virtual void ShowMessage(const QString& text);
+    // After a sequence that failed: the likely cause and the next step.
+    void TellFailure(Failure failure, const std::string& detail = "");
 
     // --- Handlers -------------------------------------------------------
     void FormCreate();

@@ -105,10 +105,13 @@ void TForm1::Button3Click()
     SendPwm(ScrollBar1->value());
 }
 
+// The poll processes no messages, so nothing the user does runs inside it;
+// and it does not hold the window: a click that arrives meanwhile waits in
+// the window system's queue and runs right after the tick, as it would
+// with no poll at all.
 void TForm1::Timer2Timer()
 {
     if (BusyWindow::IsBusy(this)) return;  // a tick never runs inside a sequence
-    BusyWindow busy(this);
     const InterfacePoll in = PollInterface();
     CheckBox7->setChecked(PortBit0(in.pinb));
     CheckBox8->setChecked(PortBit3(in.pinb));

@@ -1,8 +1,10 @@
 // The "Initialisieren" tab: bootloader and fuse installation (chip held in
 // reset) and the RC oscillator calibration (chip running).
+#include "frame/failure_advice.h"
 #include "frame/window_adapters.h"
 #include "testbench/core/install.h"
 #include "testbench/ui/form.h"
+#include "serial/serial_line.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -59,7 +61,20 @@ void TForm1::ProgramHexClick()
     const BootloaderFile file = FindBootloaderFile();
     ShowBootloaderFile(file);
     WindowSequenceUi ui(this, Edit4, ProgressBar1, [this](const QString& t) { ShowMessage(t); });
-    InstallBootloader(ui, file);
+    switch (OutcomeOf(InstallBootloader(ui, file))) {
+    case InstallOutcome::Done:
+    case InstallOutcome::FileRefused:  // already told, with the places searched
+        break;
+    case InstallOutcome::NoAnswer:
+        TellFailure(PortOr(Failure::NoIspEcho));
+        break;
+    case InstallOutcome::FuseNoAnswer:
+        TellFailure(PortOr(Failure::NoFuseEcho));
+        break;
+    case InstallOutcome::PortFailed:
+        TellFailure(PortOr(Failure::PortGone));
+        break;
+    }
 }
 
 void TForm1::ButtonKalClick()
@@ -67,4 +82,5 @@ void TForm1::ButtonKalClick()
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     WindowSequenceUi ui(this, Edit5, nullptr, [this](const QString& t) { ShowMessage(t); });
     CalibrateOscillator(ui);
+    TellFailure(PortOr(Failure::None));  // nothing comes back: only the port can fail
 }

@@ -6,6 +6,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 void TForm1::BuildScopePanel()
 {
     PaintBox1 = new PaintBox(PanelOszi, 363, 257);
@@ -21,24 +23,44 @@ void TForm1::BuildScopePanel()
 
 namespace {
 
-// Black pen, white brush, the whole box white with a black outline.
+// Each channel in its own colour, named in the legend.
+const QColor kChannelColour[2] = {QColor(0, 70, 200), QColor(200, 30, 30)};
+const char* const kChannelName[2] = {"ADC2", "ADC3"};
+
+// White box with a black outline, a light grid line every 2 V (none on the
+// bottom row, 0 V) with its volts at the left edge.
 void DrawFrame(PaintBox* box)
 {
     const ScopeFrame f;
     box->SetPenColor(Qt::black);
     box->SetBrushColor(Qt::white);
     box->Rectangle(f.left, f.top, f.right, f.bottom);
+    for (int volts = 0; volts <= 10; volts += 2) {
+        const int y = ScopeVoltsY(volts);
+        if (volts > 0) {
+            box->SetPenColor(QColor(215, 215, 215));
+            box->MoveTo(f.left + 1, y);
+            box->LineTo(f.right - 2, y);
+        }
+        box->SetPenColor(QColor(110, 110, 110));
+        box->TextOut(f.left + 3, std::max(f.top + 1, y - 13), QString("%1 V").arg(volts));
+    }
     box->SetPenColor(Qt::black);
 }
 
 // The canvas keeps the shot, so a repaint shows it again.
 void DrawShot(PaintBox* box, const ScopeShot& shot)
 {
-    for (const ScopeTrace& trace : shot.traces) {
+    const ScopeFrame f;
+    for (std::size_t c = 0; c < shot.traces.size() && c < 2; ++c) {
+        box->SetPenColor(kChannelColour[c]);
+        box->TextOut(f.right - 44, f.top + 3 + 14 * static_cast<int>(c), kChannelName[c]);
+        const ScopeTrace& trace = shot.traces[c];
         if (trace.empty()) continue;
         box->MoveTo(trace.front().x, trace.front().y);
         for (std::size_t i = 1; i < trace.size(); ++i) box->LineTo(trace[i].x, trace[i].y);
     }
+    box->SetPenColor(Qt::black);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // The sequence itself is in testbench/core/upload; the handler adds the
 // window's parts: Timer1, the Ports tab's boxes, the file dialog, Memo1.
 #include "frame/german_texts.h"
+#include "frame/failure_advice.h"
+#include "frame/first_steps.h"
 #include "frame/window_adapters.h"
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
+#include "serial/serial_line.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -58,6 +61,7 @@ void TForm1::BuildUploadPanel()
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     UseHexFilters(*OpenDialog1);
+    StartInExamples(*OpenDialog1);
 }
 
 void TForm1::UploadClick()
@@ -72,5 +76,11 @@ void TForm1::UploadClick()
         CheckBoxTXD->setChecked(false);
     };
     hooks.chooseFile = [this] { return ChooseFile(*this); };
-    UploadSequence(ui, &listing, hooks);
+    const UploadResult result = UploadSequence(ui, &listing, hooks);
+    if (result.failedPage >= 0)
+        TellFailure(PortOr(Failure::PageAnswer), DescribePageAnswerGerman(result.failedPage, result.answer));
+    else if (result.noGreeting)
+        TellFailure(PortOr(Failure::NoGreeting));
+    else if (ComFault())
+        TellFailure(Failure::PortGone);
 }

@@ -40,6 +40,17 @@ void PaintBox::LineTo(int x, int y)
     update();
 }
 
+void PaintBox::TextOut(int x, int y, const QString& text)
+{
+    QPainter p(&canvas_);
+    p.setPen(pen_);
+    QFont small = p.font();
+    small.setPointSize(7);
+    p.setFont(small);
+    p.drawText(QRect(x, y, canvas_.width() - x, 14), Qt::AlignLeft | Qt::AlignTop, text);
+    update();
+}
+
 void PaintBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

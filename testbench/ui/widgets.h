@@ -32,6 +32,7 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2);
     void MoveTo(int x, int y) { pos_ = QPoint(x, y); }
     void LineTo(int x, int y);  // with the pen, both end points drawn
+    void TextOut(int x, int y, const QString& text);  // top left at (x, y), in the pen's colour
     const QImage& Canvas() const { return canvas_; }
 
 protected:

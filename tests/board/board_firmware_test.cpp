@@ -64,6 +64,29 @@ TEST_F(SerialTest, PwmAndPortRegistersAreKept)
     EXPECT_EQ(fw.Portb(), 0x08);
 }
 
+// The Interface tab's slider sends only 0x40: the value alone starts the
+// PWM when it is off (PB0 an output: ddrb.0 ticked), and a value sent while
+// it runs changes only the duty.
+TEST_F(SerialTest, PwmValueStartsThePwmWhenItIsOff)
+{
+    InstallProgram();
+    Run();
+    for (const int v : {0x11, 0x01}) {
+        SendByte(v);
+        Delay(5);
+    }
+    board->CatchUp();
+    ASSERT_FALSE(Chip().PwmOn());
+    for (const int v : {0x40, 0x60, 0x40, 0x20}) {
+        SendByte(v);
+        Delay(5);
+    }
+    board->CatchUp();
+    EXPECT_TRUE(Chip().PwmOn());
+    EXPECT_EQ(Chip().Pwm(), 0x20);
+    EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(SerialTest, AnswersTakeTheirTimeOnTheWire)
 {
     InstallProgram();

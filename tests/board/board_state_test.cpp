@@ -134,7 +134,7 @@ TEST_F(StateTest, EnvironmentConfiguresTheBoard)
     EXPECT_NE(ReadFile(tracePath).find("0.000 note RES open"), std::string::npos);
 
     setenv("KORVANO_BOARD_RESET", "half", 1);
-    unsetenv("KORVANO_BOARD_STATE");
+    setenv("KORVANO_BOARD_STATE", "", 1);  // the test environment's own chip again
     unsetenv("KORVANO_BOARD_TRACE");
     VirtualBoard wrong(clock);
     ConfigureFromEnvironment(wrong);

@@ -19,9 +19,12 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,4 +295,97 @@ TEST(BoardWindowMenu, OnlyWithTheVirtualBoardAndClosedAndReopenedFromTheMenu)
     EXPECT_TRUE(window->isVisible());
     entry->trigger();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Without KORVANO_BOARD_STATE both tools' boards keep one chip in
+// $XDG_STATE_HOME/korvano/virtual-chip (else ~/.local/state/...), as a real
+// chip keeps its flash; "Board" -> "Neuer Chip" swaps it for a fresh one.
+TEST(SharedChip, KeptBetweenStartsAndSwappedFromTheMenu)
+{
+    const std::string home = std::string(std::getenv("XDG_STATE_HOME")) + "/../home";
+    const struct {
+        const char* name;
+        const char* xdg;  // nullptr: unset
+        std::string file;
+    } places[] = {
+        {"XDG_STATE_HOME", std::getenv("XDG_STATE_HOME"),
+         std::string(std::getenv("XDG_STATE_HOME")) + "/korvano/virtual-chip"},
+        {"relative XDG_STATE_HOME is ignored", "state", home + "/.local/state/korvano/virtual-chip"},
+        {"HOME", nullptr, home + "/.local/state/korvano/virtual-chip"},
+    };
+    const std::string oldXdg = std::getenv("XDG_STATE_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string keptHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("KORVANO_BOARD_STATE");
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        if (p.xdg)
+            setenv("XDG_STATE_HOME", p.xdg, 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+        std::filesystem::remove(p.file);
+        VirtualClock clock;
+        {
+            VirtualBoard first(clock);  // korvaisp's
+            ConfigureFromEnvironment(first);
+            first.GetChip().Memory().flash[5] = 0x42;
+            first.GetChip().onChange();
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(p.file));
+        VirtualBoard second(clock);  // korvatest's, started later
+        ConfigureFromEnvironment(second);
+        EXPECT_EQ(second.GetChip().Memory().flash[5], 0x42);
+
+        QMainWindow tool;
+        BoardWindow* window = AttachBoardWindow(&tool, second);
+        QAction* fresh = tool.findChild<QAction*>("NeuerChip");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->text(), "Neuer Chip");
+        fresh->trigger();
+        EXPECT_EQ(second.GetChip().Memory(), ChipMemory{});
+        window->close();
+        VirtualBoard third(clock);
+        ConfigureFromEnvironment(third);
+        EXPECT_EQ(third.GetChip().Memory(), ChipMemory{});  // the fresh chip was kept
+    }
+    setenv("XDG_STATE_HOME", oldXdg.c_str(), 1);
+    setenv("KORVANO_BOARD_STATE", "", 1);
+    if (oldHome)
+        setenv("HOME", keptHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+// The board window goes beside the tool, inside the screen, never over the
+// tool; on a screen too small for it, its content scrolls.
+TEST(BoardWindowPlace, BesideTheToolAndInsideTheScreen)
+{
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    const struct {
+        const char* name;
+        QSize tool;
+        QPoint at;
+    } cases[] = {
+        {"room on the right", {300, 200}, {0, 0}},
+        {"room on the left only", {300, 200}, {480, 40}},
+        {"room on neither side", {400, 300}, {200, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow tool;
+        tool.setFixedSize(c.tool);
+        tool.move(c.at);
+        tool.show();
+        BoardWindow window(board, nullptr);
+        PlaceBesideTool(&tool, &window);
+        const QRect room = tool.screen()->availableGeometry();
+        const QRect placed(window.pos(), window.size());
+        EXPECT_TRUE(room.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                           << placed.height() << " in " << room.width() << "x" << room.height();
+        EXPECT_FALSE(placed.intersects(tool.frameGeometry()));
+        EXPECT_LE(window.height(), window.sizeHint().height());
+    }
+    EXPECT_NE(BoardWindow(board, nullptr).findChild<QScrollArea*>("BoardScroll"), nullptr);
 }

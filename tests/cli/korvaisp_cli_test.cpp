@@ -1,6 +1,7 @@
 // korvaisp's command line against the virtual board on the virtual clock.
 #include "ispprog/cli/korvaisp_cli.h"
 
+#include "frame/cli_messages.h"
 #include "isp/isp_read.h"
 #include "ispprog/core/fuse_presets.h"
 #include "tests/cli/cli_fixture.h"
@@ -530,3 +531,86 @@ TEST_F(KorvaispCliTest, ChipFallingSilentAtAnyPointFailsTheRun)
 }
 
 }  // namespace
+
+// The command line speaks German under a German locale and English
+// otherwise; the first of LANGUAGE, LC_ALL, LC_MESSAGES, LANG that is set
+// decides.
+class CliLanguage : public KorvaispCliTest {
+protected:
+    void Speak(const char* language, const char* all, const char* messages, const char* lang)
+    {
+        const std::pair<const char*, const char*> vars[] = {
+            {"LANGUAGE", language}, {"LC_ALL", all}, {"LC_MESSAGES", messages}, {"LANG", lang}};
+        for (const auto& [name, value] : vars)
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+    }
+    void TearDown() override
+    {
+        UseTestEnvironment();  // English again
+        KorvaispCliTest::TearDown();
+    }
+};
+
+TEST_F(CliLanguage, TheLocaleDecides)
+{
+    const struct {
+        const char* language;
+        const char* all;
+        const char* messages;
+        const char* lang;
+        bool german;
+    } rows[] = {
+        {nullptr, nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", true},
+        {nullptr, nullptr, "de_AT.UTF-8", "C.UTF-8", true},
+        {nullptr, "C", "de_DE.UTF-8", "de_DE.UTF-8", false},
+        {"de:en", nullptr, nullptr, "en_GB.UTF-8", true},
+        {"en", nullptr, nullptr, "de_DE.UTF-8", false},
+        {"", nullptr, nullptr, "de_CH", true},  // empty counts as unset
+    };
+    for (const auto& r : rows) {
+        Speak(r.language, r.all, r.messages, r.lang);
+        EXPECT_EQ(CliGerman(), r.german) << (r.language ? r.language : "-") << " " << (r.all ? r.all : "-")
+                                         << " " << (r.messages ? r.messages : "-") << " "
+                                         << (r.lang ? r.lang : "-");
+    }
+}
+
+TEST_F(CliLanguage, MessagesInBothLanguages)
+{
+    const struct {
+        const char* lang;
+        const char* unknown;
+        const char* noAnswer;
+        const char* erased;
+    } rows[] = {
+        {"C.UTF-8", "korvaisp: unknown action \"flash\"\nkorvaisp: see korvaisp --help\n",
+         "korvaisp: the chip does not answer (the erase instructions were sent all the same) (no 0x53 echo to Programming Enable, also not at the slow ISP "
+         "clock): is the board connected and RES held at GND?\n",
+         "erase sequence sent\n"},
+        {"de_DE.UTF-8", "korvaisp: unbekannte Aktion \"flash\"\nkorvaisp: siehe korvaisp --help\n",
+         "korvaisp: der Chip antwortet nicht (die L\u00f6schbefehle wurden trotzdem gesendet) (kein Echo 0x53 auf Programming Enable, auch nicht mit "
+         "langsamem ISP-Takt): ist das Board angeschlossen und steckt der Jumper auf RES an GND?\n",
+         "L\u00f6schfolge gesendet\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        Speak(nullptr, nullptr, nullptr, r.lang);
+        const CliRun unknown = RunCli(KorvaispCli, "korvaisp", {"flash"});
+        EXPECT_EQ(unknown.code, kExitUsage);
+        EXPECT_EQ(unknown.err, r.unknown);
+
+        board->SetResetJumper(ResetJumper::Open);
+        const CliRun silent = RunCli(KorvaispCli, "korvaisp", {"erase", "--no-verify"});
+        EXPECT_EQ(silent.code, kExitNoAnswer);
+        EXPECT_NE(silent.err.find(r.noAnswer), std::string::npos) << silent.err;
+
+        board->SetResetJumper(ResetJumper::Gnd);
+        const CliRun erased = RunCli(KorvaispCli, "korvaisp", {"erase", "--no-verify"});
+        EXPECT_EQ(erased.code, kExitOk) << erased.err;
+        EXPECT_EQ(erased.out, r.erased);
+    }
+}

@@ -78,4 +78,50 @@ TEST_F(KorvaispOnBoard, JumperOpenMeansNoAnswerAndNothingWritten)
     EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6A);  // unchanged fresh chip
 }
 
+// A failure korvaisp can explain ends in a message box with the likely
+// cause and the next step, beside the status field's short text.
+TEST_F(KorvaispOnBoard, WithResOpenEachButtonAsksForTheJumper)
+{
+    board->SetResetJumper(ResetJumper::Open);
+    const std::string file = WriteImage("small.hex", 40);
+    form->chooseFile = [&] { return QString::fromStdString(file); };
+    const struct {
+        const char* button;
+        void (TForm1::*click)();
+    } buttons[] = {
+        {"Programmieren", &TForm1::ProgramHexClick},
+        {"L\u00f6schen", &TForm1::ProgramEraseClick},
+        {"Fuses programmieren", &TForm1::FuseProgClick},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        messages.clear();
+        (form.get()->*b.click)();
+        ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+        EXPECT_TRUE(messages[0].contains("kein Echo 0x53")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("Steckt der Jumper auf RES an GND?")) << messages[0].toStdString();
+    }
+    EXPECT_EQ(form->Edit1->text(), " Fehler");  // the status texts stay as they were
+    EXPECT_EQ(form->EditFuse->text(), "  Fehler");
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0xFF);
+}
+
+TEST_F(KorvaispOnBoard, EraseSaysItErasedAndAPulledAdapterIsNamed)
+{
+    const std::string file = WriteImage("small.hex", 40);
+    form->chooseFile = [&] { return QString::fromStdString(file); };
+    form->ProgramHexClick();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    form->ProgramEraseClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8("Der Chip wurde gel\u00f6scht."));
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0xFF);
+
+    messages.clear();
+    board->SetUnplugged(true);
+    form->ProgramEraseClick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("Ist der Adapter noch eingesteckt?")) << messages[0].toStdString();
+}
+
 }  // namespace

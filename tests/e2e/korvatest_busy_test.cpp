@@ -1,12 +1,14 @@
 // korvatest on the virtual board while a sequence runs: clicks, keys and a
-// close queued during the installation, a scope shot and an Interface poll
-// neither run inside it nor after it; a close waits for its end.
+// close queued during the installation or a scope shot neither run inside
+// it nor after it; a close waits for its end. The Interface tab's poll is
+// no such sequence: what comes during it runs after it.
 #include "frame/port_setting.h"
 #include "testbench/ui/form.h"
 #include "tests/e2e/board_session.h"
 #include "tests/e2e/queued_input.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -137,17 +139,31 @@ TEST_F(KorvatestBusy, ClicksDuringAScopeShotAreDropped)
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Byte), after);  // no second shot
 }
 
-TEST_F(KorvatestBusy, TabChangeDuringAPollIsDropped)
+// The Interface tab's poll holds nothing: clicks that arrive while it
+// reads the board run right after it, none is lost, and leaving the tab
+// takes one click.
+TEST_F(KorvatestBusy, ClicksDuringAPollRunAfterIt)
 {
     RunFirmware();
     Show(TForm1::TabInterface);
     ASSERT_TRUE(form->Timer2->isActive());
+    QCheckBox* const boxes[] = {form->CheckBox1, form->CheckBox4, form->CheckBox5, form->CheckBox6};
+    constexpr int kPolls = 24;
+    int delivered = 0;
+    for (int i = 0; i < kPolls; ++i) {
+        QCheckBox* box = boxes[i % 4];
+        const bool before = box->isChecked();
+        AtFirstWait([box] { PostClick(box); });
+        form->Timer2Timer();
+        QApplication::processEvents();
+        delivered += box->isChecked() != before;
+    }
+    EXPECT_EQ(delivered, kPolls);  // no click lost
     AtFirstWait([this] { PostTabClick(form->TabControl1, TForm1::TabStart); });
     form->Timer2Timer();
     QApplication::processEvents();
-    EXPECT_EQ(form->TabControl1->currentIndex(), TForm1::TabInterface);
-    EXPECT_TRUE(form->PanelInterface->isVisible());
-    EXPECT_TRUE(form->Timer2->isActive());
+    EXPECT_EQ(form->TabControl1->currentIndex(), TForm1::TabStart);
+    EXPECT_FALSE(form->Timer2->isActive());
 }
 
 TEST_F(KorvatestBusy, TabChosenWhileTheScopeTabPaintsKeepsItsTimer)

@@ -5,6 +5,8 @@
 #include "testbench/ui/form.h"
 #include "tests/e2e/board_session.h"
 
+#include <fstream>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -123,6 +125,47 @@ TEST_F(KorvatestOnBoard, JumperOpenedBetweenFlashAndFusesShowsTheFailure)
     EXPECT_EQ(form->Edit4->text(), "  Fehler");
     EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x6A);
     EXPECT_EQ(board->GetChip().Memory().fuseHigh, 0xFF);
+}
+
+// A failure korvatest can explain ends in a message box with the likely
+// cause and the next step, beside the status field's short text.
+TEST_F(KorvatestOnBoard, InstallWithResOpenAsksForTheJumper)
+{
+    board->SetResetJumper(ResetJumper::Open);
+    form->ProgramHexClick();
+    EXPECT_EQ(form->Edit4->text(), "  Fehler");
+    ASSERT_EQ(form->messages.size(), 1) << form->messages.join("|").toStdString();
+    EXPECT_TRUE(form->messages[0].contains("kein Echo 0x53")) << form->messages[0].toStdString();
+    EXPECT_TRUE(form->messages[0].contains("Steckt der Jumper auf RES an GND?"));
+}
+
+TEST_F(KorvatestOnBoard, UploadWithoutBootloaderAsksWhetherItIsInstalled)
+{
+    board->SetResetJumper(ResetJumper::Open);  // a fresh chip: erased flash
+    const std::string file = "small.hex";
+    std::ofstream(file) << ":04000000FFC000003D\n:00000001FF\n";  // RJMP to itself
+    form->upload_.chooseFile = [&] { return std::optional<std::string>(file); };
+    form->UploadClick();
+    EXPECT_EQ(form->Edit6->text(), "  Fehler");
+    ASSERT_EQ(form->messages.size(), 1) << form->messages.join("|").toStdString();
+    EXPECT_TRUE(form->messages[0].contains(QString::fromUtf8("keine Begr\u00fc\u00dfung 0x69")));
+    EXPECT_TRUE(form->messages[0].contains(
+        "Ist der Bootloader installiert (Registerkarte \"Initialisieren\", \"Bootloader und Fuses\") "
+        "und der Jumper auf RES offen?"))
+        << form->messages[0].toStdString();
+}
+
+TEST_F(KorvatestOnBoard, PulledAdapterAsksWhetherItIsStillPluggedIn)
+{
+    clock.onWait = [this] {
+        if (board->GetChip().Memory().flash[0] != 0xFF) board->SetUnplugged(true);  // mid-installation
+    };
+    form->ProgramHexClick();
+    clock.onWait = nullptr;
+    EXPECT_EQ(form->Edit4->text(), "  Fehler");
+    ASSERT_EQ(form->messages.size(), 1) << form->messages.join("|").toStdString();
+    EXPECT_TRUE(form->messages[0].contains("abgerissen")) << form->messages[0].toStdString();
+    EXPECT_TRUE(form->messages[0].contains("Ist der Adapter noch eingesteckt?"));
 }
 
 }  // namespace

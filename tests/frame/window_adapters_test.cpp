@@ -2,7 +2,13 @@
 // empty line after Clear and Append("") counted like any other.
 #include "frame/window_adapters.h"
 
+#include "tests/e2e/queued_input.h"
+
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,3 +53,31 @@ TEST(MemoListing, CountsTheMemosLines)
 }
 
 }  // namespace
+
+// While a sequence runs its window is held, yet at its start and at each
+// progress step the other windows' timers (the board window's refresh) and
+// pending repaints run; a click on the held window does not.
+TEST(WindowSequenceUi, ProgressStepsLetTimersRunButNoInput)
+{
+    QWidget window;
+    auto* button = new QPushButton("x", &window);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    QTimer other;  // another window's refresh
+    int ticks = 0;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start(0);
+    {
+        QProgressBar bar;
+        WindowSequenceUi ui(&window, nullptr, &bar, nullptr);
+        EXPECT_GE(ticks, 1);  // at the start
+        const int atStart = ticks;
+        PostClick(button);
+        ui.SetPosition(1);
+        EXPECT_GT(ticks, atStart);
+        EXPECT_EQ(clicks, 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);  // dropped: it came while the window was held
+}

@@ -60,13 +60,17 @@ protected:
         QDir::setCurrent(oldDir);
         QLocale::setDefault(QLocale::c());
     }
-    int RowOf(int x) const  // the first black row in column x, inside the frame
+    // The first row of a trace's colour (ADC2 blue, ADC3 red) in column x,
+    // inside the frame.
+    int RowOf(int x, QRgb colour = kAdc2) const
     {
         const QImage& c = form->PaintBox1->Canvas();
         for (int y = 1; y < 256; ++y)
-            if (c.pixel(x, y) == qRgb(0, 0, 0)) return y;
+            if (c.pixel(x, y) == colour) return y;
         return -1;
     }
+    static constexpr QRgb kAdc2 = qRgb(0, 70, 200);
+    static constexpr QRgb kAdc3 = qRgb(200, 30, 30);
 
     QTemporaryDir dir;
     QString oldDir;
@@ -152,7 +156,7 @@ TEST_F(OnTheBoard, ScopeShotsDrawTheInputs)
     form->Button5->click();
     for (int x : {1, 100, 360}) EXPECT_EQ(RowOf(x), 127) << x;
     const QImage& c = form->PaintBox1->Canvas();
-    for (int x : {1, 100, 361}) EXPECT_EQ(c.pixel(x, 191), qRgb(0, 0, 0)) << x;
+    for (int x : {1, 100, 361}) EXPECT_EQ(c.pixel(x, 191), kAdc3) << x;
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 

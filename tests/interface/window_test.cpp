@@ -2,6 +2,7 @@
 // board: handlers' bytes and waits, the texts they show, and the scope's
 // pixels.
 #include "serial/serial_line.h"
+#include "testbench/core/scope.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
 #include "tests/interface/fake_board.h"
@@ -45,9 +46,14 @@ protected:
         board.Take();
     }
     const QImage& Canvas() const { return form->PaintBox1->Canvas(); }
-    bool Black(int x, int y) const { return Canvas().pixel(x, y) == qRgb(0, 0, 0); }
-    bool White(int x, int y) const { return Canvas().pixel(x, y) == qRgb(255, 255, 255); }
-    // Black from x1 to x2 on row y, and white just beside both ends.
+    // A trace's pixel: ADC2 blue, ADC3 red; anything else (white, the
+    // grid, the scale's volts) is background.
+    static bool Ink(QRgb p) { return p == qRgb(0, 70, 200) || p == qRgb(200, 30, 30); }
+    bool Black(int x, int y) const { return Ink(Canvas().pixel(x, y)); }
+    bool White(int x, int y) const { return !Black(x, y); }
+    // The black outline, or a trace drawn across it.
+    bool Outline(int x, int y) const { return Canvas().pixel(x, y) == qRgb(0, 0, 0) || Black(x, y); }
+    // A trace from x1 to x2 on row y, and background just beside both ends.
     void ExpectRow(int y, int x1, int x2) const
     {
         SCOPED_TRACE(y);
@@ -73,8 +79,8 @@ protected:
     void ExpectFrame() const
     {
         ASSERT_EQ(Canvas().size(), QSize(363, 257));
-        for (int x = 0; x < 363; ++x) ASSERT_TRUE(Black(x, 0) && Black(x, 256)) << "x " << x;
-        for (int y = 0; y < 257; ++y) ASSERT_TRUE(Black(0, y) && Black(362, y)) << "y " << y;
+        for (int x = 0; x < 363; ++x) ASSERT_TRUE(Outline(x, 0) && Outline(x, 256)) << "x " << x;
+        for (int y = 0; y < 257; ++y) ASSERT_TRUE(Outline(0, y) && Outline(362, y)) << "y " << y;
     }
 
     QTemporaryDir dir;
@@ -160,7 +166,7 @@ TEST_F(Panels, OneChannelLevelLine)
     EXPECT_TRUE(White(180, 126) && White(180, 128) && White(361, 127));
     // The paint box shows the shot again when it repaints.
     const QImage shown = form->PaintBox1->grab().toImage();
-    EXPECT_EQ(shown.pixel(100, 127), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(100, 127), qRgb(0, 70, 200));  // ADC2's colour
     EXPECT_EQ(shown.pixel(100, 100), qRgb(255, 255, 255));
 }
 
@@ -174,6 +180,24 @@ TEST_F(Panels, TwoChannelsSecondCutAtTheRightEdge)
     ExpectFrame();
     ExpectRow(245, 1, 360);
     ExpectRow(235, 1, 361);
+    // Two colours, a legend naming them, and a volt scale.
+    EXPECT_EQ(Canvas().pixel(100, 245), qRgb(0, 70, 200));
+    EXPECT_EQ(Canvas().pixel(100, 235), qRgb(200, 30, 30));
+    // Text is smoothed: a pixel of the text's hue is enough.
+    const auto inkIn = [this](QRect r, auto hue) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (hue(QColor(Canvas().pixel(x, y)))) return true;
+        return false;
+    };
+    const auto blue = [](QColor c) { return c.blue() > c.red() + 60; };
+    const auto red = [](QColor c) { return c.red() > c.blue() + 60; };
+    const auto grey = [](QColor c) { return c.red() == c.blue() && c.red() < 180; };
+    EXPECT_TRUE(inkIn(QRect(319, 3, 40, 13), blue));  // "ADC2"
+    EXPECT_FALSE(inkIn(QRect(319, 3, 40, 13), red));
+    EXPECT_TRUE(inkIn(QRect(319, 17, 40, 13), red));  // "ADC3"
+    EXPECT_EQ(Canvas().pixel(180, ScopeVoltsY(4)), qRgb(215, 215, 215));  // the 4 V line
+    EXPECT_TRUE(inkIn(QRect(3, ScopeVoltsY(4) - 13, 30, 12), grey));  // "4 V"
 }
 
 TEST_F(Panels, MissingSamplesLandOnTheBottomOrTopRow)

@@ -1,4 +1,5 @@
 #include "frame/com_menu.h"
+#include "frame/first_steps.h"
 #include "frame/port_setting.h"
 #include "isp/flash_image.h"
 #include "ispprog/ui/tform1.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -216,7 +218,8 @@ TEST_F(Window, ProgramListsTheFileAndRunsTheSequence)
     f.chooseFile = [&] { return path; };
     f.ProgramHex->click();  // silent chip
 
-    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(messages.size(), 1);  // the likely cause and the next step
+    EXPECT_TRUE(messages[0].contains("Steckt der Jumper auf RES an GND?")) << messages[0].toStdString();
     // Programming Enable once more at the slow pace ("~") after the supply was off.
     EXPECT_EQ(CollapseTransfers(port.Take()),
               "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +100 T0 R0 +100 R1 +150 ~AC ~53 ~00 T0 D0 R0 +1000 R1");
@@ -249,6 +252,39 @@ TEST_F(Window, EraseButtonSendsItsInstructions)
     EXPECT_EQ(CollapseTransfers(port.Take()),
               "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 ~00 +10 ~AC ~80 ~00 ~00 "
               "+10 R0 T0");
+}
+
+// "Hilfe" / "Erste Schritte": the kit's steps in order, each with its tab,
+// and the clock preset the examples need.
+TEST_F(Window, FirstStepsNameEachStepsTabInOrder)
+{
+    TForm1& f = Open();
+    ASSERT_NE(f.MainMenu1->ersteSchritte, nullptr);
+    EXPECT_EQ(f.MainMenu1->ersteSchritte->text(), "Erste Schritte");
+    f.MainMenu1->ersteSchritte->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    const QString& guide = messages[0];
+    qsizetype at = 0;
+    for (const char* step : {"RES an GND", "\"Initialisieren\"", "\"Bootloader und Fuses\"", "RES offen",
+                             "\"RC-Oszillator kalibrieren\"", "\"Upload\"", "\"Terminal\"",
+                             "\"Interface\"", "\"Fuses\"", "\"4,8 MHz\""}) {
+        const qsizetype found = guide.indexOf(QString::fromUtf8(step), at);
+        ASSERT_GE(found, 0) << step << " after " << at << " in\n" << guide.toStdString();
+        at = found;
+    }
+}
+
+// The file dialog opens in the installed examples the first time.
+TEST(ExamplesFolder, FileDialogStartsThere)
+{
+    QTemporaryDir examples;
+    SetInstalledExamplesFolder(examples.path());
+    {
+        TForm1 f;
+        EXPECT_EQ(QFileInfo(f.OpenDialog1->directory().path()).canonicalFilePath(),
+                  QFileInfo(examples.path()).canonicalFilePath());
+    }
+    SetInstalledExamplesFolder(std::nullopt);
 }
 
 TEST_F(Window, AboutShowsOneLine)

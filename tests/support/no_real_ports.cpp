@@ -14,7 +14,7 @@
 namespace {
 
 // A config folder of this process's own (Qt's dialog state, remembered COM
-// numbers), removed when the process that made it ends: nothing reaches
+// numbers, the virtual board's shared chip), removed when the process that made it ends: nothing reaches
 // the user's folder, and no run sees what an earlier one left.
 class ConfigFolder {
 public:
@@ -48,6 +48,14 @@ void UseTestEnvironment()
     for (char n = '1'; n <= '9'; ++n) setenv((std::string("KORVANO_COM") + n).c_str(), "virtual", 1);
     setenv("KORVANO_SYSROOT", "/nonexistent/korvano-empty-root", 1);
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    // The virtual board's shared chip lives in $XDG_STATE_HOME: a folder of
+    // this process too. Tests keep a chip of their own (set, empty) unless
+    // they name a file or unset the variable to try the shared chip.
+    setenv("XDG_STATE_HOME", (config.Path() + "/state").c_str(), 1);
+    setenv("KORVANO_BOARD_STATE", "", 1);
+    // The command lines speak English here, whatever the caller's locale
+    // (LANGUAGE decides first; Qt's number formats do not read it).
+    setenv("LANGUAGE", "en", 1);
     if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); !qpa || !*qpa)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }

@@ -8,3 +8,9 @@ for n in 1 2 3 4 5 6 7 8 9; do
     exit 1
   fi
 done
+# The virtual board's shared chip must not be the user's.
+case "${XDG_STATE_HOME:-}" in
+  */korvano-test-config-*/state) ;;
+  *) echo "$0: XDG_STATE_HOME is not the test environment's folder; run it through korva_test_env" >&2
+     exit 1 ;;
+esac

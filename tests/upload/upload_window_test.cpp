@@ -121,11 +121,17 @@ TEST_F(UploadWindow, DialogPresetToHexAndCancelled)
     RecordingForm& f = *form;
     bool shown = false;
     QString preset;
-    QTimer::singleShot(0, [&] {
-        shown = f.OpenDialog1->isVisible();
+    // Answers the dialog once it is up (the window repaints before that).
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!f.OpenDialog1->isVisible()) return;
+        answer.stop();
+        shown = true;
         if (auto* name = f.OpenDialog1->findChild<QLineEdit*>("fileNameEdit")) preset = name->text();
         f.OpenDialog1->reject();
     });
+    answer.start();
 
     f.Upload->click();
 

@@ -1,0 +1,55 @@
+#include "frame/failure_advice.h"
+
+#include "serial/serial_line.h"
+
+Failure PortOr(Failure chip)
+{
+    if (ComFault()) return Failure::PortGone;
+    if (!ComOpen()) return Failure::NoPort;
+    return chip;
+}
+
+std::string FailureAdvice(Failure failure, const std::string& detail)
+{
+    std::string found;
+    std::string next;
+    switch (failure) {
+    case Failure::None:
+        return "";
+    case Failure::NoPort:
+        found = "Es ist kein Port ge\u00f6ffnet, es wurde nichts zum Board gesendet.";
+        next = "Ist der Adapter eingesteckt? W\u00e4hlen Sie im Men\u00fc \"COM\" den Port, an dem das "
+               "Board h\u00e4ngt.";
+        break;
+    case Failure::PortGone:
+        found = "Die Verbindung zum Board ist w\u00e4hrend des Ablaufs abgerissen.";
+        next = "Ist der Adapter noch eingesteckt? Stecken Sie ihn wieder ein, w\u00e4hlen Sie den Port "
+               "im Men\u00fc \"COM\" neu und wiederholen Sie den Schritt.";
+        break;
+    case Failure::NoIspEcho:
+        found = "Der Chip antwortet nicht auf \"Programming Enable\" (kein Echo 0x53), er wurde nicht "
+                "ver\u00e4ndert.";
+        next = "Steckt der Jumper auf RES an GND? Ist das Board angeschlossen und im Men\u00fc \"COM\" "
+               "der richtige Port gew\u00e4hlt?";
+        break;
+    case Failure::NoFuseEcho:
+        found = "Der Chip hat das Schreiben der Fuses nicht best\u00e4tigt (kein Echo 0xA8).";
+        next = "Steckt der Jumper auf RES an GND? Wiederholen Sie \"Fuses programmieren\".";
+        break;
+    case Failure::NoGreeting:
+        found = "Der Bootloader antwortet nicht (keine Begr\u00fc\u00dfung 0x69), es wurde nichts "
+                "geschrieben.";
+        next = "Ist der Bootloader installiert (Registerkarte \"Initialisieren\", "
+               "\"Bootloader und Fuses\") und der Jumper auf RES offen?";
+        break;
+    case Failure::PageAnswer:
+        found = "Der Bootloader hat eine Seite nicht wie erwartet best\u00e4tigt; der Upload wurde "
+                "dort abgebrochen.";
+        next = "Ist der Jumper auf RES offen? Installieren Sie den Bootloader neu (\"Bootloader und "
+               "Fuses\", RES an GND) und laden Sie das Programm noch einmal.";
+        break;
+    }
+    std::string text = found;
+    if (!detail.empty()) text += "\n(" + detail + ")";
+    return text + "\n\n" + next;
+}

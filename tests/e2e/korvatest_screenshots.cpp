@@ -1,0 +1,49 @@
+// Run by hand under xvfb-run (a 1024x768 screen): korvatest_screenshots
+// FOLDER. korvatest on the virtual board as a learner meets it: the whole
+// screen at start, the message after "Bootloader und Fuses" with RES open,
+// and after an upload to a chip without bootloader.
+#include "board/board_port.h"
+#include "board/window/attach_board_window.h"
+#include "frame/german_texts.h"
+#include "testbench/ui/form.h"
+#include "tests/e2e/shoot_modal.h"
+
+#include <QTabBar>
+
+#include <cstdlib>
+#include <filesystem>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: korvatest_screenshots FOLDER\n");
+        return 2;
+    }
+    setenv("KORVANO_BOARD_STATE", "", 1);  // a chip of this run only
+    setenv("KORVANO_BOARD_RESET", "open", 1);
+    const VirtualBoardScope board(RealClock());
+    QApplication app(argc, argv);
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(folder);
+    std::filesystem::current_path(folder.toStdString());
+    std::error_code ec;
+    std::filesystem::copy_file(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", "VTQT417.hex",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    InstallGermanTexts();
+    TForm1 form;
+    form.show();
+    AttachBoardWindow(&form);
+    ShootModals(folder, {"korvatest-install-res-open.png", "korvatest-upload-no-bootloader.png"});
+    QTimer::singleShot(1500, [&] {
+        ShootScreen(QDir(folder).filePath("korvatest-1024x768.png"));
+        form.TabControl1->setCurrentIndex(TForm1::TabProgram);
+        form.ProgramHexClick();
+        form.TabControl1->setCurrentIndex(TForm1::TabUpload);
+        form.upload_.chooseFile = [] {
+            return std::optional<std::string>(KORVANO_SOURCE_DIR "/examples/blink/blink.hex");
+        };
+        form.UploadClick();
+        app.quit();
+    });
+    return app.exec();
+}
