@@ -162,11 +162,12 @@ PortStatus BoardPort::GetCts(bool& on)
 {
     on = false;
     if (AdapterStaleCts(adapter_.kind)) {
-        // The driver answers from the device's last interrupt report.
+        // The driver answers from the device's last interrupt report, which
+        // carries the level the device had ready at the poll before it.
         if (const PortStatus dead = Alive()) return dead;
         const BoardNs now = board_.Now();
         const BoardNs every = MsToNs(kAdapterReportMs);
-        on = board_.CtsAt(openedAt_ + (now - openedAt_) / every * every);
+        on = board_.CtsAt(openedAt_ + (now - openedAt_) / every * every - every);
         return Kept();
     }
     Trips(1);

@@ -6,8 +6,10 @@
 //   ch341 changes the break by reading and writing a register (two);
 // - ftdi_sio and cp210x ask the device for CTS at each read (one round
 //   trip, the level at its end); ch341 and pl2303 answer at once from the
-//   device's last interrupt report, sent every 1 ms from the port's
-//   opening (the level as it was then);
+//   device's last interrupt report, polled every 1 ms from the port's
+//   opening, which carries the level the device had ready at the poll
+//   before (a full-speed device has its answer ready before it is asked):
+//   1 to 2 ms old;
 // - received bytes reach the PC per USB packet: an FTDI chip sends when its
 //   latency timer runs out (16 ms unless the tools lower it to 1 ms) or 62
 //   bytes wait, the others at the next 1 ms frame.

@@ -4,6 +4,8 @@
 #include "serial/serial_line.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -91,6 +93,33 @@ double IspPace() { return paceMs; }
 void IspSetSlowClock(bool slow) { paceMs = slow ? kIspSlowStepMs : kIspStepMs; }
 bool IspSlowClock() { return paceMs != kIspStepMs; }
 
+int IspPaceAttempt()
+{
+    for (std::size_t i = 0; i < std::size(kIspPaces); ++i)
+        if (kIspPaces[i] == paceMs) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+std::string IspPaceWords()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g ms", paceMs);
+    std::string words = text;
+    for (char& c : words)
+        if (c == '.') c = ',';
+    return words;
+}
+
+std::string IspSlowPaceMessage(const std::string& whatRan)
+{
+    static const char* const kAttempts[] = {"ersten", "zweiten", "dritten", "vierten"};
+    const int attempt = IspPaceAttempt();
+    const std::string nth = attempt >= 1 && attempt <= 4 ? kAttempts[attempt - 1] : "wiederholten";
+    return "Der Chip antwortete erst beim " + nth + " Versuch, mit langsamem ISP-Takt (" + IspPaceWords() +
+           " je Schritt): er l\u00e4uft mit sehr langsamem Takt (z. B. \"128 kHz / 8\"), oder der USB-Adapter "
+           "liefert CTS sp\u00e4ter als erwartet. " + whatRan + " lief mit diesem Takt.";
+}
+
 double IspFreshMs(AdapterKind kind)
 {
     switch (kind) {
@@ -98,8 +127,9 @@ double IspFreshMs(AdapterKind kind)
         return 0;  // the read comes three waits after the falling edge anyway
     case AdapterKind::Ch340:
     case AdapterKind::Pl2303:
-        // The next report after the edge, and the chip's answer before it.
-        return std::max(kAdapterReportMs + kIspStepMs, paceMs);
+        // A report prepared after the edge and the chip's answer (as at the
+        // normal pace) must have come: two report intervals and a step.
+        return std::max(2 * kAdapterReportMs + kIspStepMs, paceMs);
     default:
         return paceMs;
     }

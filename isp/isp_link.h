@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "serial/adapter_kind.h"
 
@@ -61,6 +62,13 @@ void IspSetPace(double ms);
 double IspPace();
 void IspSetSlowClock(bool slow);   // the slow pace (0.3 ms) or the normal one
 bool IspSlowClock();               // a pace above the normal one is in force
+// The attempt of the pace search that answered (1 = the normal pace), and
+// the pace in German words ("0,3 ms").
+int IspPaceAttempt();
+std::string IspPaceWords();
+// The user's words after a run at a pace above the first: which attempt
+// and pace answered and why that can be; whatRan ends it ("Die Aktion").
+std::string IspSlowPaceMessage(const std::string& whatRan);
 // How long after a falling clock edge CTS is read, at the pace in force,
 // for an adapter of that kind.
 double IspFreshMs(AdapterKind kind);

@@ -2,8 +2,9 @@
 // serial adapter named by its Linux driver. On an adapter each line change
 // and each modem-status request is a USB control transfer (about 1 ms);
 // ftdi_sio and cp210x ask the device for CTS at each read (fresh), ch341
-// and pl2303 answer from the device's last interrupt report (up to a
-// report interval old).
+// and pl2303 answer from the device's last interrupt report (polled every
+// 1 ms, holding what the device had ready at the poll before: up to two
+// intervals old).
 #pragma once
 
 #include <string>

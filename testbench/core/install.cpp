@@ -15,8 +15,18 @@ constexpr int kHighFuse = 0xEB;
 constexpr int kLowFuse = ((0x6A & 0xFC) | 0x01) | 0x10;
 static_assert(kLowFuse == 0x79);
 
-// Set when a step of the installation needed the slow ISP clock.
+// Set when a step of the installation needed the slow ISP clock, with
+// what to say then.
 bool neededSlowClock = false;
+std::string slowNote;
+
+void NoteSlowPace()
+{
+    neededSlowClock = true;
+    slowNote = IspPace() == kIspSlowStepMs && ComAdapter() == AdapterKind::Native
+                   ? std::string(kSlowClockNote)
+                   : IspSlowPaceMessage("Die Installation");
+}
 
 std::string WorkingDirectory()
 {
@@ -65,7 +75,7 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
         SetRts(1);
         Delay(150);
     });
-    neededSlowClock = echoed && IspSlowClock();
+    if (echoed && IspSlowClock()) NoteSlowPace();
     ui.SetStatus(kStatusBusy);
     ui.ProcessMessages();
 
@@ -94,7 +104,7 @@ void Install(SequenceUi& ui, const std::string& file, const std::string& searche
     ui.SetPosition(0);
 
     if (ComFault() || !ComOpen()) ui.SetStatus(kStatusFault);
-    if (neededSlowClock) ui.ShowMessage(kSlowClockNote);
+    if (neededSlowClock) ui.ShowMessage(slowNote);
     if (echoed && beyondChip)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
@@ -165,7 +175,7 @@ void ProgramFuses(SequenceUi& ui)
         SetRts(1);
         Delay(200);
     });
-    neededSlowClock = neededSlowClock || (echoed && IspSlowClock());
+    if (echoed && IspSlowClock() && !neededSlowClock) NoteSlowPace();
     ui.SetStatus(echoed ? kStatusOk : kStatusFault);
     if (echoed) {
         IspEnableFinish();
