@@ -41,10 +41,18 @@ void WaitUntil(std::int64_t t)
     for (std::int64_t now = c.Ticks(); now < t; now = c.Ticks()) c.Spin(static_cast<double>(t - now) * tickMs);
 }
 
+// Through an adapter a level is counted from the start of the change that
+// set it: the change takes its round trip, and so does the next one. On
+// the PC's own UART from its end: the change is done when the call
+// returns, and a call held up (the process waiting for a processor) must
+// not shorten the level.
+bool fromStart = false;
+
 void Change(void (*set)(int), int on)
 {
-    lastChange = Now();
+    const std::int64_t start = Now();
     set(on);
+    lastChange = fromStart ? start : Now();
 }
 
 // One byte. answer: CTS is read (always on the PC's own UART); close: DTR
@@ -53,6 +61,7 @@ void Transfer(int value, bool answer, bool close)
 {
     const AdapterKind kind = ComAdapter();
     const bool lean = kind != AdapterKind::Native;
+    fromStart = lean;
     const std::int64_t pace = Ticks(paceMs);
     const std::int64_t fresh = Ticks(IspFreshMs(kind));
     if (const std::int64_t now = Now(); lastChange > now || fallDone > now) {
