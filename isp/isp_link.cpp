@@ -43,16 +43,19 @@ void WaitUntil(std::int64_t t)
 
 // Through an adapter a level is counted from the start of the change that
 // set it: the change takes its round trip, and so does the next one. On
-// the PC's own UART from its end: the change is done when the call
-// returns, and a call held up (the process waiting for a processor) must
-// not shorten the level.
+// the PC's own UART too while the call took no more than a few
+// microseconds; a call held up longer (the process waiting for a
+// processor) counts from its end, so that it never shortens a level by
+// more than that.
 bool fromStart = false;
+constexpr double kPromptChangeMs = 0.02;
 
 void Change(void (*set)(int), int on)
 {
     const std::int64_t start = Now();
     set(on);
-    lastChange = fromStart ? start : Now();
+    const std::int64_t end = Now();
+    lastChange = fromStart || end - start <= Ticks(kPromptChangeMs) ? start : end;
 }
 
 // One byte. answer: CTS is read (always on the PC's own UART); close: DTR
