@@ -1,11 +1,65 @@
 #include "board/board_port.h"
 
 #include "serial/serial_line.h"
+#include "serial/usb_latency.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+BoardPort::BoardPort(VirtualBoard& board, int id)
+    : board_(board), id_(id), adapter_(board.Adapter()), openedAt_(board.Now())
+{
+    // As the tools lower a real FTDI adapter's timer where they may.
+    latencyMs_ = adapter_.latencyLocked ? adapter_.latencyMs : 1;
+}
+
+AdapterKind BoardPort::Adapter() const { return adapter_.named ? adapter_.kind : AdapterKind::Unknown; }
+
+std::string BoardPort::OpenNote() const
+{
+    if (adapter_.kind != AdapterKind::Ftdi || !adapter_.latencyLocked) return {};
+    return LatencyNote("(virtual board)", adapter_.latencyMs);
+}
+
+void BoardPort::Trips(int n)
+{
+    if (!adapter_.Usb()) return;
+    const BoardNs end = board_.Now() + n * adapter_.roundTrip;
+    for (BoardNs now = board_.Now(); now < end; now = board_.Now()) board_.GetClock().Spin(NsToMs(end - now));
+}
+
+BoardNs BoardPort::PacketNs() const
+{
+    return adapter_.kind == AdapterKind::Ftdi ? latencyMs_ * kNsPerMs : kNsPerMs;
+}
+
+int BoardPort::Visible()
+{
+    if (!adapter_.Usb()) return board_.Arrived();
+    const BoardNs now = board_.Now();
+    const BoardNs tick = PacketNs();
+    const BoardNs last = openedAt_ + (now - openedAt_) / tick * tick;
+    int n = board_.ArrivedBy(last);
+    // An FTDI chip also sends whenever 62 bytes wait.
+    if (adapter_.kind == AdapterKind::Ftdi) n += (board_.Arrived() - n) / 62 * 62;
+    return n;
+}
+
+BoardNs BoardPort::NextDelivery()
+{
+    const BoardNs next = board_.NextArrival();
+    if (next < 0 || !adapter_.Usb()) return next;
+    const BoardNs now = board_.Now();
+    const BoardNs at = next > now ? next : now;
+    const BoardNs tick = PacketNs();
+    // The packet time at or after the byte's arrival (after now).
+    const BoardNs k = (at - openedAt_ + tick - 1) / tick;
+    BoardNs t = openedAt_ + k * tick;
+    if (t <= now) t += tick;
+    return t;
+}
 
 PortStatus BoardPort::Alive()
 {
@@ -48,13 +102,18 @@ PortStatus BoardPort::Read(int& byte)
     // event of the running program (it may send meanwhile).
     const BoardNs deadline = board_.Now() + readMs_ * kNsPerMs;
     for (;;) {
-        if (board_.Arrived() > 0) {
+        if (Visible() > 0) {
             byte = board_.TakeArrived();
             return Kept();
         }
         const BoardNs now = board_.Now();
         if (now >= deadline) return Kept();
-        const BoardNs next = board_.NextWake();
+        BoardNs next = board_.NextWake();
+        if (adapter_.Usb()) {
+            // Bytes that arrived wait for their packet.
+            const BoardNs delivery = NextDelivery();
+            if (delivery > now && (next <= now || delivery < next)) next = delivery;
+        }
         const BoardNs until = next > now && next < deadline ? next : deadline;
         board_.GetClock().Sleep(NsToMs(until - now));
         if (const PortStatus dead = Alive()) return dead;
@@ -72,12 +131,13 @@ PortStatus BoardPort::InQueue(int& count)
 {
     count = 0;
     if (const PortStatus dead = Alive()) return dead;
-    count = board_.Arrived();
+    count = Visible();
     return Kept();
 }
 
 PortStatus BoardPort::SetDtr(bool on)
 {
+    Trips(1);
     if (const PortStatus dead = Alive()) return dead;
     board_.SetDtr(on);
     return Kept();
@@ -85,6 +145,7 @@ PortStatus BoardPort::SetDtr(bool on)
 
 PortStatus BoardPort::SetRts(bool on)
 {
+    Trips(1);
     if (const PortStatus dead = Alive()) return dead;
     board_.SetRts(on);
     return Kept();
@@ -92,6 +153,7 @@ PortStatus BoardPort::SetRts(bool on)
 
 PortStatus BoardPort::SetBreak(bool on)
 {
+    Trips(adapter_.BreakTrips());
     if (const PortStatus dead = Alive()) return dead;
     board_.SetBreak(on);
     return Kept();
@@ -100,6 +162,16 @@ PortStatus BoardPort::SetBreak(bool on)
 PortStatus BoardPort::GetCts(bool& on)
 {
     on = false;
+    if (AdapterStaleCts(adapter_.kind)) {
+        // The driver answers from the device's last interrupt report, which
+        // carries the level the device had ready at the poll before it.
+        if (const PortStatus dead = Alive()) return dead;
+        const BoardNs now = board_.Now();
+        const BoardNs every = MsToNs(kAdapterReportMs);
+        on = board_.CtsAt(openedAt_ + (now - openedAt_) / every * every - every);
+        return Kept();
+    }
+    Trips(1);
     if (const PortStatus dead = Alive()) return dead;
     on = board_.Cts();
     return Kept();
@@ -183,6 +255,13 @@ void ConfigureFromEnvironment(VirtualBoard& board)
             (board.*a.set)(MsToNs(ms));
         else
             board.RefuseAttach(std::string(a.name) + "=" + error);
+    }
+    if (const std::string adapter = env("KORVANO_BOARD_ADAPTER"); !adapter.empty()) {
+        AdapterModel model;
+        if (ParseAdapter(adapter, model, error))
+            board.SetAdapter(model);
+        else
+            board.RefuseAttach("KORVANO_BOARD_ADAPTER=" + error);
     }
     if (const std::string pins = env("KORVANO_BOARD_PINS");
         !pins.empty() && !ParsePins(pins, board.Inputs().pb3, board.Inputs().pb4, error))

@@ -13,7 +13,8 @@
 // vanished USB adapter (false, -1 for InQueue, -2 for Read, -1 for CTS).
 class BoardPort : public PortBackend {
 public:
-    BoardPort(VirtualBoard& board, int id) : board_(board), id_(id) {}
+    // Behind the board's adapter as it is now (board/usb_adapter.h).
+    BoardPort(VirtualBoard& board, int id);
     ~BoardPort() override { board_.Detach(id_); }
 
     PortStatus Configure(long baud) override;
@@ -27,6 +28,8 @@ public:
     PortStatus SetBreak(bool on) override;
     PortStatus GetCts(bool& on) override;
     std::string FaultReason() const override { return reason_; }
+    AdapterKind Adapter() const override;
+    std::string OpenNote() const override;
 
     long Baud() const { return baud_; }
 
@@ -35,11 +38,21 @@ private:
     // state file save that failed (the operation that caused it fails).
     PortStatus Alive();
     PortStatus Kept();
+    // USB control transfers: the board's clock moves on by n round trips.
+    void Trips(int n);
+    // Bytes the PC can read now: all that arrived, or through an adapter
+    // those its USB packets delivered; and when the next one is delivered.
+    int Visible();
+    BoardNs NextDelivery();
+    BoardNs PacketNs() const;
     VirtualBoard& board_;
     int id_;
     long baud_ = 9600;
     int readMs_ = 11;
     std::string reason_;
+    AdapterModel adapter_;
+    BoardNs openedAt_ = 0;
+    int latencyMs_ = 16;   // an FTDI adapter's timer while open
 };
 
 // Opens ports on this board; the opener's error says why it cannot.

@@ -174,7 +174,8 @@ int VirtualBoard::Attach(std::string& error)
     }
     attached_ = true;
     ++port_;
-    trace_.Add(now, TraceKind::Note, "port opened");
+    trace_.Add(now, TraceKind::Note,
+               adapter_.Usb() ? "port opened via " + DescribeAdapter(adapter_) : std::string("port opened"));
     AllLinesOff(now);
     if (unplugAfterOpen_ >= 0) UnplugAt(now + unplugAfterOpen_);
     silentAt_ = silentAfterOpen_ >= 0 ? now + silentAfterOpen_ : -1;
@@ -308,6 +309,19 @@ void VirtualBoard::UpdateCts(BoardNs at)
     if (level == cts_) return;
     cts_ = level;
     Line(at, "CTS", level);
+    ctsHistory_.emplace_back(at, level);
+    // A few ms are enough for an adapter's last report.
+    while (ctsHistory_.size() > 2 && ctsHistory_[1].first < at - 20 * kNsPerMs) ctsHistory_.pop_front();
+}
+
+bool VirtualBoard::CtsAt(BoardNs at)
+{
+    bool level = Cts();
+    for (auto it = ctsHistory_.rbegin(); it != ctsHistory_.rend(); ++it) {
+        if (it->first <= at) return it->second;
+        level = !it->second;   // before this change the level was the other one
+    }
+    return level;
 }
 
 void VirtualBoard::SetDtr(bool on)
@@ -417,6 +431,17 @@ int VirtualBoard::TakeArrived()
     std::snprintf(text, sizeof text, "read %02X", value);
     trace_.Add(Now(), TraceKind::Byte, text);
     return value;
+}
+
+int VirtualBoard::ArrivedBy(BoardNs at)
+{
+    Arrived();
+    int n = 0;
+    for (const Pending& p : toPc_) {
+        if (p.arrival > at) break;
+        ++n;
+    }
+    return n;
 }
 
 BoardNs VirtualBoard::NextArrival() const

@@ -14,6 +14,7 @@
 #include "board/isp_slave.h"
 #include "board/trace.h"
 #include "board/uart.h"
+#include "board/usb_adapter.h"
 #include "serial/clock.h"
 
 #include <cstdint>
@@ -87,11 +88,18 @@ public:
     // bad environment); Attach reports it.
     void RefuseAttach(const std::string& reason);
 
+    // The USB adapter between the PC and the board (board/usb_adapter.h),
+    // for the ports opened from now on; native: none.
+    void SetAdapter(const AdapterModel& model) { adapter_ = model; }
+    const AdapterModel& Adapter() const { return adapter_; }
+
     // The PC's side, each at the clock's current time.
     void SetDtr(bool on);
     void SetRts(bool on);
     void SetBreak(bool on);
     bool Cts();
+    // The level CTS had at a time of the last few ms (at most now).
+    bool CtsAt(BoardNs at);
     void ByteFromPc(std::uint8_t value, long baud);
     void SetPcBaud(long baud) { pcBaud_ = baud; }   // the port's rate
     long PcBaud() const { return pcBaud_; }
@@ -103,6 +111,7 @@ public:
     // The next arrival or program event, -1 if none (a read waits for it).
     BoardNs NextWake();
     int Arrived();                 // bytes that have arrived by now
+    int ArrivedBy(BoardNs at);     // of those, the ones that had arrived by then
     int TakeArrived();             // the oldest arrived byte, -1 if none
     BoardNs NextArrival() const;   // arrival of the oldest byte, -1 if none
     void PurgeArrived();
@@ -182,6 +191,8 @@ private:
     bool rts_ = false;
     bool powered_ = false;
     bool cts_ = false;
+    std::deque<std::pair<BoardNs, bool>> ctsHistory_;   // recent changes of CTS
+    AdapterModel adapter_;
     ResetJumper jumper_ = ResetJumper::Gnd;
     bool attached_ = false;
     std::string tracePending_;

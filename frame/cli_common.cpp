@@ -107,7 +107,11 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     }
 
     const std::string name = "COM" + std::to_string(PortNumber);
-    if (OpenSelectedPort(mode) == 1) return kExitOk;
+    if (OpenSelectedPort(mode) == 1) {
+        // Once: an FTDI adapter whose latency timer stays high.
+        if (const std::string note = ComTakeNote(); !note.empty()) err << tool << ": note: " << note << "\n";
+        return kExitOk;
+    }
 
     const std::string why = Printable(ComLastError());
     const int code = ComLastErrno();

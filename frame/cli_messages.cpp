@@ -58,9 +58,9 @@ constexpr Entry kTable[] = {
     {"while sending the calibration stream", "beim Senden der Kalibrierfolge"},
     // The chip's answers
     {"the chip does not answer", "der Chip antwortet nicht"},
-    {" (no 0x53 echo to Programming Enable, also not at the slow ISP clock): is the board connected and "
+    {" (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the board connected and "
      "RES held at GND?",
-     " (kein Echo 0x53 auf Programming Enable, auch nicht mit langsamem ISP-Takt): ist das Board "
+     " (kein Echo 0x53 auf Programming Enable, auch nicht mit langsameren ISP-Takten): ist das Board "
      "angeschlossen und steckt der Jumper auf RES an GND?"},
     {"the chip stopped answering ", "der Chip antwortet nicht mehr "},
     {" (its instructions came back without their echo): is the board still connected?",

@@ -4,44 +4,159 @@
 #include "serial/serial_line.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 int IspReceived = 0;
 int HighFuse = 0;
 int LowFuse = 0;
 
 namespace {
-double stepMs = kIspStepMs;
+
+double paceMs = kIspStepMs;
+
+// Times on the unit's clock, in its ticks: when the last line change the
+// link made started, and when its last falling clock edge was done.
+std::int64_t lastChange = 0;
+std::int64_t fallDone = 0;
+
+std::int64_t Now() { return CurrentClock().Ticks(); }
+
+// A wait in whole ticks, counted as Delay counts it.
+std::int64_t Ticks(double ms)
+{
+    const double tickMs = 1000.0 / static_cast<double>(CurrentClock().Frequency());
+    const double need = std::ceil(ms / tickMs - 1e-6);
+    return need > 0 ? static_cast<std::int64_t>(need) : 0;
 }
 
-void IspSetSlowClock(bool slow) { stepMs = slow ? kIspSlowStepMs : kIspStepMs; }
-bool IspSlowClock() { return stepMs != kIspStepMs; }
-
-void IspTransfer(int value)
+// Spins until the clock reaches t (as Delay does); at once when it has.
+void WaitUntil(std::int64_t t)
 {
-    const double step = stepMs;
+    Clock& c = CurrentClock();
+    const double tickMs = 1000.0 / static_cast<double>(c.Frequency());
+    for (std::int64_t now = c.Ticks(); now < t; now = c.Ticks()) c.Spin(static_cast<double>(t - now) * tickMs);
+}
+
+// Through an adapter a level is counted from the start of the change that
+// set it: the change takes its round trip, and so does the next one. On
+// the PC's own UART too while the call took no more than a few
+// microseconds; a call held up longer (the process waiting for a
+// processor) counts from its end, so that it never shortens a level by
+// more than that.
+bool fromStart = false;
+constexpr double kPromptChangeMs = 0.02;
+
+void Change(void (*set)(int), int on)
+{
+    const std::int64_t start = Now();
+    set(on);
+    const std::int64_t end = Now();
+    lastChange = fromStart || end - start <= Ticks(kPromptChangeMs) ? start : end;
+}
+
+// One byte. answer: CTS is read (always on the PC's own UART); close: DTR
+// is left on afterwards (on the PC's own UART after every byte).
+void Transfer(int value, bool answer, bool close)
+{
+    const AdapterKind kind = ComAdapter();
+    const bool lean = kind != AdapterKind::Native;
+    fromStart = lean;
+    const std::int64_t pace = Ticks(paceMs);
+    const std::int64_t fresh = Ticks(IspFreshMs(kind));
+    if (const std::int64_t now = Now(); lastChange > now || fallDone > now) {
+        // Another clock since (tests, a new scope): nothing to wait for.
+        lastChange = fallDone = std::numeric_limits<std::int64_t>::min() / 4;
+    }
     IspReceived = 0;
     for (int bit = 7; bit >= 0; --bit) {
-        SetDtr((value >> bit) & 1);
-        Delay(step);
+        const int level = (value >> bit) & 1;
+        if (!lean || ComDtr() != (level == 1)) {
+            // The first bit follows the byte before at once.
+            if (bit != 7) WaitUntil(lastChange + pace);
+            Change(SetDtr, level);
+        }
         IspReceived *= 2;
-        SetTxd(1);  // clock rises: the chip takes the bit from DTR
-        Delay(step);
-        if (GetCts() == 1) IspReceived += 1;
-        SetTxd(0);  // clock falls: the chip puts its next bit on CTS
-        Delay(step);
+        WaitUntil(lastChange + pace);
+        Change(SetTxd, 1);  // clock rises: the chip takes the bit from DTR
+        WaitUntil(lastChange + pace);
+        if (!lean || answer) {
+            // The chip put this bit on CTS at the last falling edge.
+            WaitUntil(fallDone + fresh);
+            if (GetCts() == 1) IspReceived += 1;
+        }
+        Change(SetTxd, 0);  // clock falls: the chip puts its next bit on CTS
+        fallDone = Now();
     }
-    Delay(step);
-    SetDtr(1);
+    if (!lean || (close && !ComDtr())) {
+        WaitUntil(lastChange + pace);
+        WaitUntil(lastChange + 2 * pace);
+        Change(SetDtr, 1);
+    }
 }
 
-int IspInstruction(int b1, int b2, int b3, int b4, IspEcho* echo)
+}  // namespace
+
+void IspSetPace(double ms) { paceMs = ms; }
+double IspPace() { return paceMs; }
+void IspSetSlowClock(bool slow) { paceMs = slow ? kIspSlowStepMs : kIspStepMs; }
+bool IspSlowClock() { return paceMs != kIspStepMs; }
+
+int IspPaceAttempt()
 {
-    IspTransfer(b1);
-    IspTransfer(b2);
+    for (std::size_t i = 0; i < std::size(kIspPaces); ++i)
+        if (kIspPaces[i] == paceMs) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+std::string IspPaceWords()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g ms", paceMs);
+    std::string words = text;
+    for (char& c : words)
+        if (c == '.') c = ',';
+    return words;
+}
+
+std::string IspSlowPaceMessage(const std::string& whatRan)
+{
+    static const char* const kAttempts[] = {"ersten", "zweiten", "dritten", "vierten"};
+    const int attempt = IspPaceAttempt();
+    const std::string nth = attempt >= 1 && attempt <= 4 ? kAttempts[attempt - 1] : "wiederholten";
+    return "Der Chip antwortete erst beim " + nth + " Versuch, mit langsamem ISP-Takt (" + IspPaceWords() +
+           " je Schritt): er l\u00e4uft mit sehr langsamem Takt (z. B. \"128 kHz / 8\"), oder der USB-Adapter "
+           "liefert CTS sp\u00e4ter als erwartet. " + whatRan + " lief mit diesem Takt.";
+}
+
+double IspFreshMs(AdapterKind kind)
+{
+    switch (kind) {
+    case AdapterKind::Native:
+        return 0;  // the read comes three waits after the falling edge anyway
+    case AdapterKind::Ch340:
+    case AdapterKind::Pl2303:
+        // A report prepared after the edge and the chip's answer (as at the
+        // normal pace) must have come: two report intervals and a step.
+        return std::max(2 * kAdapterReportMs + kIspStepMs, paceMs);
+    default:
+        return paceMs;
+    }
+}
+
+void IspTransfer(int value, bool answer) { Transfer(value, answer, true); }
+
+int IspInstruction(int b1, int b2, int b3, int b4, IspEcho* echo, unsigned answers)
+{
+    Transfer(b1, false, false);
+    Transfer(b2, (answers & 2) != 0, false);
     const int second = IspReceived;
-    IspTransfer(b3);
+    Transfer(b3, (answers & 4) != 0, false);
     if (echo) *echo = {second, IspReceived};
-    IspTransfer(b4);
+    Transfer(b4, (answers & 8) != 0, true);
     return IspReceived;
 }
 
@@ -54,41 +169,45 @@ void IspPowerOff()
 
 bool IspEnableEcho(const std::function<void()>& powerUp)
 {
-    IspSetSlowClock(false);
+    // On the PC's own UART only a slow chip can need more than the first
+    // two paces; through an adapter an unknown or slow one may.
+    const int paces = ComAdapter() == AdapterKind::Native ? 2 : std::size(kIspPaces);
     for (int attempt = 0;; ++attempt) {
+        IspSetPace(kIspPaces[attempt]);
         powerUp();
-        IspTransfer(isp::kProgEnable[0]);
-        IspTransfer(isp::kProgEnable[1]);
+        IspTransfer(isp::kProgEnable[0], false);
+        IspTransfer(isp::kProgEnable[1], false);
         IspTransfer(isp::kProgEnable[2]);
         if (IspReceived == isp::kProgEnableEcho && !ComFault()) return true;
-        if (attempt == 1 || ComFault()) return false;
-        // A chip that missed clock levels is out of step until it is
-        // powered up again.
-        IspSetSlowClock(true);
+        if (attempt + 1 == paces || ComFault()) return false;
+        // A chip that missed clock levels, or a link that read CTS too
+        // soon, is out of step until the chip is powered up again.
         IspPowerOff();
         Delay(100);
     }
 }
 
-void IspEnableFinish() { IspTransfer(isp::kProgEnable[3]); }
+void IspEnableFinish() { IspTransfer(isp::kProgEnable[3], false); }
 
 void IspEraseChip()
 {
     IspEnableFinish();
     Delay(10);
-    IspInstruction(isp::kChipErase);
+    IspInstruction(isp::kChipErase, nullptr, kAnswerNone);
     Delay(10);
 }
 
 namespace {
 
 // True when the chip echoed the first two bytes, as a chip that takes the
-// instruction does.
-bool Send(int b1, int b2, int b3, int b4)
+// instruction does; without check the answer is not read through an
+// adapter (and not judged).
+bool Send(int b1, int b2, int b3, int b4, bool check = true)
 {
     IspEcho echo;
-    IspInstruction(b1, b2, b3, b4, &echo);
-    return echo.Of(b1, b2);
+    const bool read = check || ComAdapter() == AdapterKind::Native;
+    IspInstruction(b1, b2, b3, b4, &echo, read ? kAnswerEcho : kAnswerNone);
+    return !read || echo.Of(b1, b2);
 }
 
 }  // namespace
@@ -104,8 +223,9 @@ bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
     for (int p = 0; p < pages; ++p) {
         for (int w = 0; w < 16; ++w) {
             const std::size_t base = 32 * static_cast<std::size_t>(p) + 2 * w;
-            echoed = Send(isp::kLoadLow, 0x00, w, at(base)) && echoed;
-            echoed = Send(isp::kLoadHigh, 0x00, w, at(base + 1)) && echoed;
+            // The loads need no answer: through an adapter CTS is not read.
+            echoed = Send(isp::kLoadLow, 0x00, w, at(base), false) && echoed;
+            echoed = Send(isp::kLoadHigh, 0x00, w, at(base + 1), false) && echoed;
         }
         echoed = Send(isp::kWritePage, (p / 16) & 0xFF, ((p % 16) * 16) & 0xFF, 0x00) && echoed;
         Delay(10);
@@ -136,7 +256,7 @@ int IspImagePages() { return ImageHighestInChip() / 32 + 1; }
 bool IspWriteFuses(int high, int low, bool pause)
 {
     IspEcho highEcho;
-    IspInstruction(0xAC, isp::kWriteFuseHigh, high & 0xFF, high & 0xFF, &highEcho);
+    IspInstruction(0xAC, isp::kWriteFuseHigh, high & 0xFF, high & 0xFF, &highEcho, kAnswerEcho);
     const bool echoed = highEcho.third == isp::kWriteFuseHigh;
     Delay(10);
     if (pause) Sleep(10);

@@ -7,14 +7,23 @@
 namespace {
 
 bool echoed = true;
+long reads = 0;   // instructions since EnterProgrammingForRead
+
+// Through an adapter each CTS read is a round trip: the echo is read for
+// the first instruction and every 32nd after it (and for the confirming
+// read at the end), the data byte always. A chip that loses its step or
+// stops answering stays so until it is powered up again, so the echoes
+// that are read still show it.
+constexpr long kEchoEvery = 32;
 
 // The chip shifts each byte back out while the next one is clocked in: a
 // chip that stopped answering gives a constant level instead.
-int Instruction(int b1, int b2, int b3, int b4)
+int Instruction(int b1, int b2, int b3, int b4, bool confirm = false)
 {
     IspEcho echo;
-    const int answer = IspInstruction(b1, b2, b3, b4, &echo);
-    if (!echo.Of(b1, b2)) echoed = false;
+    const bool check = confirm || ComAdapter() == AdapterKind::Native || reads++ % kEchoEvery == 0;
+    const int answer = IspInstruction(b1, b2, b3, b4, &echo, check ? kAnswerAll : kAnswerData);
+    if (check && !echo.Of(b1, b2)) echoed = false;
     return answer;
 }
 
@@ -24,13 +33,14 @@ bool IspConfirmReads()
 {
     // The last read's data byte has no echo of its own: one more read, of
     // the maker's signature byte (0x1E), shows the chip still answered.
-    const int maker = Instruction(isp::kReadSignature, 0x00, 0x00, 0x00);
+    const int maker = Instruction(isp::kReadSignature, 0x00, 0x00, 0x00, true);
     return echoed && maker == isp::kAttiny13Signature[0];
 }
 
 bool EnterProgrammingForRead()
 {
     echoed = true;
+    reads = 0;
     const bool answered = IspEnableEcho([] {
         IspPowerOff();
         Delay(100);

@@ -2,6 +2,8 @@
 // real one is the POSIX tty; tests and the virtual board put their own in.
 #pragma once
 
+#include "serial/adapter_kind.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +37,12 @@ public:
     // Why the last failing call failed, when the device knows more than
     // its error number; empty otherwise.
     virtual std::string FaultReason() const { return {}; }
+    // What is behind the port, as far as the backend knows (the ISP link
+    // times its clock by it): the PC's own UART unless it knows better.
+    virtual AdapterKind Adapter() const { return AdapterKind::Native; }
+    // Something the user should be told once about this port (an FTDI
+    // adapter whose latency timer could not be lowered); empty otherwise.
+    virtual std::string OpenNote() const { return {}; }
 };
 
 // Why an open failed: the reason with the device name ("/dev/ttyS3: No such

@@ -1,6 +1,8 @@
 #include "serial/posix_port.h"
 
 #include "files/file_layer.h"
+#include "serial/port_discovery.h"
+#include "serial/usb_latency.h"
 
 #include <cerrno>
 #include <cstring>
@@ -32,8 +34,21 @@ constexpr Speed kSpeeds[] = {
 
 class PosixPort : public PortBackend {
 public:
-    explicit PosixPort(int fd) : fd_(fd) {}
-    ~PosixPort() override { close(fd_); }
+    PosixPort(int fd, AdapterKind kind, const std::string& ttyName) : fd_(fd), kind_(kind), tty_(ttyName)
+    {
+        if (kind_ == AdapterKind::Ftdi) latency_ = LowerLatency(SysRoot(), tty_);
+    }
+    ~PosixPort() override
+    {
+        RestoreLatency(latency_);
+        close(fd_);
+    }
+
+    AdapterKind Adapter() const override { return kind_; }
+    std::string OpenNote() const override
+    {
+        return latency_.locked ? LatencyNote(tty_, latency_.previous) : std::string();
+    }
 
     PortStatus Configure(long baud) override
     {
@@ -119,6 +134,9 @@ private:
     static int Errno() { return errno ? errno : EIO; }
 
     int fd_;
+    AdapterKind kind_;
+    std::string tty_;
+    LatencyChange latency_;
     int readMs_ = 11;
     int writeMs_ = 20;
 };
@@ -183,5 +201,10 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError&
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);
-    return std::make_unique<PosixPort>(fd);
+    // The adapter's kind from its driver; a tty without one (a
+    // pseudo-terminal) is of no known kind.
+    const std::string tty = TtyNameOf(device);
+    const std::string driver = TtyDriver(SysRoot(), tty);
+    const AdapterKind kind = driver.empty() ? AdapterKind::Unknown : AdapterFromDriver(driver);
+    return std::make_unique<PosixPort>(fd, kind, tty);
 }

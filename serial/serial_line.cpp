@@ -19,6 +19,7 @@ struct ComContext {
     // leave every operation without effect.
     std::unique_ptr<PortBackend> port;
     long opens = 0;             // OpenCom calls so far: a scope closes what it opened
+    bool dtr = false;           // as last set
 
     // The first failure on the open port since ClearComFault.
     bool fault = false;
@@ -126,6 +127,7 @@ int OpenCom(const std::string& mode)
         // Line control disabled: DTR and RTS are off after every open. A
         // pseudo-terminal has no modem lines and refuses this: no failure.
         static_cast<void>(c.port->SetDtr(false));
+        c.dtr = false;
         static_cast<void>(c.port->SetRts(false));
         const long baud = ModeBaud(mode);
         const PortStatus status = baud > 0 ? c.port->Configure(baud) : EINVAL;
@@ -185,7 +187,10 @@ int InBufferCount()
 
 void SetDtr(int on)
 {
-    if (PortBackend* p = Com().port.get()) Note("SetDtr", p->SetDtr(on != 0));
+    if (PortBackend* p = Com().port.get()) {
+        Com().dtr = on != 0;
+        Note("SetDtr", p->SetDtr(on != 0));
+    }
 }
 
 void SetRts(int on)
@@ -253,6 +258,21 @@ const std::string& ComFaultReason() { return Com().faultReason; }
 const std::string& ComFaultOperation() { return Com().faultOperation; }
 int ComFaultErrno() { return Com().faultErrno; }
 bool ComOpen() { return Com().port != nullptr; }
+bool ComDtr() { return Com().dtr; }
+AdapterKind ComAdapter()
+{
+    const PortBackend* p = Com().port.get();
+    return p ? p->Adapter() : AdapterKind::Native;
+}
+std::string ComTakeNote()
+{
+    static bool given = false;
+    const PortBackend* p = Com().port.get();
+    if (given || !p) return {};
+    std::string note = p->OpenNote();
+    given = !note.empty();
+    return note;
+}
 const std::string& ComLastError() { return Com().lastError; }
 int ComLastErrno() { return Com().lastErrno; }
 

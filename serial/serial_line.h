@@ -43,6 +43,13 @@ const std::string& ComFaultReason();
 // the error number it failed with; "" and 0 without a fault.
 const std::string& ComFaultOperation();
 int ComFaultErrno();
+// The DTR level last set through SetDtr on the open port (off after OpenCom).
+bool ComDtr();
+// What is behind the open port (Native when none is open).
+AdapterKind ComAdapter();
+// The open port's note for the user (port_backend.h), the first time it is
+// asked for in this process; empty otherwise, and ever after.
+std::string ComTakeNote();
 // Whether a port is open (a valid handle).
 bool ComOpen();
 // The OS's reason for the last failed open, with the device name.

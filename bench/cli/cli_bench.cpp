@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::atoi(argv[1]) : 1;
     for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
     for (const char* name : {"KORVANO_BOARD_STATE", "KORVANO_BOARD_TRACE", "KORVANO_BOARD_RESET",
-                             "KORVANO_BOARD_ADC2", "KORVANO_BOARD_ADC3", "KORVANO_BOARD_PINS"})
+                             "KORVANO_BOARD_ADC2", "KORVANO_BOARD_ADC3", "KORVANO_BOARD_PINS", "KORVANO_BOARD_ADAPTER"})
         unsetenv(name);
 
     char pattern[] = "/tmp/korvano-cli-bench-XXXXXX";

@@ -18,7 +18,7 @@ std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 int ReportNoAnswer(CliStreams& io, const std::string& when)
 {
     io.err << kIspTool << ": " << Msg("the chip does not answer") << (when.empty() ? "" : " " + Msg(when))
-           << Msg(" (no 0x53 echo to Programming Enable, also not at the slow ISP clock): is the board "
+           << Msg(" (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the board "
                   "connected and RES held at GND?")
            << "\n";
     return kExitNoAnswer;
@@ -27,8 +27,9 @@ int ReportNoAnswer(CliStreams& io, const std::string& when)
 void NoteSlowClock(CliStreams& io)
 {
     if (IspSlowClock())
-        io.err << kIspTool << ": note: the chip answered only at the slow ISP clock (it runs on a "
-                              "very slow clock, such as \"128 kHz / 8\")\n";
+        io.err << kIspTool << ": note: the chip answered only at the slow ISP clock, " << IspPace()
+               << " ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
+                  "delivers CTS later than expected)\n";
 }
 
 int ReportStoppedAnswering(CliStreams& io, const std::string& during)

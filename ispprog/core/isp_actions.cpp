@@ -11,7 +11,11 @@ namespace {
 // Tells the user when the chip answered only at the slow ISP clock.
 void TellSlowClock(SequenceUi& ui, bool answered)
 {
-    if (answered && IspSlowClock()) ui.ShowMessage(kSlowClockMessage);
+    if (!answered || !IspSlowClock()) return;
+    // The slow chip's case on the PC's own UART keeps its words.
+    ui.ShowMessage(IspPace() == kIspSlowStepMs && ComAdapter() == AdapterKind::Native
+                       ? std::string(kSlowClockMessage)
+                       : IspSlowPaceMessage("Die Aktion"));
 }
 
 }  // namespace

@@ -15,8 +15,18 @@ constexpr int kHighFuse = 0xEB;
 constexpr int kLowFuse = ((0x6A & 0xFC) | 0x01) | 0x10;
 static_assert(kLowFuse == 0x79);
 
-// Set when a step of the installation needed the slow ISP clock.
+// Set when a step of the installation needed the slow ISP clock, with
+// what to say then.
 bool neededSlowClock = false;
+std::string slowNote;
+
+void NoteSlowPace()
+{
+    neededSlowClock = true;
+    slowNote = IspPace() == kIspSlowStepMs && ComAdapter() == AdapterKind::Native
+                   ? std::string(kSlowClockNote)
+                   : IspSlowPaceMessage("Die Installation");
+}
 
 std::string WorkingDirectory()
 {
@@ -67,7 +77,7 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
         SetRts(1);
         Delay(150);
     });
-    neededSlowClock = echoed && IspSlowClock();
+    if (echoed && IspSlowClock()) NoteSlowPace();
     ui.SetStatus(kStatusBusy);
     ui.ProcessMessages();
 
@@ -99,7 +109,7 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
 
     result.portFailed = ComFault() || !ComOpen();
     if (result.portFailed) ui.SetStatus(kStatusFault);
-    if (neededSlowClock) ui.ShowMessage(kSlowClockNote);
+    if (neededSlowClock) ui.ShowMessage(slowNote);
     if (echoed && beyondChip)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
@@ -181,7 +191,7 @@ FuseStep ProgramFuses(SequenceUi& ui)
         SetRts(1);
         Delay(200);
     });
-    neededSlowClock = neededSlowClock || (echoed && IspSlowClock());
+    if (echoed && IspSlowClock() && !neededSlowClock) NoteSlowPace();
     ui.SetStatus(echoed ? kStatusOk : kStatusFault);
     step.entered = echoed;
     if (echoed) {

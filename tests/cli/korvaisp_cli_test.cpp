@@ -588,12 +588,12 @@ TEST_F(CliLanguage, MessagesInBothLanguages)
         const char* erased;
     } rows[] = {
         {"C.UTF-8", "korvaisp: unknown action \"flash\"\nkorvaisp: see korvaisp --help\n",
-         "korvaisp: the chip does not answer (the erase instructions were sent all the same) (no 0x53 echo to Programming Enable, also not at the slow ISP "
-         "clock): is the board connected and RES held at GND?\n",
+         "korvaisp: the chip does not answer (the erase instructions were sent all the same) (no 0x53 echo to Programming Enable, also not at the slower ISP "
+         "clocks): is the board connected and RES held at GND?\n",
          "erase sequence sent\n"},
         {"de_DE.UTF-8", "korvaisp: unbekannte Aktion \"flash\"\nkorvaisp: siehe korvaisp --help\n",
          "korvaisp: der Chip antwortet nicht (die L\u00f6schbefehle wurden trotzdem gesendet) (kein Echo 0x53 auf Programming Enable, auch nicht mit "
-         "langsamem ISP-Takt): ist das Board angeschlossen und steckt der Jumper auf RES an GND?\n",
+         "langsameren ISP-Takten): ist das Board angeschlossen und steckt der Jumper auf RES an GND?\n",
          "L\u00f6schfolge gesendet\n"},
     };
     for (const auto& r : rows) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,14 @@ std::vector<int> BytesOnWire(const std::string& trace)
         }
     }
     return bytes;
+}
+
+int Count(const std::string& trace, const std::string& token)
+{
+    int n = 0;
+    std::istringstream in(trace);
+    for (std::string t; in >> t;) n += t == token;
+    return n;
 }
 
 TEST_F(IspLink, TransferClocksMsbFirstWithThreeWaitsPerBit)
@@ -173,6 +183,70 @@ TEST_F(IspLink, FusesSendValueTwiceAndReportTheEcho)
         EXPECT_EQ(BytesOnWire(trace), (std::vector<int>{0xAC, 0xA8, c.high, c.high, 0xAC, 0xA0, c.low, c.low}));
         EXPECT_NE(trace.find("D1 " + c.waits + " D1"), std::string::npos) << trace;
     }
+}
+
+
+// Through a USB adapter (the port names its kind; the recording port's
+// operations take no time, so the link's own waits show): only changes
+// that change a line are sent, and CTS is read just before the clock
+// falls, for ch340 and pl2303 no sooner than two report intervals and the
+// chip's answer time (2.11 ms) after the falling edge the chip answered.
+TEST_F(IspLink, ThroughAnAdapterCtsIsReadOnlyOnceItCanBeFresh)
+{
+    const struct {
+        AdapterKind kind;
+        const char* trace;   // IspTransfer(0xAC) = 1010 1100
+    } rows[] = {
+        {AdapterKind::Ftdi,
+         "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 D1 +0.11 T1 +0.11 C0 T0 "
+         "+0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 D1 +0.11 T1 +0.11 C0 T0 +0.11 T1 +0.11 C0 T0 "
+         "+0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 T1 +0.11 C0 T0 +0.22 D1"},
+        {AdapterKind::Ch340,
+         "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 D1 +0.11 T1 +1.89 C0 T0 "
+         "+0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 D1 +0.11 T1 +1.89 C0 T0 +0.11 T1 +2 C0 T0 "
+         "+0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 T1 +2 C0 T0 +0.22 D1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(AdapterName(row.kind));
+        port.log->adapter = row.kind;
+        SetDtr(0);
+        Delay(5);
+        port.Take();
+        IspTransfer(0xAC);
+        EXPECT_EQ(port.Take(), row.trace);
+    }
+}
+
+// Through an adapter an instruction reads CTS only for the bytes whose
+// answer is asked for, and leaves DTR up only at its end; the loads of a
+// page read nothing at all.
+TEST_F(IspLink, ThroughAnAdapterAnswersNotNeededAreNotRead)
+{
+    port.log->adapter = AdapterKind::Cp210x;
+    IspEcho echo;
+    IspInstruction(0x20, 0x00, 0x05, 0x00, &echo, kAnswerData);
+    std::string trace = port.Take();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), 'C'), 8) << trace;
+    EXPECT_EQ(BytesOnWire(trace), (std::vector<int>{0x20, 0x00, 0x05, 0x00}));
+    EXPECT_TRUE(trace.ends_with("T0 +0.22 D1")) << trace;
+    // 0x20 0x00 0x05 0x00 as one stream: DTR rises for 0x20's bit 5 and
+    // 0x05's bits 2 and 0, and once more at the end.
+    EXPECT_EQ(Count(trace, "D1"), 4) << trace;
+    EXPECT_EQ(Count(trace, "D0"), 3) << trace;
+
+    Bar bar;
+    std::uint8_t image[32] = {};
+    IspWriteFlash(image, sizeof image, 0, bar, false);
+    trace = port.Take();
+    // 32 loads without a read, then the page write's echo (16 bits).
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), 'C'), 16) << trace;
+    EXPECT_EQ(BytesOnWire(trace).size(), 33u * 4);
+
+    // On the PC's own UART every bit is read, as ever.
+    port.log->adapter = AdapterKind::Native;
+    IspInstruction(0x20, 0x00, 0x05, 0x00, &echo, kAnswerData);
+    trace = port.Take();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), 'C'), 32) << trace;
 }
 
 }  // namespace

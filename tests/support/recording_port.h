@@ -28,6 +28,7 @@ struct RecordingLog {
     long baud = 0;
     int readMs = 0, writeMs = 0;
     bool failing = false;        // every operation fails (device gone: EIO)
+    AdapterKind adapter = AdapterKind::Native;   // what the port says is behind it
     int opens = 0;
 };
 
@@ -50,6 +51,7 @@ public:
     PortStatus SetRts(bool on) override;
     PortStatus SetBreak(bool on) override;
     PortStatus GetCts(bool& on) override;
+    AdapterKind Adapter() const override { return log_->adapter; }
 
 private:
     void Event(const std::string& what)

@@ -1,0 +1,32 @@
+// A USB adapter's driver and an FTDI adapter's latency timer, from sysfs
+// below a root folder (port_discovery.h: SysRoot). An FTDI chip holds the
+// bytes it receives until its latency timer runs out (16 ms by default) or
+// 62 bytes wait: while a tool holds such a port, the timer is set to 1 ms
+// where the file may be written, and put back when the port closes.
+#pragma once
+
+#include "serial/adapter_kind.h"
+
+#include <string>
+
+// The driver's name of a tty ("ftdi_sio"): the link target of
+// sys/class/tty/NAME/device/driver below root; "" when there is none.
+std::string TtyDriver(const std::string& root, const std::string& ttyName);
+// The tty's name ("ttyUSB0") of a device path, links followed
+// (/dev/serial/by-id/... too).
+std::string TtyNameOf(const std::string& device);
+
+struct LatencyChange {
+    std::string path;       // the latency_timer file; "" when the tty has none
+    int previous = 0;       // its value before, in ms
+    bool lowered = false;   // written: to be put back
+    bool locked = false;    // above 1 ms and not writable
+};
+// Sets the tty's latency_timer to 1 ms where it is higher. The file is
+// written only when it is a plain file (never through a link).
+LatencyChange LowerLatency(const std::string& root, const std::string& ttyName);
+// Puts back what LowerLatency changed.
+void RestoreLatency(const LatencyChange& change);
+
+// What the tools say once when the timer stays high.
+std::string LatencyNote(const std::string& ttyName, int latencyMs);

@@ -1,0 +1,118 @@
+// The USB adapter of the virtual board (board/usb_adapter.h): its setting,
+// and what the PC sees through it: line changes and CTS requests cost
+// their round trips on the board's clock, ch340 and pl2303 answer CTS from
+// their last report, received bytes come per USB packet.
+#include "board_fixture.h"
+
+#include "board/usb_adapter.h"
+
+namespace {
+
+TEST(AdapterSetting, ParsesKindRoundTripAndOptions)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        AdapterKind kind;
+        double ms;
+        bool named, locked;
+    } rows[] = {
+        {"native", true, AdapterKind::Native, 1, true, false},
+        {"ftdi", true, AdapterKind::Ftdi, 1, true, false},
+        {"ch340:0.5", true, AdapterKind::Ch340, 0.5, true, false},
+        {"pl2303:2,unnamed", true, AdapterKind::Pl2303, 2, false, false},
+        {"ftdi,locked,unnamed", true, AdapterKind::Ftdi, 1, false, true},
+        {"cp210x,locked", false, {}, 0, false, false},   // only an FTDI has the timer
+        {"native:1", false, {}, 0, false, false},
+        {"ch340:0", false, {}, 0, false, false},
+        {"ch340:x", false, {}, 0, false, false},
+        {"ch341", false, {}, 0, false, false},
+        {"unknown", false, {}, 0, false, false},
+        {"ftdi,", false, {}, 0, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        AdapterModel m;
+        m.roundTrip = 7;
+        std::string error;
+        EXPECT_EQ(ParseAdapter(row.text, m, error), row.ok);
+        if (!row.ok) {
+            EXPECT_EQ(m.roundTrip, 7);   // unchanged
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(m.kind, row.kind);
+        EXPECT_EQ(m.roundTrip, MsToNs(row.ms));
+        EXPECT_EQ(m.named, row.named);
+        EXPECT_EQ(m.latencyLocked, row.locked);
+    }
+}
+
+class AdapterBoard : public BoardTest {
+protected:
+    void Use(const char* text)
+    {
+        AdapterModel m;
+        std::string error;
+        ASSERT_TRUE(ParseAdapter(text, m, error)) << error;
+        board->SetAdapter(m);
+        Close();
+        ASSERT_EQ(Open("COM1:9600,N,8,1", 30), 1);
+    }
+};
+
+TEST_F(AdapterBoard, LineChangesAndCtsRequestsCostTheirRoundTrips)
+{
+    const struct {
+        const char* adapter;
+        double dtr, brk, cts;   // ms each operation takes
+    } rows[] = {
+        {"native", 0, 0, 0},  {"ftdi", 1, 1, 1},     {"cp210x", 1, 1, 1},
+        {"ch340", 1, 2, 0},   {"pl2303", 1, 1, 0},   {"ftdi:0.25", 0.25, 0.25, 0.25},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.adapter);
+        Use(row.adapter);
+        double t = TimeRead();
+        SetDtr(1);
+        EXPECT_NEAR(TimeRead() - t, row.dtr, 1e-9);
+        t = TimeRead();
+        SetDtr(1);   // a change that changes nothing still goes to the device
+        EXPECT_NEAR(TimeRead() - t, row.dtr, 1e-9);
+        t = TimeRead();
+        SetTxd(1);
+        EXPECT_NEAR(TimeRead() - t, row.brk, 1e-9);
+        t = TimeRead();
+        GetCts();
+        EXPECT_NEAR(TimeRead() - t, row.cts, 1e-9);
+        SetTxd(0);
+        AdapterKind kind{};
+        ASSERT_TRUE(AdapterFromName(std::string(row.adapter).substr(0, std::string(row.adapter).find(':')), kind));
+        EXPECT_EQ(ComAdapter(), kind);   // the tools learn the kind, as from a Linux driver
+    }
+    Use("ch340,unnamed");
+    EXPECT_EQ(ComAdapter(), AdapterKind::Unknown);
+}
+
+// A byte that reached the adapter 2.5 ms from now: the PC reads it at
+// once on its own UART, at the next 1 ms frame through most adapters, at
+// the next tick of an FTDI chip's latency timer (1 ms once lowered, 16 ms
+// when it may not be): the port opened 2 ms ago (its DTR and RTS off).
+TEST_F(AdapterBoard, ReceivedBytesComePerUsbPacket)
+{
+    const struct {
+        const char* adapter;
+        double readAfter;
+    } rows[] = {{"native", 2.5}, {"cp210x", 3}, {"ftdi", 3}, {"ftdi,locked", 14}, {"pl2303", 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.adapter);
+        Use(row.adapter);
+        const double t = TimeRead();
+        board->QueueToPc(0x41, board->Now() + MsToNs(2.5));
+        EXPECT_EQ(InBufferCount(), 0);
+        EXPECT_EQ(ReadByte(), 0x41);
+        EXPECT_NEAR(TimeRead() - t, row.readAfter, 1e-9);
+    }
+}
+
+}  // namespace
