@@ -42,3 +42,7 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // Removes what a killed replacement of path left beside it.
 void RemoveLeftoverTemps(const std::string& path);
+
+// The running program's own file (its data folder lies beside or below
+// it); "" when the system does not say.
+std::string ProgramFile();

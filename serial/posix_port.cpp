@@ -1,4 +1,5 @@
 #include "serial/posix_port.h"
+#include "serial/system_port.h"
 
 #include <cerrno>
 #include <cstring>
@@ -180,4 +181,9 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError&
     }
     ioctl(fd, TIOCEXCL);
     return std::make_unique<PosixPort>(fd);
+}
+
+std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError& error)
+{
+    return OpenPosixPort(device, error);
 }

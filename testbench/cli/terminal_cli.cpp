@@ -2,44 +2,30 @@
 
 #include "serial/serial_line.h"
 
-#include <csignal>
+#include "testbench/cli/terminal_input.h"
+
 #include <cstdio>
 #include <istream>
 #include <string>
 
-#include <poll.h>
-#include <unistd.h>
-
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
-
 // Input that is there now, without waiting; false once it has ended.
-bool TakeInput(CliStreams& io, std::string& pending)
+bool TakeInput(CliStreams& io, TerminalInput& input, std::string& pending)
 {
     if (io.in) {
         char c;
         while (io.in->get(c)) pending.push_back(c);
         return false;
     }
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0) {
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) return false;   // end of input (or an error: nothing more comes)
-        pending.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
+    return input.Take(pending);
 }
 
 }  // namespace
 
 int RunTerminal(CliStreams& io, const TerminalOptions& options)
 {
-    interrupted = 0;
-    const auto oldHandler = std::signal(SIGINT, OnInterrupt);
+    TerminalInput input;  // Ctrl+C ends the loop below
     SetTxd(0);
     SetDtr(0);
     SetRts(1);
@@ -49,8 +35,8 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     bool inputOpen = true;
     double endAt = 0;
     int column = 0;
-    while (!interrupted && !ComFault()) {
-        if (inputOpen && !TakeInput(io, pending)) {
+    while (!input.Interrupted() && !ComFault()) {
+        if (inputOpen && !TakeInput(io, input, pending)) {
             inputOpen = false;
             endAt = TimeRead() + options.seconds * 1000;
         }
@@ -75,7 +61,6 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     }
     if (options.hex && column) io.out << "\n";
     io.out.flush();
-    std::signal(SIGINT, oldHandler);
     if (ComFault()) {
         io.err << "korvatest: the port failed in the terminal (device gone or I/O error)\n";
         return kExitPortFailed;
