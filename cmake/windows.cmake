@@ -9,9 +9,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_B
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 UNICODE _UNICODE)
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/files/posix_bridge_win32.h")
 
-# Every file the C run time opens is binary: no CR LF translation.
-find_file(KORVA_BINMODE_OBJECT binmode.o PATHS /usr/x86_64-w64-mingw32/lib NO_DEFAULT_PATH REQUIRED)
-link_libraries(${KORVA_BINMODE_OBJECT})
+# Every file the C run time opens is binary: no CR LF translation (mingw's
+# binmode.o is empty in Debian 12).
+add_library(korva_binary_files OBJECT ${CMAKE_SOURCE_DIR}/files/binary_files_win32.cpp)
+link_libraries(korva_binary_files)
 
 # simavr's source tree (apt-get source simavr; scripts/build-windows fetches it).
 file(GLOB korva_simavr_found LIST_DIRECTORIES true ${CMAKE_BINARY_DIR}/simavr-source/simavr-*/simavr)

@@ -31,8 +31,11 @@ target_link_libraries(upload_testsupport PUBLIC korva_isp korva_testsupport korv
 set(korva_discovery_timeout 120)
 
 #   korva_qt_free_test(NAME SOURCES... LIBS ... [POSIX_ONLY cases...])
-# POSIX_ONLY names the cases (gtest patterns) that need FIFOs, file size
-# limits or termios: not run on Windows.
+# POSIX_ONLY names the cases (gtest patterns) that need what Windows does
+# not have: FIFOs, file size limits, termios, symbolic links (the fake
+# sysfs trees), removing a folder or file that is open, control
+# characters in file names, "/" as the only separator, errno's words.
+# They are not run on Windows.
 function(korva_qt_free_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS;POSIX_ONLY" ${ARGN})
   set(filter)
@@ -51,7 +54,8 @@ endfunction()
 korva_qt_free_test(hex_tests SOURCES hex/hex_reader_test.cpp hex/hex_listing_test.cpp hex/hex_examples_test.cpp
                    LIBS korva_isp korva_hex_testsupport POSIX_ONLY LoadHexFileOpen.APipeIsReadInOnePass)
 korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp korva_testsupport)
-korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport)
+korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport
+                   POSIX_ONLY SerialLine.PortNamesMapToDevices)
 korva_qt_free_test(port_setting_test SOURCES frame/port_setting_test.cpp LIBS korva_frame korva_testsupport
                    POSIX_ONLY Settings.OnlyARegularFileAndOnlyItsFirstBytes)
 korva_qt_free_test(ispprog_actions_test SOURCES ispprog/isp_actions_test.cpp
@@ -70,10 +74,17 @@ korva_qt_free_test(chip_summary_test SOURCES boardwindow/chip_summary_test.cpp L
 korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line_test.cpp
                    board/board_state_test.cpp board/board_firmware_test.cpp board/board_boot_test.cpp
                    board/board_inputs_test.cpp board/board_programs_test.cpp
-                   LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile)
+                   LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
+                   StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
+                   StateTest.OnePortAtATimePerStateFile)
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispFiles.AFailedReadOutHarmsNoFile
-                              KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters)
-korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS korvatest_cli korva_board)
+                              KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
+                              KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
+                              KorvaispFiles.NamesArePrintedEscaped
+                              KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
+korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS korvatest_cli korva_board
+                   POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
+                              KorvatestCliTest.PortsAndAnAdapterByItsDevice)
