@@ -2,9 +2,12 @@
 
 #include "files/win32_text.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -12,6 +15,12 @@ void PrepareCliConsole(int& argc, char**& argv)
 {
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
+    // Bytes as they are, as on Linux: the terminal's raw bytes both ways,
+    // and the same lines (LF) in a file or pipe. The console shows LF as a
+    // line break.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     int n = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
     if (!wide) return;

@@ -55,8 +55,6 @@ run_side linux "$2" "$3"
 run_side windows "$4" "$5"
 failed=0
 for f in $(cd "$work/linux" && ls code.* out.* err.* state.* read1.hex read2.hex chip.txt Korvano.ini); do
-  # Error texts may quote the system's words; everything else must match.
-  case $f in err.*) tr -d '\r' <"$work/windows/$f" >"$work/windows/$f.lf"; mv "$work/windows/$f.lf" "$work/windows/$f" ;; esac
   if ! cmp -s "$work/linux/$f" "$work/windows/$f"; then
     echo "end_to_end: $f differs:" >&2
     diff "$work/linux/$f" "$work/windows/$f" | head -10 >&2
