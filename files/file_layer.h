@@ -48,3 +48,7 @@ void RemoveLeftoverTemps(const std::string& path);
 // The first bytes (at most maxBytes) of a regular file of any size, opened
 // as ReadSmallFile opens it: for a file of which only the start matters.
 bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error);
+
+// The running program's own file (its data folder lies beside or below
+// it); "" when the system does not say.
+std::string ProgramFile();

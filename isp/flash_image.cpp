@@ -246,7 +246,10 @@ HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool nee
     HexLoadResult result;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        result.error = std::strerror(errno);
+        // Windows refuses to open a folder with "permission denied": say what it is.
+        const int e = errno;
+        struct stat what {};
+        result.error = std::strerror(e == EACCES && stat(path.c_str(), &what) == 0 && S_ISDIR(what.st_mode) ? EISDIR : e);
         return result;
     }
     struct stat info {};

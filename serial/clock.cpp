@@ -1,8 +1,6 @@
 #include "serial/clock.h"
 
-#include <cerrno>
 #include <cmath>
-#include <ctime>
 
 void VirtualClock::Advance(double ms)
 {
@@ -24,35 +22,3 @@ void SleepThenSpin(double ms, const std::function<std::int64_t()>& now,
     }
 }
 
-namespace {
-
-std::int64_t MonotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void SleepUntilNs(std::int64_t t)
-{
-    const timespec at{static_cast<time_t>(t / 1000000000), static_cast<long>(t % 1000000000)};
-    // Absolute, so that a signal that interrupts it costs no extra time.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
-
-class MonotonicClock : public Clock {
-public:
-    std::int64_t Ticks() override { return MonotonicNs(); }
-    std::int64_t Frequency() override { return 1000000000; }
-    void Spin(double) override {}
-    void Sleep(double ms) override { SleepThenSpin(ms, MonotonicNs, SleepUntilNs); }
-};
-
-}  // namespace
-
-Clock& RealClock()
-{
-    static MonotonicClock clock;
-    return clock;
-}

@@ -1,4 +1,5 @@
 #include "serial/posix_port.h"
+#include "serial/system_port.h"
 
 #include "files/file_layer.h"
 #include "serial/port_discovery.h"
@@ -207,4 +208,9 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError&
     const std::string driver = TtyDriver(SysRoot(), tty);
     const AdapterKind kind = driver.empty() ? AdapterKind::Unknown : AdapterFromDriver(driver);
     return std::make_unique<PosixPort>(fd, kind, tty);
+}
+
+std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError& error)
+{
+    return OpenPosixPort(device, error);
 }

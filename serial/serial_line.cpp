@@ -1,7 +1,7 @@
 #include "serial/serial_line.h"
 
 #include "serial/com_ports.h"
-#include "serial/posix_port.h"
+#include "serial/system_port.h"
 
 #include <cctype>
 #include <cerrno>
@@ -31,7 +31,7 @@ struct ComContext {
     std::string lastError;
     int lastErrno = 0;
 
-    PortOpener opener;           // empty: the POSIX tty
+    PortOpener opener;           // empty: the platform's real port
     PortOpener virtualOpener;    // empty: no virtual board
     Clock* clock = nullptr;      // null: the real clock
 
@@ -120,7 +120,7 @@ int OpenCom(const std::string& mode)
         else
             error.text = name + ": the virtual board is not available";
     } else {
-        c.port = c.opener ? c.opener(device, error) : OpenPosixPort(device, error);
+        c.port = c.opener ? c.opener(device, error) : OpenSystemPort(device, error);
     }
     int result = 0;
     if (c.port) {

@@ -2,21 +2,14 @@
 
 #include "serial/serial_line.h"
 
+#include "testbench/cli/terminal_input.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <istream>
 #include <string>
 
-#include <poll.h>
-#include <unistd.h>
-
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
 
 // What is read ahead of the chip: input that never ends (</dev/zero) waits
 // in its pipe, not in memory.
@@ -24,33 +17,24 @@ constexpr std::size_t kInputBuffer = 4096;
 
 // Input that is there now, without waiting, as far as the buffer takes it;
 // false once it has ended.
-bool TakeInput(CliStreams& io, std::string& pending)
+bool TakeInput(CliStreams& io, TerminalInput& input, std::string& pending)
 {
-    while (pending.size() < kInputBuffer && !interrupted) {
-        if (io.in) {
-            char c;
+    if (io.in) {
+        char c;
+        while (pending.size() < kInputBuffer && !input.Interrupted()) {
             if (!io.in->get(c)) return false;
             pending.push_back(c);
-            continue;
         }
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) return true;
-        char buffer[256];
-        const std::size_t want = std::min(sizeof buffer, kInputBuffer - pending.size());
-        const ssize_t n = read(STDIN_FILENO, buffer, want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;   // end of input (or an error: nothing more comes)
-        pending.append(buffer, static_cast<std::size_t>(n));
+        return true;
     }
-    return true;
+    return input.Take(pending, kInputBuffer);
 }
 
 }  // namespace
 
 int RunTerminal(CliStreams& io, const TerminalOptions& options)
 {
-    interrupted = 0;
-    const auto oldHandler = std::signal(SIGINT, OnInterrupt);
+    TerminalInput input;  // Ctrl+C ends the loop below
     SetTxd(0);
     SetDtr(0);
     SetRts(1);
@@ -63,8 +47,8 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     // 10 bits a byte, one 20 ms read time-out a round.
     const std::size_t perRound = static_cast<std::size_t>(std::max(1L, options.baud / 10 / 50));
     int column = 0;
-    while (!interrupted && !ComFault()) {
-        if (inputOpen && !TakeInput(io, pending)) inputOpen = false;
+    while (!input.Interrupted() && !ComFault()) {
+        if (inputOpen && !TakeInput(io, input, pending)) inputOpen = false;
         // As the line takes it: a round's bytes once the previous ones have
         // had their time on the line (10 bits a byte).
         const std::size_t now = TimeRead() >= lineFreeAt ? std::min(pending.size(), perRound) : 0;
@@ -91,7 +75,6 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     }
     if (options.hex && column) io.out << "\n";
     io.out.flush();
-    std::signal(SIGINT, oldHandler);
     if (ComFault()) {
         const std::string& why = ComFaultReason();
         io.err << "korvatest: the port failed in the terminal: "

@@ -1,5 +1,6 @@
 #include "testbench/core/install.h"
 
+#include "files/file_layer.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
 #include "serial/serial_line.h"
@@ -131,9 +132,10 @@ InstallOutcome OutcomeOf(const InstallResult& r)
 std::string BootloaderDataFolder()
 {
     if (dataFolderOverride) return *dataFolderOverride;
+    const std::string program = ProgramFile();
+    if (program.empty()) return "";
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "";
+    const std::filesystem::path exe(std::u8string(program.begin(), program.end()));
     const std::filesystem::path folder = (exe.parent_path() / KORVANO_DATA_FROM_BIN).lexically_normal();
     return std::filesystem::is_directory(folder, ec) ? folder.string() : "";
 }

@@ -1,0 +1,62 @@
+#include "files/posix_bridge_win32.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <direct.h>
+#include <windows.h>
+
+extern "C" int flock(int fd, int operation)
+{
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    OVERLAPPED whole{};
+    if (operation & LOCK_UN) {
+        if (UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
+        errno = EINVAL;
+        return -1;
+    }
+    DWORD flags = (operation & LOCK_EX) ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    if (operation & LOCK_NB) flags |= LOCKFILE_FAIL_IMMEDIATELY;
+    if (LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
+    errno = GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : EIO;
+    return -1;
+}
+
+extern "C" int fsync(int fd)
+{
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h != INVALID_HANDLE_VALUE && FlushFileBuffers(h)) return 0;
+    errno = EIO;
+    return -1;
+}
+
+extern "C" int setenv(const char* name, const char* value, int overwrite)
+{
+    if (!overwrite && std::getenv(name)) return 0;
+    return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+extern "C" int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
+
+extern "C" char* mkdtemp(char* pattern)
+{
+    const std::size_t n = std::strlen(pattern);
+    if (n < 6 || std::strcmp(pattern + n - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    static std::mt19937 random{std::random_device{}() ^ GetCurrentProcessId()};
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = n - 6; i < n; ++i) pattern[i] = kChars[random() % (sizeof kChars - 1)];
+        if (_mkdir(pattern) == 0) return pattern;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}

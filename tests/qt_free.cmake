@@ -1,0 +1,90 @@
+# The test programs of the build without Qt (the Windows build runs them
+# as .exe under wine): every area's plain tests. Left out are the windows
+# and what only POSIX systems have (ptys, FIFOs, sysfs trees, the preload
+# library, the shell scripts).
+if(NOT WIN32)
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+add_library(korva_no_real_ports OBJECT support/no_real_ports.cpp)
+link_libraries(korva_no_real_ports)
+if(WIN32)
+  add_compile_options("SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/support/posix_only_win32.h")
+  include_directories(BEFORE SYSTEM support/win32_include)
+  add_library(korva_posix_only STATIC support/posix_only_win32.cpp)
+  link_libraries(korva_posix_only)
+endif()
+
+add_library(korva_testsupport STATIC support/recording_port.cpp)
+target_link_libraries(korva_testsupport PUBLIC korva_serial)
+add_library(korva_isp_testsupport STATIC support/isp_trace.cpp)
+target_link_libraries(korva_isp_testsupport PUBLIC korva_isp korva_testsupport)
+add_library(korva_hex_testsupport STATIC support/hex_fixture.cpp)
+target_link_libraries(korva_hex_testsupport PUBLIC korva_isp)
+add_library(interface_testsupport STATIC interface/fake_board.cpp)
+target_link_libraries(interface_testsupport PUBLIC korva_testsupport)
+add_library(upload_testsupport STATIC upload/boot_stub.cpp)
+target_link_libraries(upload_testsupport PUBLIC korva_isp korva_testsupport korva_hex_testsupport)
+
+# Under wine a program's start takes a few seconds when no wineserver runs.
+set(korva_discovery_timeout 120)
+
+#   korva_qt_free_test(NAME SOURCES... LIBS ... [POSIX_ONLY cases...])
+# POSIX_ONLY names the cases (gtest patterns) that need what Windows does
+# not have: FIFOs, file size limits, termios, symbolic links (the fake
+# sysfs trees), removing a folder or file that is open, control
+# characters in file names, "/" as the only separator, errno's words.
+# They are not run on Windows.
+function(korva_qt_free_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;POSIX_ONLY" ${ARGN})
+  set(filter)
+  if(WIN32 AND arg_POSIX_ONLY)
+    list(JOIN arg_POSIX_ONLY ":" cases)
+    set(filter TEST_FILTER "-${cases}")
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KORVA_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
+                                             KORVANO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${korva_discovery_timeout} ${filter})
+endfunction()
+
+korva_qt_free_test(hex_tests SOURCES hex/hex_reader_test.cpp hex/hex_listing_test.cpp hex/hex_examples_test.cpp
+                   LIBS korva_isp korva_hex_testsupport POSIX_ONLY LoadHexFileOpen.APipeIsReadInOnePass)
+korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp korva_testsupport)
+korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport
+                   POSIX_ONLY SerialLine.PortNamesMapToDevices)
+korva_qt_free_test(port_setting_test SOURCES frame/port_setting_test.cpp LIBS korva_frame korva_testsupport
+                   POSIX_ONLY Settings.OnlyARegularFileAndOnlyItsFirstBytes)
+korva_qt_free_test(ispprog_actions_test SOURCES ispprog/isp_actions_test.cpp
+                   LIBS korvaisp_core korva_isp_testsupport)
+korva_qt_free_test(cores_test SOURCES cores/cores_test.cpp LIBS korvaisp_core korvatest_core korva_testsupport)
+korva_qt_free_test(testbench_install_test SOURCES testbench/install_test.cpp
+                   LIBS korvatest_core korva_isp_testsupport)
+korva_qt_free_test(upload_core_test SOURCES upload/upload_core_test.cpp LIBS korvatest_core upload_testsupport)
+korva_qt_free_test(upload_board_test SOURCES upload/upload_board_test.cpp
+                   LIBS korvatest_core korva_board upload_testsupport)
+korva_qt_free_test(interface_core_test SOURCES interface/board_commands_test.cpp interface/scope_test.cpp
+                   LIBS korvatest_core interface_testsupport)
+korva_qt_free_test(terminal_core_test SOURCES terminal/terminal_core_test.cpp
+                   LIBS korvatest_core korva_testsupport POSIX_ONLY TerminalReopen.EveryListedRateIsAPosixRate)
+korva_qt_free_test(chip_summary_test SOURCES boardwindow/chip_summary_test.cpp LIBS korva_board)
+korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line_test.cpp
+                   board/board_state_test.cpp board/board_firmware_test.cpp board/board_boot_test.cpp
+                   board/board_inputs_test.cpp board/board_programs_test.cpp
+                   LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
+                   StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
+                   StateTest.OnePortAtATimePerStateFile)
+korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
+korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
+                   cli/cli_common_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
+                   POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispFiles.AFailedReadOutHarmsNoFile
+                              KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
+                              KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
+                              KorvaispFiles.NamesArePrintedEscaped
+                              KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
+korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS korvatest_cli korva_board
+                   POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
+                              KorvatestCliTest.PortsAndAnAdapterByItsDevice)

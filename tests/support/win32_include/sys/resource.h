@@ -1,0 +1,1 @@
+// Windows test programs: the limits live in posix_only_win32.h.

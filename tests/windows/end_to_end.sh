@@ -1,0 +1,66 @@
+#!/bin/sh
+# Both tools' main actions on the virtual board, once with the Linux build
+# and once with the Windows build under wine, each in a folder of its own:
+# every step's exit code and output, the board's state file after it and
+# korvaisp's read-outs must be byte-identical; damaged HEX files are
+# refused alike.
+#   end_to_end.sh ROOT LINUX_KORVAISP LINUX_KORVATEST "WIN_KORVAISP" "WIN_KORVATEST"
+set -u
+root=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for n in 1 2 3 4 5 6 7 8 9; do export "KORVANO_COM$n=virtual"; done
+unset KORVANO_BOARD_TRACE KORVANO_BOARD_ADC2 KORVANO_BOARD_ADC3 KORVANO_BOARD_PINS KORVANO_BOARD_UNPLUG_MS \
+  KORVANO_BOARD_SILENT_MS
+
+# The steps: jumper, tool, arguments.
+steps() {
+  cat <<'STEPS'
+gnd isp signature
+gnd test install --file VTQT417.hex
+open test calibrate
+open test upload blink.hex
+open test terminal --seconds 1
+gnd isp read read1.hex
+gnd isp erase
+gnd isp program echo.hex
+gnd isp verify echo.hex
+gnd isp read read2.hex
+gnd isp program damaged.hex
+gnd isp program gap.hex
+gnd test upload damaged.hex
+STEPS
+}
+
+run_side() {  # side isp test
+  side=$1 isp=$2 test=$3
+  dir=$work/$side
+  mkdir -p "$dir"
+  cp "$root/examples/bootloader/VTQT417.hex" "$root/examples/blink/blink.hex" "$root/examples/echo/echo.hex" "$dir/"
+  printf ':10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFZZ\r\n:00000001FF\r\n' > "$dir/damaged.hex"
+  printf ':0400000011223344\r\n:00000001FF\r\n' > "$dir/gap.hex"
+  printf 'COM1\r\n' > "$dir/Korvano.ini"
+  i=0
+  steps | while read -r jumper tool args; do
+    i=$((i + 1))
+    case $tool in isp) program=$isp ;; *) program=$test ;; esac
+    # shellcheck disable=SC2086
+    (cd "$dir" && KORVANO_BOARD_RESET=$jumper KORVANO_BOARD_STATE=chip.txt $program $args </dev/null \
+      >"out.$i" 2>"err.$i"; echo "$?" >"code.$i")
+    cp "$dir/chip.txt" "$dir/state.$i" 2>/dev/null || : >"$dir/state.$i"
+  done
+}
+
+run_side linux "$2" "$3"
+run_side windows "$4" "$5"
+failed=0
+for f in $(cd "$work/linux" && ls code.* out.* err.* state.* read1.hex read2.hex chip.txt Korvano.ini); do
+  if ! cmp -s "$work/linux/$f" "$work/windows/$f"; then
+    echo "end_to_end: $f differs:" >&2
+    diff "$work/linux/$f" "$work/windows/$f" | head -10 >&2
+    failed=1
+  fi
+done
+n=$(steps | wc -l)
+[ $failed = 0 ] && echo "end_to_end: $n steps, exit codes, outputs, state files and read-outs identical (Linux, Windows under wine)"
+exit $failed
