@@ -200,3 +200,28 @@ std::string ProgramFile()
         name.resize(name.size() * 2);
     }
 }
+
+bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
+{
+    text.clear();
+    HANDLE h = OpenRegularFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING, error);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    text.resize(maxBytes);
+    std::size_t done = 0;
+    while (done < maxBytes) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(maxBytes - done, 1 << 20));
+        if (!ReadFile(h, text.data() + done, want, &got, nullptr)) {
+            SetFileError(error, path, GetLastError());
+            CloseHandle(h);
+            text.clear();
+            return false;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    CloseHandle(h);
+    text.resize(done);
+    return true;
+}

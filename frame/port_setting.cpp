@@ -5,8 +5,8 @@
 #include "serial/serial_line.h"
 
 #include <cerrno>
+#include <filesystem>
 
-#include <sys/stat.h>
 
 int PortNumber = 1;
 
@@ -43,8 +43,11 @@ bool WritePortSetting()
 {
     // A FIFO, device or socket under the name is left alone; a link is
     // replaced by the file, its target never written.
-    struct stat st {};
-    if (::lstat(kSettingsFile, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(kSettingsFile, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+        !std::filesystem::is_symlink(st))
+        return false;
     std::string error;
     return ReplaceFile(kSettingsFile, "COM" + std::to_string(PortNumber) + "\r\n", FileReplace::Always, error);
 }

@@ -76,7 +76,8 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
                    board/board_inputs_test.cpp board/board_programs_test.cpp
                    LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
                    StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
-                   StateTest.OnePortAtATimePerStateFile)
+                   StateTest.OnePortAtATimePerStateFile StateTest.TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile
+                   StateTest.ATraceFileThatCannotBeWrittenIsReportedOnce)
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
@@ -85,6 +86,6 @@ korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped
                               KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
-korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS korvatest_cli korva_board
+korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
                               KorvatestCliTest.PortsAndAnAdapterByItsDevice)

@@ -338,7 +338,7 @@ TEST_F(StateTest, TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile)
     WriteFile(hex, kept);
     WriteFile((dir / "target.txt").string(), "kept\n");
     std::filesystem::create_symlink(dir / "target.txt", dir / "link.txt");
-    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").string().c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string trace;
