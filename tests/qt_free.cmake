@@ -33,8 +33,9 @@ set(korva_discovery_timeout 120)
 #   korva_qt_free_test(NAME SOURCES... LIBS ... [POSIX_ONLY cases...])
 # POSIX_ONLY names the cases (gtest patterns) that need what Windows does
 # not have: FIFOs, file size limits, termios, symbolic links (the fake
-# sysfs trees), removing a folder or file that is open, control
-# characters in file names, "/" as the only separator, errno's words.
+# sysfs trees), removing a folder or file that is open, SIGINT raised
+# in-process (Ctrl+C comes through the console there), control characters
+# in file names, "/" as the only separator, errno's words.
 # They are not run on Windows.
 function(korva_qt_free_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS;POSIX_ONLY" ${ARGN})
@@ -57,7 +58,8 @@ korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp ko
 korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport
                    POSIX_ONLY SerialLine.PortNamesMapToDevices)
 korva_qt_free_test(port_setting_test SOURCES frame/port_setting_test.cpp LIBS korva_frame korva_testsupport
-                   POSIX_ONLY Settings.OnlyARegularFileAndOnlyItsFirstBytes)
+                   POSIX_ONLY Settings.OnlyARegularFileAndOnlyItsFirstBytes
+                   Settings.APlantedLinkIsNeverWrittenThrough)
 korva_qt_free_test(ispprog_actions_test SOURCES ispprog/isp_actions_test.cpp
                    LIBS korvaisp_core korva_isp_testsupport)
 korva_qt_free_test(cores_test SOURCES cores/cores_test.cpp LIBS korvaisp_core korvatest_core korva_testsupport)
@@ -88,4 +90,5 @@ korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_
                               KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
 korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
+                              TerminalOnEcho.EndlessInputIsStreamedAndCtrlCEndsIt
                               KorvatestCliTest.PortsAndAnAdapterByItsDevice)
