@@ -3,7 +3,11 @@
 # and once with the Windows build under wine, each in a folder of its own:
 # every step's exit code and output, the board's state file after it and
 # korvaisp's read-outs must be byte-identical; damaged HEX files are
-# refused alike.
+# refused alike. One exception: the calibration runs in real time, and
+# where the chip's polling loop catches each byte's edges (one count more
+# or less) may move OSCCAL by a step, as on a real chip. The OSCCAL byte
+# kept in EEPROM (byte 63) may therefore differ by one step; the state
+# files are compared without it and without their check line.
 #   end_to_end.sh ROOT LINUX_KORVAISP LINUX_KORVATEST "WIN_KORVAISP" "WIN_KORVATEST"
 set -u
 root=$1
@@ -53,8 +57,24 @@ run_side() {  # side isp test
 
 run_side linux "$2" "$3"
 run_side windows "$4" "$5"
+# A state file without EEPROM byte 63 and the check line.
+masked() {
+  awk '/^eeprom$/ { e = NR } e && NR == e + 2 { sub(/..$/, "..") } !/^check / { print }' "$1"
+}
+osccal() {
+  awk '/^eeprom$/ { e = NR } e && NR == e + 2 { print substr($0, length($0) - 1) }' "$1"
+}
 failed=0
-for f in $(cd "$work/linux" && ls code.* out.* err.* state.* read1.hex read2.hex chip.txt Korvano.ini); do
+for f in $(cd "$work/linux" && ls state.* chip.txt); do
+  a=$(osccal "$work/linux/$f") b=$(osccal "$work/windows/$f")
+  if [ "$a" != "$b" ] && [ $(( 0x${a:-0} - 0x${b:-0} )) -ne 1 ] && [ $(( 0x${b:-0} - 0x${a:-0} )) -ne 1 ]; then
+    echo "end_to_end: $f: OSCCAL $a (Linux) and $b (Windows) differ by more than one step" >&2
+    failed=1
+  fi
+  masked "$work/linux/$f" >"$work/linux/$f.masked"
+  masked "$work/windows/$f" >"$work/windows/$f.masked"
+done
+for f in $(cd "$work/linux" && ls code.* out.* err.* state.*.masked read1.hex read2.hex chip.txt.masked Korvano.ini); do
   if ! cmp -s "$work/linux/$f" "$work/windows/$f"; then
     echo "end_to_end: $f differs:" >&2
     diff "$work/linux/$f" "$work/windows/$f" | head -10 >&2
