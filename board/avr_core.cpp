@@ -1,5 +1,6 @@
 #include "board/avr_core.h"
 
+#include "board/core_layout.h"
 #include "board/int0.h"
 #include "board/tiny13_layout.h"
 #include "board/timer0.h"
@@ -19,15 +20,17 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-// Data addresses of the ATtiny13's registers.
+// Data addresses of the registers, the same on the ATtiny13 and the
+// ATtiny25/45/85 (timer0's: the ATtiny13's, for our own timer0).
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOcr0a = Timer0::kOcr0a, kOcr0b = Timer0::kOcr0b, kTccr0a = Timer0::kTccr0a;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
-constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E;
+constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E, kEearh = 0x3F;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
 constexpr std::uint8_t kPinMask = 0x1F;   // PB0..PB4
@@ -35,7 +38,8 @@ constexpr std::uint8_t kDriven = 0x1D;    // levels applied from outside: all bu
 
 avr_cycle_count_t NoTimer(avr_t*, avr_cycle_count_t, void*) { return 0; }
 
-// Instructions of the larger AVR cores that the ATtiny13 (AVR25) lacks:
+// Instructions of the larger AVR cores that the ATtiny13 and ATtiny25/45/85
+// (AVR25) lack:
 // the multiplications, JMP/CALL, ELPM, EIJMP/EICALL.
 bool Lacking(std::uint16_t op)
 {
@@ -47,6 +51,13 @@ bool Lacking(std::uint16_t op)
 }
 
 void IgnoreWrite(avr_t* avr, avr_io_addr_t addr, uint8_t, void*) { avr->data[addr] = 0; }
+
+// Room for every 16-bit address: simavr does not bound all of a wild
+// program's data writes (a stack pointer set anywhere, ST through X) nor
+// LPM's reads; on the chip they wrap or go nowhere. The 0x100 beyond: an
+// access at the top address reads a few bytes past it (a word, or an
+// instruction's second word, at 0xFFFF).
+constexpr std::size_t kRoom = 0x10000 + 0x100;
 void NoSleep(avr_t*, avr_cycle_count_t) {}
 
 }  // namespace
@@ -56,16 +67,22 @@ struct AvrCore::Glue {
     AvrCore* core = nullptr;
     bool selfProgramming = false;
     double hz = 0;
-    std::array<std::uint8_t, kFlashPageSize> buffer{};
+    int flashBytes = kFlashSize;
+    int pageBytes = kFlashPageSize;
+    int eepromBytes = kEepromSize;
+    std::uint8_t osccalMask = 0x7F;
+    std::vector<std::uint8_t> buffer;
     avr_io_read_t pinRead = nullptr;
     void* pinParam = nullptr;
     // Words holding an instruction the chip lacks (checked before each
     // instruction; built from the flash, again after each SPM write).
-    std::array<bool, kFlashSize / 2> lacking{};
+    std::vector<bool> lacking;
     void MapLacking()
     {
-        for (int w = 0; w < kFlashSize / 2; ++w)
-            lacking[w] = Lacking(static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8));
+        lacking.assign(static_cast<std::size_t>(flashBytes / 2), false);
+        for (int w = 0; w < flashBytes / 2; ++w)
+            lacking[static_cast<std::size_t>(w)] =
+                Lacking(static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8));
     }
     // A register the board watches was written: the previous writer runs,
     // then the run loop tells the owner.
@@ -100,20 +117,20 @@ struct AvrCore::Glue {
         avr->data[kSpmcsr] = 0;   // the operation ends (the CPU waits for it)
         if (!(control & kSpmen) || !selfProgramming) return;
         const int z = avr->data[30] | avr->data[31] << 8;
-        const int page = (z & (kFlashSize - 1)) & ~(kFlashPageSize - 1);
+        const int page = (z & (flashBytes - 1)) & ~(pageBytes - 1);
         if (control & kCtpb) {
-            buffer.fill(0xFF);
+            std::fill(buffer.begin(), buffer.end(), 0xFF);
         } else if (control & (kPgers | kPgwrt)) {
-            for (int i = 0; i < kFlashPageSize; ++i) {
+            for (int i = 0; i < pageBytes; ++i) {
                 std::uint8_t& cell = avr->flash[page + i];
-                cell = (control & kPgers) ? 0xFF : static_cast<std::uint8_t>(cell & buffer[i]);
+                cell = (control & kPgers) ? 0xFF : static_cast<std::uint8_t>(cell & buffer[static_cast<std::size_t>(i)]);
             }
-            if (control & kPgwrt) buffer.fill(0xFF);
+            if (control & kPgwrt) std::fill(buffer.begin(), buffer.end(), 0xFF);
             MapLacking();
             avr->cycle += static_cast<avr_cycle_count_t>(std::llround(kSpmMs * hz / 1000.0));
             if (core->onPageWrite) core->onPageWrite(page, (control & kPgers) != 0);
         } else {
-            const int at = z & (kFlashPageSize - 2);
+            const auto at = static_cast<std::size_t>(z & (pageBytes - 2));
             buffer[at] = avr->data[0];
             buffer[at + 1] = avr->data[1];
         }
@@ -133,11 +150,12 @@ struct AvrCore::Glue {
         return v;
     }
 
-    // OSCCAL has seven bits; bit 7 reads 0.
+    // The ATtiny13's OSCCAL has seven bits (bit 7 reads 0); others eight.
     static void WriteOsccal(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
-        avr->data[addr] = static_cast<std::uint8_t>(v & 0x7F);
-        static_cast<Glue*>(param)->changed = true;
+        auto* self = static_cast<Glue*>(param);
+        avr->data[addr] = static_cast<std::uint8_t>(v & self->osccalMask);
+        self->changed = true;
     }
 
     // CLKPR: CLKPCE alone opens four cycles in which CLKPS may be written
@@ -181,7 +199,8 @@ struct AvrCore::Glue {
             self->eempeUntil = avr->cycle + 4;
         }
         std::uint8_t* ee = const_cast<std::uint8_t*>(self->core->Eeprom());
-        const int at = avr->data[kEearl] & (kEepromSize - 1);
+        const int address = self->eepromBytes > 256 ? avr->data[kEearh] << 8 | avr->data[kEearl] : avr->data[kEearl];
+        const int at = address & (self->eepromBytes - 1);
         if ((v & kEepe) && armed && !busy && ee) {
             const int mode = (next & kEepm) >> 4;
             if (mode != 3) {
@@ -200,7 +219,7 @@ struct AvrCore::Glue {
             avr_cycle_timer_cancel(avr, &Glue::EepromDone, self);
             avr_cycle_timer_register(avr, self->eepromBusyUntil - avr->cycle, &Glue::EepromDone, self);
         }
-        if (!(next & kEerie)) avr_clear_interrupt(avr, &Tiny13(avr).eeprom.ready);
+        if (!(next & kEerie)) avr_clear_interrupt(avr, &EepromOf(avr).ready);
         self->EepromReady(avr);
     }
     // EE_RDY: interrupts again and again while EERIE is set and no write
@@ -213,7 +232,7 @@ struct AvrCore::Glue {
     void EepromReady(avr_t* avr)
     {
         if ((avr->data[kEecr] & kEerie) && avr->cycle >= eepromBusyUntil)
-            avr_raise_interrupt(avr, &Tiny13(avr).eeprom.ready);
+            avr_raise_interrupt(avr, &EepromOf(avr).ready);
     }
     static void EepromReturn(avr_irq_t*, uint32_t value, void* param)
     {
@@ -243,54 +262,84 @@ struct AvrCore::Glue {
 AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::uint8_t mcusr)
     : glue_(std::make_unique<Glue>())
 {
-    avr_ = avr_make_mcu_by_name("attiny13");
-    if (!avr_) return;
-    avr_init(avr_);
-    // Room for every 16-bit address: simavr does not bound all of a wild
-    // program's data writes (a stack pointer set anywhere, ST through X)
-    // nor LPM's reads; on the chip they wrap or go nowhere.
-    auto* data = static_cast<std::uint8_t*>(std::calloc(0x10000 + 0x100, 1));
-    auto* flash = static_cast<std::uint8_t*>(std::malloc(0x10000 + 0x100));
-    if (!data || !flash) {
-        std::free(data);
-        std::free(flash);
-        avr_terminate(avr_);
-        avr_ = nullptr;
-        return;
-    }
-    std::memcpy(data, avr_->data, avr_->ramend + 1);
-    std::free(avr_->data);
-    avr_->data = data;
-    std::memset(flash, 0xFF, 0x10000 + 0x100);
-    std::free(avr_->flash);
-    avr_->flash = flash;
+    const Part& part = memory.GetPart();
+    const CoreLayout& layout = LayoutOf(part);
+    if (!MakeCore(part)) return;
     avr_->frequency = static_cast<uint32_t>(std::lround(hz));
     avr_->log = 0;
     avr_->sleep = NoSleep;   // sleeping skips cycles, never wall time
     avr_->vcc = avr_->avcc = 5100;
-    std::memcpy(avr_->flash, memory.flash.data(), kFlashSize);
+    std::memcpy(avr_->flash, memory.flash.data(), memory.flash.size());
     avr_eeprom_desc_t ee{};
     ee.ee = const_cast<std::uint8_t*>(memory.eeprom.data());
     ee.offset = 0;
-    ee.size = kEepromSize;
+    ee.size = static_cast<uint32_t>(memory.eeprom.size());
     avr_ioctl(avr_, AVR_IOCTL_EEPROM_SET, &ee);
-    avr_->data[kOsccal] = static_cast<std::uint8_t>(osccal & 0x7F);
+    glue_->osccalMask = static_cast<std::uint8_t>((1 << layout.osccalBits) - 1);
+    avr_->data[kOsccal] = static_cast<std::uint8_t>(osccal & glue_->osccalMask);
     avr_->data[kMcusr] = mcusr;
     // CLKPR after reset: divide by 8 while CKDIV8 is programmed.
-    avr_->data[kClkpr] = (memory.fuseLow & 0x10) ? 0 : 3;
-    // The stack pointer has 8 bits (there is no SPH): it wraps at 0 as on
-    // the chip, and what it writes beyond the SRAM goes nowhere.
+    const Fuses fuses = memory.FuseValues();
+    avr_->data[kClkpr] = Programmed(part, "CKDIV8", fuses) ? 3 : 0;
+    // What a wild stack pointer or store writes beyond the SRAM goes
+    // nowhere (kRoom); on the ATtiny13 the stack pointer has 8 bits (there
+    // is no SPH): it wraps at 0 as on the chip.
     avr_->ramend = 0xFFFF;
-    avr_->data[kSph] = 0;
+    if (!layout.stackPointerHigh) avr_->data[kSph] = 0;
 
     glue_->core = this;
     glue_->hz = hz;
-    glue_->selfProgramming = (memory.fuseHigh & 0x10) == 0;   // SELFPRGEN programmed
-    glue_->buffer.fill(0xFF);
+    glue_->flashBytes = part.flashBytes;
+    glue_->pageBytes = part.flashPageBytes;
+    glue_->eepromBytes = part.eepromBytes;
+    glue_->selfProgramming = Programmed(part, "SELFPRGEN", fuses);
+    glue_->buffer.assign(static_cast<std::size_t>(part.flashPageBytes), 0xFF);
     glue_->io.kind = "korva-spm";
     glue_->io.ioctl = &Glue::Ioctl;
-    avr_register_io(avr_, &glue_->io);
+    avr_register_io(avr_, &glue_->io);   // first in simavr's list: it answers SPM
+    HookRegisters(layout);
+    if (layout.ownPeripherals) AddPeripherals(Programmed(part, "WDTON", fuses));
+    WatchRegisters(layout);
+    glue_->MapLacking();
 
+    if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
+        avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
+    avr_irq_register_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
+
+    avr_ioport_external_t ext{};
+    ext.name = 'B';
+    ext.mask = kDriven;
+    ext.value = 0;
+    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+    lastOsccal_ = osccal;
+}
+
+bool AvrCore::MakeCore(const Part& part)
+{
+    avr_ = avr_make_mcu_by_name(std::string(part.simavrCore).c_str());
+    if (!avr_) return false;
+    avr_init(avr_);
+    auto* data = static_cast<std::uint8_t*>(std::calloc(kRoom, 1));
+    auto* flash = static_cast<std::uint8_t*>(std::malloc(kRoom));
+    if (!data || !flash) {
+        std::free(data);
+        std::free(flash);
+        avr_terminate(avr_);
+        std::free(avr_);
+        avr_ = nullptr;
+        return false;
+    }
+    std::memcpy(data, avr_->data, avr_->ramend + 1);
+    std::free(avr_->data);
+    avr_->data = data;
+    std::memset(flash, 0xFF, kRoom);
+    std::free(avr_->flash);
+    avr_->flash = flash;
+    return true;
+}
+
+void AvrCore::HookRegisters(const CoreLayout& layout)
+{
     const avr_io_addr_t pin = AVR_DATA_TO_IO(kPinb);
     glue_->pinRead = avr_->io[pin].r.c;
     glue_->pinParam = avr_->io[pin].r.param;
@@ -308,39 +357,38 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     hook(kOsccal, &Glue::WriteOsccal, nullptr);
     hook(kClkpr, &Glue::WriteClkpr, &Glue::ReadClkpr);
     hook(kEecr, &Glue::WriteEecr, &Glue::ReadEecr);
-    hook(kSph, &IgnoreWrite, nullptr);
-    timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
-    int0_ = std::make_unique<Int0>(avr_);
-    avr_irq_register_notify(Tiny13(avr_).eeprom.ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
-    watchdog_ = std::make_unique<Watchdog>(
-        avr_, (memory.fuseLow & 0x20) == 0, [g = glue_.get()] { return g->hz; }, [this] {
-            watchdogReset_ = true;
-            reclocked_ = true;   // ends RunUntil
-        });
+    if (!layout.stackPointerHigh) hook(kSph, &IgnoreWrite, nullptr);
+}
+
+void AvrCore::WatchRegisters(const CoreLayout& layout)
+{
+    // After our peripherals took theirs: the watch calls the writer before.
+    // Timer0's registers are watched where our own timer0 serves them.
     const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a, kOcr0b};
-    for (std::size_t i = 0; i < std::size(watched); ++i) {
+    const std::size_t count = layout.ownPeripherals ? std::size(watched) : 3;
+    for (std::size_t i = 0; i < count; ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
         glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
         avr_->io[io].w.c = &Glue::WriteWatched;
         avr_->io[io].w.param = &glue_->chained[i];
     }
-    glue_->MapLacking();
+}
 
-    if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
-        avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
-
-    avr_ioport_external_t ext{};
-    ext.name = 'B';
-    ext.mask = kDriven;
-    ext.value = 0;
-    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
-    lastOsccal_ = osccal;
+void AvrCore::AddPeripherals(bool watchdogAlwaysOn)
+{
+    timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
+    int0_ = std::make_unique<Int0>(avr_);
+    watchdog_ = std::make_unique<Watchdog>(
+        avr_, watchdogAlwaysOn, [g = glue_.get()] { return g->hz; }, [this] {
+            watchdogReset_ = true;
+            reclocked_ = true;   // ends RunUntil
+        });
 }
 
 AvrCore::~AvrCore()
 {
     if (!avr_) return;
-    avr_irq_unregister_notify(Tiny13(avr_).eeprom.ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
+    avr_irq_unregister_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
     avr_cycle_timer_cancel(avr_, &Glue::EepromDone, glue_.get());
     int0_.reset();
     timer_.reset();
@@ -367,15 +415,15 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     bool alive = true;
     while (avr_->cycle < cycle) {
         if (avr_->state == cpu_Running) {
-            // A return or jump beyond the flash: the chip's 9-bit program
-            // counter wraps (simavr would stop).
-            avr_->pc &= kFlashSize - 1;
+            // A return or jump beyond the flash: the chip's program counter
+            // (9 bits on the ATtiny13) wraps (simavr would stop).
+            avr_->pc &= static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
             if (glue_->lacking[avr_->pc >> 1]) [[unlikely]] {
                 // Not executed: the chip has no such instruction.
                 const std::uint16_t op =
                     static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
                 if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
-                avr_->pc = (avr_->pc + 2) & (kFlashSize - 1);
+                avr_->pc = (avr_->pc + 2) & static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
                 avr_->cycle += 1;
                 continue;
             }
@@ -396,8 +444,8 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             // Power-down (SM 10) and ADC noise reduction (SM 01) stop timer0.
             asleep_ = !asleep_;
             const int mode = (avr_->data[kMcucr] >> 3) & 3;
-            if (asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
-            if (!asleep_) timer_->Resume(avr_->cycle);
+            if (timer_ && asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
+            if (timer_ && !asleep_) timer_->Resume(avr_->cycle);
         }
         if (glue_->changed) [[unlikely]] {
             // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
@@ -446,7 +494,7 @@ std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
 bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
 std::uint8_t AvrCore::Osccal() const { return avr_ ? avr_->data[kOsccal] : 0; }
-std::uint8_t AvrCore::Ocr0a() const { return avr_ ? avr_->data[kOcr0a] : 0; }
+std::uint8_t AvrCore::Ocr0a() const { return avr_ && timer_ ? avr_->data[kOcr0a] : 0; }
 
 bool AvrCore::PwmOnPb0() const { return timer_ && timer_->Pwm(0); }
 
@@ -483,7 +531,7 @@ const std::uint8_t* AvrCore::Eeprom() const
     if (!avr_) return nullptr;
     avr_eeprom_desc_t ee{};
     ee.offset = 0;
-    ee.size = kEepromSize;
+    ee.size = static_cast<uint32_t>(glue_->eepromBytes);
     avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &ee);   // simavr answers -1 either way
     return ee.ee;
 }

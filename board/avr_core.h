@@ -1,12 +1,13 @@
-// The ATtiny13 that executes its flash: simavr's attiny13 core, with what
-// that core lacks added here beside it: self-programming by SPM (page
+// The chip that executes its flash: simavr's core for its part, with what
+// the ATtiny13's core lacks added here beside it (on the ATtiny25/45/85
+// simavr's own timer0, INT0 and watchdog stay, board/core_layout.h): self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
 // written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
 // levels driven from outside that the program's pull-ups cannot override,
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
-// seven bits, MCUSR's reset flags, an 8-bit stack pointer that wraps, and
-// the larger cores' instructions left unexecuted. Time is counted in the core's cycles; the owner maps them to
-// milliseconds.
+// seven bits (ATtiny13), MCUSR's reset flags, an 8-bit stack pointer that
+// wraps (ATtiny13), and the larger cores' instructions left unexecuted.
+// Time is counted in the core's cycles; the owner maps them to milliseconds.
 #pragma once
 
 #include "board/chip.h"
@@ -17,6 +18,7 @@
 #include <string>
 
 struct avr_t;
+struct CoreLayout;
 class Timer0;
 class Int0;
 class Watchdog;
@@ -53,7 +55,7 @@ public:
     // CLKPR's prescaler written in its timed sequence: the clock is now the
     // oscillator's divided by 2^division.
     std::function<void(int division)> onClockDivision;
-    // An instruction the ATtiny13 does not have, skipped (byte address).
+    // An instruction the chip does not have, skipped (byte address).
     std::function<void(std::uint16_t pc, std::uint16_t opcode)> onLacking;
     // A page erased or written by SPM (byte address of the page).
     std::function<void(int address, bool erase)> onPageWrite;
@@ -86,13 +88,18 @@ public:
     bool Oc0aLevel() const;
 
     const std::uint8_t* Flash() const;
-    // The EEPROM's 64 bytes, or null.
+    // The EEPROM's bytes (as many as the part has), or null.
     const std::uint8_t* Eeprom() const;
 
     // simavr's callbacks.
     struct Glue;
 
 private:
+    bool MakeCore(const Part& part);
+    void HookRegisters(const CoreLayout& layout);
+    void AddPeripherals(bool watchdogAlwaysOn);
+    void WatchRegisters(const CoreLayout& layout);
+
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
     std::unique_ptr<Timer0> timer_;

@@ -61,7 +61,7 @@ BoardNs BoardPort::NextDelivery()
     return t;
 }
 
-PortStatus BoardPort::Alive()
+PortStatus BoardPort::Fault()
 {
     if (board_.Alive(id_)) return Kept();
     reason_ = "virtual board: unplugged";
@@ -75,7 +75,7 @@ PortStatus BoardPort::Kept()
 
 PortStatus BoardPort::Configure(long baud)
 {
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     if (baud <= 0) return EINVAL;
     baud_ = baud;
     board_.SetPcBaud(baud);
@@ -89,7 +89,7 @@ void BoardPort::SetTimeouts(int readMs, int)
 
 PortStatus BoardPort::Write(std::uint8_t value)
 {
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     board_.ByteFromPc(value, baud_);
     return Kept();
 }
@@ -97,7 +97,7 @@ PortStatus BoardPort::Write(std::uint8_t value)
 PortStatus BoardPort::Read(int& byte)
 {
     byte = -1;
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     // Wait for the next byte or the whole read time-out, waking at each
     // event of the running program (it may send meanwhile).
     const BoardNs deadline = board_.Now() + readMs_ * kNsPerMs;
@@ -116,13 +116,13 @@ PortStatus BoardPort::Read(int& byte)
         }
         const BoardNs until = next > now && next < deadline ? next : deadline;
         board_.GetClock().Sleep(NsToMs(until - now));
-        if (const PortStatus dead = Alive()) return dead;
+        if (const PortStatus dead = Fault()) return dead;
     }
 }
 
 PortStatus BoardPort::Purge()
 {
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     board_.PurgeArrived();
     return Kept();
 }
@@ -130,7 +130,7 @@ PortStatus BoardPort::Purge()
 PortStatus BoardPort::InQueue(int& count)
 {
     count = 0;
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     count = Visible();
     return Kept();
 }
@@ -138,7 +138,7 @@ PortStatus BoardPort::InQueue(int& count)
 PortStatus BoardPort::SetDtr(bool on)
 {
     Trips(1);
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     board_.SetDtr(on);
     return Kept();
 }
@@ -146,7 +146,7 @@ PortStatus BoardPort::SetDtr(bool on)
 PortStatus BoardPort::SetRts(bool on)
 {
     Trips(1);
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     board_.SetRts(on);
     return Kept();
 }
@@ -154,7 +154,7 @@ PortStatus BoardPort::SetRts(bool on)
 PortStatus BoardPort::SetBreak(bool on)
 {
     Trips(adapter_.BreakTrips());
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     board_.SetBreak(on);
     return Kept();
 }
@@ -165,14 +165,14 @@ PortStatus BoardPort::GetCts(bool& on)
     if (AdapterStaleCts(adapter_.kind)) {
         // The driver answers from the device's last interrupt report, which
         // carries the level the device had ready at the poll before it.
-        if (const PortStatus dead = Alive()) return dead;
+        if (const PortStatus dead = Fault()) return dead;
         const BoardNs now = board_.Now();
         const BoardNs every = MsToNs(kAdapterReportMs);
         on = board_.CtsAt(openedAt_ + (now - openedAt_) / every * every - every);
         return Kept();
     }
     Trips(1);
-    if (const PortStatus dead = Alive()) return dead;
+    if (const PortStatus dead = Fault()) return dead;
     on = board_.Cts();
     return Kept();
 }
@@ -211,6 +211,22 @@ std::string SharedChipFile(std::string& error)
     return (folder / "virtual-chip").string();
 }
 
+namespace {
+
+// "attiny13, attiny25, attiny45 or attiny85"
+std::string PartIds()
+{
+    std::string text;
+    const auto parts = Parts();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) text += i + 1 == parts.size() ? " or " : ", ";
+        text += parts[i].id;
+    }
+    return text;
+}
+
+}  // namespace
+
 void ConfigureFromEnvironment(VirtualBoard& board)
 {
     const auto env = [](const char* name) -> std::string {
@@ -225,6 +241,14 @@ void ConfigureFromEnvironment(VirtualBoard& board)
     else
         board.RefuseAttach("KORVANO_BOARD_RESET=" + reset + ": use gnd or open");
     std::string error;
+    // The part before the state file: a file must hold the part named.
+    if (const std::string chip = env("KORVANO_BOARD_CHIP"); !chip.empty()) {
+        const Part* part = PartByName(chip);
+        if (part && part->id == chip)
+            board.RequirePart(*part);
+        else
+            board.RefuseAttach("KORVANO_BOARD_CHIP=" + chip + ": use " + PartIds());
+    }
     board.TraceWhenAttached(env("KORVANO_BOARD_TRACE"));
     // Unset: the shared chip both tools keep, as a real chip keeps its flash;
     // set but empty: a chip of this run only.

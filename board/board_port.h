@@ -31,12 +31,11 @@ public:
     AdapterKind Adapter() const override;
     std::string OpenNote() const override;
 
-    long Baud() const { return baud_; }
-
 private:
-    // Non-zero when the board failed under the operation: unplugged, or a
-    // state file save that failed (the operation that caused it fails).
-    PortStatus Alive();
+    // The error code when the board failed under the operation (unplugged,
+    // or a state file save that failed: the operation that caused it
+    // fails); 0 while all is well.
+    PortStatus Fault();
     PortStatus Kept();
     // USB control transfers: the board's clock moves on by n round trips.
     void Trips(int n);
@@ -64,7 +63,8 @@ PortOpener BoardOpener(VirtualBoard& board);
 // no such folder and none can be made.
 std::string SharedChipFile(std::string& error);
 
-// Applies KORVANO_BOARD_RESET (gnd, the default, or open), KORVANO_BOARD_TRACE
+// Applies KORVANO_BOARD_CHIP (attiny13, attiny25, attiny45 or attiny85: the part
+// in the socket), KORVANO_BOARD_RESET (gnd, the default, or open), KORVANO_BOARD_TRACE
 // (a file for the trace), KORVANO_BOARD_STATE (a file keeping the chip; when
 // unset the shared chip above, when set but empty a chip of this run only),
 // KORVANO_BOARD_ADC2 / _ADC3 (analog inputs), KORVANO_BOARD_PINS and the

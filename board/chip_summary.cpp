@@ -1,50 +1,82 @@
 #include "board/chip_summary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-bool Programmed(std::uint8_t fuse, int bit) { return (fuse & (1 << bit)) == 0; }
+// A field's value as its bits: "10" for two bits, "0010" for four.
+std::string Bits(int value, std::uint8_t mask)
+{
+    int width = 0;
+    for (std::uint8_t m = mask; m; m &= static_cast<std::uint8_t>(m - 1)) ++width;
+    std::string text;
+    for (int i = width - 1; i >= 0; --i) text += char('0' + ((value >> i) & 1));
+    return text;
+}
 
-std::string Bits2(int value) { return std::string{char('0' + (value >> 1 & 1)), char('0' + (value & 1))}; }
+// "9,6 MHz", "600 kHz", "16 kHz".
+std::string Frequency(double hz)
+{
+    char text[32];
+    if (hz >= 1e6)
+        std::snprintf(text, sizeof text, "%g MHz", hz / 1e6);
+    else
+        std::snprintf(text, sizeof text, "%g kHz", hz / 1e3);
+    std::string out = text;
+    for (char& c : out)
+        if (c == '.') c = ',';
+    return out;
+}
+
+// A one-bit field in words: "NAME an: ..." (programmed) or "NAME aus: ...".
+std::string OneBit(const Part& part, const Fuses& fuses, const char* name, const char* on, const char* off)
+{
+    const bool programmed = Programmed(part, name, fuses);
+    return std::string(name) + (programmed ? " an: " : " aus: ") + (programmed ? on : off);
+}
 
 }  // namespace
 
-FuseWords DecodeFuses(std::uint8_t low, std::uint8_t high)
+FuseWords DecodeFuses(const Part& part, const Fuses& fuses)
 {
-    struct Source {
-        const char* name;
-        const char* full;     // system clock without CKDIV8
-        const char* divided;  // with CKDIV8
-    };
-    static constexpr Source sources[4] = {
-        {"externer Takt an CLKI", "externer Takt", "externer Takt / 8"},
-        {"4,8 MHz intern", "4,8 MHz", "600 kHz"},
-        {"9,6 MHz intern", "9,6 MHz", "1,2 MHz"},
-        {"128 kHz Watchdog-Oszillator", "128 kHz", "16 kHz"},
-    };
-    const int cksel = low & 0x03;
-    const Source& s = sources[cksel];
-    const bool div8 = Programmed(low, 4);
-
-    static constexpr const char* levels[4] = {"Brown-out bei 4,3 V", "Brown-out bei 2,7 V",
-                                              "Brown-out bei 1,8 V", "Brown-out aus"};
-    const int bod = (high >> 1) & 0x03;
-
     FuseWords w;
-    w.clock = "CKSEL " + Bits2(cksel) + ": " + s.name;
-    w.divider = std::string(div8 ? "CKDIV8 an: Systemtakt " : "CKDIV8 aus: Systemtakt ") +
-                (div8 ? s.divided : s.full);
-    w.brownOut = "BODLEVEL " + Bits2(bod) + ": " + levels[bod];
-    w.selfProgramming = Programmed(high, 4) ? "SELFPRGEN an: Selbstprogrammierung erlaubt"
-                                            : "SELFPRGEN aus: keine Selbstprogrammierung";
-    w.resetPin = Programmed(high, 0) ? "RSTDISBL an: RES ist PB5, kein ISP mehr"
-                                     : "RSTDISBL aus: RES ist der Reset-Pin";
-    w.debugWire = Programmed(high, 3) ? "DWEN an: debugWIRE, kein ISP mehr" : "DWEN aus: kein debugWIRE";
+    const FuseField* ckselField = FindField(part, "CKSEL");
+    const int cksel = FieldValue(part, "CKSEL", fuses);
+    const std::string bits = "CKSEL " + (ckselField ? Bits(cksel, ckselField->mask) : std::string("?"));
+    const bool div8 = Programmed(part, "CKDIV8", fuses);
+    const char* divider = div8 ? "CKDIV8 an: Systemtakt " : "CKDIV8 aus: Systemtakt ";
+    if (const ClockSource* clock = ClockOf(part, fuses)) {
+        w.clock = bits + ": " + std::string(clock->name);
+        w.divider = divider + Frequency(div8 ? clock->hz / 8 : clock->hz);
+    } else if (cksel == 0) {
+        w.clock = bits + ": externer Takt an CLKI";
+        w.divider = divider + std::string(div8 ? "externer Takt / 8" : "externer Takt");
+    } else {
+        w.clock = bits + ": Quarz oder Resonator (auf dem Board keiner)";
+        w.divider = divider + std::string(div8 ? "Quarztakt / 8" : "Quarztakt");
+    }
+    // BODLEVEL counts down from all ones (off): 1,8 V, 2,7 V, 4,3 V; below reserved.
+    static constexpr const char* kLevels[4] = {"Brown-out aus", "Brown-out bei 1,8 V", "Brown-out bei 2,7 V",
+                                               "Brown-out bei 4,3 V"};
+    if (const FuseField* bod = FindField(part, "BODLEVEL")) {
+        const int value = FieldValue(part, "BODLEVEL", fuses);
+        const int all = FieldValue(part, "BODLEVEL", {0xFF, 0xFF, 0xFF});
+        const int below = all - value;
+        w.brownOut = "BODLEVEL " + Bits(value, bod->mask) + ": " + (below < 4 ? kLevels[below] : "reserviert");
+    }
+    w.selfProgramming = OneBit(part, fuses, "SELFPRGEN", "Selbstprogrammierung erlaubt", "keine Selbstprogrammierung");
+    w.resetPin = OneBit(part, fuses, "RSTDISBL", "RES ist PB5, kein ISP mehr", "RES ist der Reset-Pin");
+    w.debugWire = OneBit(part, fuses, "DWEN", "debugWIRE, kein ISP mehr", "kein debugWIRE");
     return w;
 }
 
-PageMap ClassifyPages(const std::array<std::uint8_t, kFlashSize>& flash)
+FuseWords DecodeFuses(std::uint8_t low, std::uint8_t high)
+{
+    return DecodeFuses(Attiny13(), {low, high, 0xFF});
+}
+
+PageMap ClassifyPages(std::span<const std::uint8_t> flash)
 {
     const auto word = [&flash](int w) { return static_cast<std::uint16_t>(flash[2 * w] | flash[2 * w + 1] << 8); };
     const bool bootLayout = word(0) == kJumpToBootloader;
@@ -146,6 +178,18 @@ std::string SignatureWords(const std::array<std::uint8_t, 3>& signature)
     char text[32];
     std::snprintf(text, sizeof text, "%02X %02X %02X", signature[0], signature[1], signature[2]);
     std::string out = text;
-    if (signature == std::array<std::uint8_t, 3>{0x1E, 0x90, 0x07}) out += " (ATtiny13)";
+    if (const Part* part = PartBySignature(signature)) out += " (" + std::string(part->name) + ")";
     return out;
+}
+
+PageMap ClassifyRegions(std::span<const std::uint8_t> flash)
+{
+    const std::size_t each = flash.size() / kFlashPages;
+    PageMap map{};
+    for (std::size_t r = 0; r < kFlashPages; ++r) {
+        const auto region = flash.subspan(r * each, each);
+        const bool erased = std::all_of(region.begin(), region.end(), [](std::uint8_t b) { return b == 0xFF; });
+        map[r] = erased ? PageKind::Erased : PageKind::Program;
+    }
+    return map;
 }

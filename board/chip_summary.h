@@ -7,11 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
-// ATtiny13 fuses. Low: CKSEL1..0 (bits 1..0), SUT (3..2), CKDIV8 (4),
-// WDTON (5), EESAVE (6), SPIEN (7). High: RSTDISBL (0), BODLEVEL1..0
-// (2..1), DWEN (3), SELFPRGEN (4). A bit at 0 is programmed.
+// A part's fuses in words, its bits named by its table row (parts/part.h):
+// the clock CKSEL selects, CKDIV8, BODLEVEL, SELFPRGEN, RSTDISBL, DWEN.
 struct FuseWords {
     std::string clock;            // clock source from CKSEL
     std::string divider;          // CKDIV8 and the system clock it gives
@@ -20,9 +20,10 @@ struct FuseWords {
     std::string resetPin;         // RSTDISBL
     std::string debugWire;        // DWEN
 };
-FuseWords DecodeFuses(std::uint8_t low, std::uint8_t high);
+FuseWords DecodeFuses(const Part& part, const Fuses& fuses);
+FuseWords DecodeFuses(std::uint8_t low, std::uint8_t high);   // an ATtiny13's
 
-constexpr int kFlashPages = kFlashSize / kFlashPageSize;  // 32
+constexpr int kFlashPages = kFlashSize / kFlashPageSize;  // 32, the ATtiny13's
 constexpr int kResetSlotWord = 0x17E;                     // page 23
 constexpr int kBootloaderPage = 24;                       // word 0x180 up
 constexpr std::uint16_t kJumpToBootloader = 0xC17F;       // RJMP 0 -> 0x180
@@ -34,7 +35,10 @@ using PageMap = std::array<PageKind, kFlashPages>;
 // pages from 24 up that hold data are the bootloader, and page 23 is the
 // reset slot when word 0x17E holds data; page 0 counts as bootloader when
 // it holds nothing but that jump. Every other page with data is program.
-PageMap ClassifyPages(const std::array<std::uint8_t, kFlashSize>& flash);
+PageMap ClassifyPages(std::span<const std::uint8_t> flash);   // an ATtiny13's 1 KB
+// Another part's flash in 32 equal regions (4 pages each on an ATtiny85):
+// erased, or program (the bootloader is the ATtiny13's).
+PageMap ClassifyRegions(std::span<const std::uint8_t> flash);
 // One letter per page: '.' erased, 'P' program, 'B' bootloader, 'R' reset slot.
 char PageLetter(PageKind kind);
 std::string PageMapText(const PageMap& map);
@@ -69,5 +73,6 @@ struct ChipStateInputs {
 ChipState StateOf(const ChipStateInputs& in);
 const char* ChipStateWords(ChipState state);
 
-// "1E 90 07 (ATtiny13)"; another signature without the name.
+// "1E 90 07 (ATtiny13)", with the name of the part the signature is; an
+// unknown signature without a name.
 std::string SignatureWords(const std::array<std::uint8_t, 3>& signature);

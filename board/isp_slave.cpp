@@ -16,7 +16,7 @@ std::string Bytes(const std::uint8_t b[4])
 void IspSlave::Reset(BoardNs at)
 {
     resetAt_ = at;
-    clockHz_ = ChipClockHz(chip_.Memory().fuseLow);
+    clockHz_ = chip_.ClockHz();
     // Two cycles, down to the whole ns: a level of that many ns or less
     // lasts no more than two cycles.
     minLevel_ = clockHz_ > 0 ? static_cast<BoardNs>(2e9 / clockHz_) : 0;
@@ -82,11 +82,12 @@ void IspSlave::ByteDone(BoardNs at)
         }
     }
     if (got_ == 3 && enabled_) {
-        op_ = DecodeInstruction(frame_);
-        if (op_ && BeyondMemory(*op_, frame_)) {
+        const Part& part = chip_.GetPart();
+        op_ = DecodeInstruction(part, frame_);
+        if (op_ && BeyondMemory(part, *op_, frame_)) {
             char text[128];
-            std::snprintf(text, sizeof text, "%s: word address %04X beyond the 1 KB flash, wraps around",
-                          op_->name, (frame_[1] << 8) | frame_[2]);
+            std::snprintf(text, sizeof text, "%s: word address %04X beyond the %d KB flash, wraps around",
+                          op_->name, (frame_[1] << 8) | frame_[2], part.flashBytes / 1024);
             trace_.Add(at, TraceKind::Fault, text);
         }
         const Chip::Start start = op_ ? chip_.MayStart(*op_, start_) : Chip::Start::Go;

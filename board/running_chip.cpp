@@ -1,5 +1,8 @@
 #include "board/running_chip.h"
 
+#include "board/core_layout.h"
+#include "board/uart.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,39 +10,49 @@
 
 namespace {
 
-// The RC oscillator at an OSCCAL value: linear from 0x00 to 0x7F over the
-// data sheet's range (0x7F twice as fast as 0x00: 0x00 gives 50-100 % of
-// the nominal clock, 0x3F 75-150 %, 0x7F 100-200 %), exact at the factory
-// byte of that clock. The 128 kHz oscillator is not trimmed.
+// Where an OSCCAL value puts the RC oscillator, in steps. From 0x00 to 0x7F
+// linear over the data sheet's range (0x7F twice as fast as 0x00: 0x00
+// gives 50-100 % of the nominal clock, 0x3F 75-150 %, 0x7F 100-200 %).
+// An 8-bit OSCCAL (ATtiny25/45/85) has a second, overlapping range from
+// 0x80 to 0xFF, also doubling, that starts at 1.5 times the first's lowest
+// clock (0x80 lies at about 0x40's clock): a model of the data sheet's
+// curves, not measured on a chip.
+double OsccalSteps(int osccal)
+{
+    return osccal < 0x80 ? 127.0 + osccal : 1.5 * (127.0 + (osccal - 0x80));
+}
+
+// The oscillator at an OSCCAL value, exact at the factory byte of that
+// clock. The 128 kHz oscillator is not trimmed.
 double TrimmedHz(double nominal, int osccal, int factory)
 {
-    return nominal * (127.0 + (osccal & 0x7F)) / (127.0 + (factory & 0x7F));
+    return nominal * OsccalSteps(osccal) / OsccalSteps(factory);
 }
 
 }  // namespace
 
-BoardNs StartupTime(std::uint8_t fuseLow)
+BoardNs RunningChip::StartupNs() const
 {
-    switch ((fuseLow >> 2) & 0x03) {
-    case 0: return 0;
-    case 1: return 4 * kNsPerMs;
-    default: return 64 * kNsPerMs;
-    }
+    const ChipMemory& mem = board_.GetChip().Memory();
+    return MsToNs(StartUpMs(mem.GetPart(), mem.FuseValues()));
 }
 
 void RunningChip::Start(BoardNs at)
 {
     Stop(at);
-    const std::uint8_t low = board_.GetChip().Memory().fuseLow;
-    nominalHz_ = ChipClockHz(low | 0x10);   // the oscillator; CLKPR divides it
+    const ChipMemory& mem = board_.GetChip().Memory();
+    const ClockSource* clock = ClockOf(mem.GetPart(), mem.FuseValues());
+    nominalHz_ = clock ? clock->hz : 0;   // the oscillator; CLKPR divides it
     if (nominalHz_ == 0) {
-        char t[96];
-        std::snprintf(t, sizeof t, "no clock: low fuse %02X selects an external clock, nothing runs", low);
+        const bool external = FieldValue(mem.GetPart(), "CKSEL", mem.FuseValues()) == 0;
+        char t[112];
+        std::snprintf(t, sizeof t, "no clock: low fuse %02X selects %s, nothing runs", mem.fuseLow,
+                      external ? "an external clock" : "a crystal");
         board_.GetTrace().Add(at, TraceKind::Fault, t);
         return;
     }
     starting_ = true;
-    startAt_ = at + StartupTime(low);
+    startAt_ = at + StartupNs();
     now_ = at;
 }
 
@@ -66,12 +79,18 @@ void RunningChip::Begin(BoardNs at)
 {
     starting_ = false;
     const ChipMemory& mem = board_.GetChip().Memory();
-    // At reset the chip loads the 9.6 MHz calibration byte, whatever the
-    // clock (a program at 4.8 MHz loads that clock's byte itself).
-    const std::uint8_t loaded = mem.calibration[0];
-    factoryOsccal_ = (mem.fuseLow & 0x03) == 1 ? mem.calibration[1] : mem.calibration[0];
-    trimmed_ = (mem.fuseLow & 0x03) != 3;
-    division_ = (mem.fuseLow & 0x10) ? 0 : 3;
+    const Part& part = mem.GetPart();
+    const Fuses fuses = mem.FuseValues();
+    const ClockSource* clock = ClockOf(part, fuses);
+    osccalBits_ = LayoutOf(part).osccalBits;
+    const int mask = (1 << osccalBits_) - 1;
+    // At reset the chip loads its first calibration byte (the ATtiny13's
+    // 9.6 MHz one), whatever the clock (a program at 4.8 MHz loads that
+    // clock's byte itself).
+    const std::uint8_t loaded = static_cast<std::uint8_t>(mem.calibration[0] & mask);
+    trimmed_ = clock && clock->calibration >= 0;
+    factoryOsccal_ = static_cast<std::uint8_t>(mem.calibration[trimmed_ ? clock->calibration : 0] & mask);
+    division_ = Programmed(part, "CKDIV8", fuses) ? 3 : 0;
     osccal_ = loaded;
     hz_ = ClockNow();
     if (std::all_of(mem.flash.begin(), mem.flash.end(), [](std::uint8_t b) { return b == 0xFF; })) {
@@ -88,13 +107,23 @@ void RunningChip::Begin(BoardNs at)
     core_ = std::make_unique<AvrCore>(mem, loaded, static_cast<double>(hz_), mcusr);
     if (!core_->Ok()) {
         core_.reset();
-        board_.GetTrace().Add(at, TraceKind::Fault, "the simulated ATtiny13 could not be created");
+        board_.GetTrace().Add(at, TraceKind::Fault, "the simulated " + std::string(part.name) + " could not be created");
         return;
     }
     base_ = at;
     baseCycle_ = 0;
     now_ = at;
     rxFrom_ = at;
+    WireCore();
+    char t[96];
+    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)",
+                  static_cast<double>(hz_) / 1e6, mem.fuseLow, loaded);
+    Event(at, t);
+}
+
+// The core's callbacks, and the pins' levels from the board.
+void RunningChip::WireCore()
+{
     core_->onPortChange = [this] { OnPort(); };
     core_->onOsccal = [this](std::uint8_t osccal) {
         osccal_ = osccal;
@@ -107,7 +136,8 @@ void RunningChip::Begin(BoardNs at)
     core_->onLacking = [this](std::uint16_t pc, std::uint16_t op) {
         if (!lackingSeen_.insert(pc).second) return;
         char t[112];
-        std::snprintf(t, sizeof t, "instruction %04X at 0x%04X does not exist on the ATtiny13: not executed", op, pc);
+        std::snprintf(t, sizeof t, "instruction %04X at 0x%04X does not exist on the %s: not executed", op, pc,
+                      std::string(board_.GetChip().GetPart().name).c_str());
         board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     };
     core_->onPageWrite = [this](int address, bool erase) { OnPage(address, erase); };
@@ -127,10 +157,6 @@ void RunningChip::Begin(BoardNs at)
     core_->SetInput(2, pb2_);
     levels_ = 0xFF;   // no level yet: the first look is traced
     OnPort();
-    char t[96];
-    std::snprintf(t, sizeof t, "run from 0x0000 at %.3f MHz (low fuse %02X, OSCCAL %02X)",
-                  static_cast<double>(hz_) / 1e6, mem.fuseLow, loaded);
-    Event(at, t);
 }
 
 std::int64_t RunningChip::ClockNow() const
@@ -227,9 +253,10 @@ void RunningChip::OnPage(int address, bool erase)
 {
     const BoardNs at = TimeAt(core_->Cycle());
     ChipMemory& mem = board_.GetChip().Memory();
-    std::memcpy(mem.flash.data() + address, core_->Flash() + address, kFlashPageSize);
+    const int pageBytes = mem.GetPart().flashPageBytes;
+    std::memcpy(mem.flash.data() + address, core_->Flash() + address, static_cast<std::size_t>(pageBytes));
     char t[80];
-    std::snprintf(t, sizeof t, "spm page %d (address %04X) %s", address / kFlashPageSize, address,
+    std::snprintf(t, sizeof t, "spm page %d (address %04X) %s", address / pageBytes, address,
                   erase ? "erased" : "written");
     Event(at, t);
     if (board_.GetChip().onChange) board_.GetChip().onChange();
@@ -239,12 +266,12 @@ void RunningChip::SyncEeprom()
 {
     const std::uint8_t* ee = core_->Eeprom();
     ChipMemory& mem = board_.GetChip().Memory();
-    if (!ee || std::memcmp(ee, mem.eeprom.data(), kEepromSize) == 0) return;
+    if (!ee || std::memcmp(ee, mem.eeprom.data(), mem.eeprom.size()) == 0) return;
     const BoardNs at = TimeAt(core_->Cycle());
-    for (int i = 0; i < kEepromSize; ++i) {
+    for (std::size_t i = 0; i < mem.eeprom.size(); ++i) {
         if (ee[i] == mem.eeprom[i]) continue;
         char t[48];
-        std::snprintf(t, sizeof t, "eeprom %02X := %02X", i, ee[i]);
+        std::snprintf(t, sizeof t, "eeprom %02zX := %02X", i, ee[i]);
         Event(at, t);
         mem.eeprom[i] = ee[i];
     }
@@ -326,7 +353,7 @@ void RunningChip::WatchdogRestart()
     const BoardNs at = TimeAt(core_->Cycle());
     lastMcusr_ = static_cast<std::uint8_t>(core_->Mcusr() | AvrCore::kWdrf);
     SyncEeprom();
-    const BoardNs timeout = StartupTime(board_.GetChip().Memory().fuseLow);
+    const BoardNs timeout = StartupNs();
     char t[96];
     std::snprintf(t, sizeof t, "watchdog reset: the program starts again after %.0f ms", NsToMs(timeout));
     Event(at, t);

@@ -1,7 +1,7 @@
 // The chip with RES open and the supply on: it executes its flash from the
 // reset vector (board/avr_core.h) once the start-up time of its SUT fuse
 // bits has passed, at the clock CKSEL and CKDIV8 select, trimmed by OSCCAL
-// (one step = 1 % of the clock, exact at the factory byte). The wiring, at
+// (exact at the factory byte). The wiring, at
 // the core's cycles:
 //   PB2 <- TXD: the break, and the PC's bytes at their bit times (space = high)
 //   PB0 <- DTR while PB0 is an input; PB3, PB4 <- the board's switches;
@@ -13,7 +13,7 @@
 #pragma once
 
 #include "board/avr_core.h"
-#include "board/virtual_board.h"
+#include "board/program_side.h"
 
 #include <cstdint>
 #include <deque>
@@ -21,14 +21,11 @@
 #include <set>
 #include <string>
 
-// The chip's start-up time from SUT (its clock: ChipClockHz in chip.h).
-BoardNs StartupTime(std::uint8_t fuseLow);
-
 enum class ChipRun { Off, Starting, Running, Sleeping, Stopped };
 
 class RunningChip : public ProgramSide {
 public:
-    explicit RunningChip(VirtualBoard& board) : board_(board) {}
+    explicit RunningChip(ChipBoard& board) : board_(board) {}
 
     void Start(BoardNs at) override;
     void Stop(BoardNs at) override;
@@ -55,6 +52,8 @@ public:
 
 private:
     void Begin(BoardNs at);
+    void WireCore();
+    BoardNs StartupNs() const;
     void RunTo(BoardNs at);
     BoardNs TimeAt(std::uint64_t cycle) const;
     std::int64_t ClockNow() const;   // from the oscillator, OSCCAL and CLKPR
@@ -69,13 +68,14 @@ private:
     bool Pb1At(BoardNs at) const;
     void Event(BoardNs at, const std::string& text);
 
-    VirtualBoard& board_;
+    ChipBoard& board_;
     std::unique_ptr<AvrCore> core_;
     bool starting_ = false;
     BoardNs startAt_ = -1;
     std::int64_t hz_ = 0;    // the clock now (OSCCAL included), whole Hz
     double nominalHz_ = 0;   // the oscillator at its factory calibration byte
     std::uint8_t factoryOsccal_ = 0;
+    int osccalBits_ = 7;     // 8: bit 7 selects the upper range
     bool trimmed_ = true;    // OSCCAL trims it (not the 128 kHz oscillator)
     int osccal_ = 0;
     int division_ = 0;       // CLKPR: the clock is the oscillator / 2^division_

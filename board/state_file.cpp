@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,20 +81,41 @@ bool ParseBytes(std::string_view line, std::string_view key, std::uint8_t* out, 
 
 std::string FormatState(const ChipMemory& m)
 {
+    const Part& part = m.GetPart();
     std::string s = std::string(kMagic) + "\n";
+    // An ATtiny13's file stays as it always was (older tools read it).
+    if (&part != &Attiny13()) s += "part " + std::string(part.id) + "\n";
     s += "signature " + HexLine(m.signature.data(), 3) + "\n";
     s += "calibration " + HexLine(m.calibration.data(), 2) + "\n";
-    const std::uint8_t fuses[2] = {m.fuseLow, m.fuseHigh};
-    s += "fuses " + HexLine(fuses, 2) + "\n";
+    const std::uint8_t fuses[3] = {m.fuseLow, m.fuseHigh, m.fuseExtended};
+    s += "fuses " + HexLine(fuses, part.fuseBytes) + "\n";
     s += "lock " + HexLine(&m.lock, 1) + "\n";
     s += "flash\n";
-    for (int p = 0; p < kFlashSize / 32; ++p) s += HexLine(&m.flash[32 * p], 32) + "\n";
+    for (std::size_t at = 0; at < m.flash.size(); at += 32) s += HexLine(&m.flash[at], 32) + "\n";
     s += "eeprom\n";
-    for (int p = 0; p < kEepromSize / 32; ++p) s += HexLine(&m.eeprom[32 * p], 32) + "\n";
+    for (std::size_t at = 0; at < m.eeprom.size(); at += 32) s += HexLine(&m.eeprom[at], 32) + "\n";
     char check[32];
     std::snprintf(check, sizeof check, "check %08X\n", Check(s));
     return s + check;
 }
+
+namespace {
+
+// The lines of a state file of that part (with the part line or without).
+std::size_t LinesOf(const Part& part, bool named)
+{
+    return 1 + (named ? 1 : 0) + 4 + 1 + static_cast<std::size_t>(part.flashBytes / 32) + 1 +
+           static_cast<std::size_t>(part.eepromBytes / 32) + 1;
+}
+
+std::size_t MostLines()
+{
+    std::size_t most = 0;
+    for (const Part& p : Parts()) most = std::max(most, LinesOf(p, true));
+    return most;
+}
+
+}  // namespace
 
 StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& why)
 {
@@ -101,11 +123,12 @@ StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& w
     // counts, an empty tail does not.
     std::vector<std::string_view> lines;
     const std::string_view all(text);
+    const std::size_t most = MostLines();
     for (std::size_t at = 0; at < all.size();) {
         const std::size_t nl = all.find('\n', at);
         const std::size_t end = nl == std::string_view::npos ? all.size() : nl;
         lines.push_back(all.substr(at, end - at));
-        if (lines.size() > 64) break;   // far more than a state file has
+        if (lines.size() > most) break;   // more than any state file has
         at = end + 1;
     }
     const auto refuse = [&](const std::string& reason) {
@@ -113,28 +136,36 @@ StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& w
         return StateLoad::Refused;
     };
     if (lines.empty() || lines[0] != kMagic) return refuse("not a board state file");
-    constexpr std::size_t kLines = 1 + 4 + 1 + kFlashSize / 32 + 1 + kEepromSize / 32 + 1;
-    if (lines.size() != kLines) return refuse("damaged (wrong number of lines)");
-    ChipMemory m;
-    std::uint8_t fuses[2];
+    // No part line: an ATtiny13 (every file before the siblings).
+    const Part* part = &Attiny13();
     std::size_t at = 1;
+    const bool named = lines.size() > 1 && lines[1].substr(0, 5) == "part ";
+    if (named) {
+        part = PartByName(lines[1].substr(5));
+        if (!part || part->id != lines[1].substr(5))
+            return refuse("holds an unknown part (" + std::string(lines[1].substr(5)) + ")");
+        ++at;
+    }
+    if (lines.size() != LinesOf(*part, named)) return refuse("damaged (wrong number of lines)");
+    ChipMemory m(*part);
+    std::uint8_t fuses[3] = {0xFF, 0xFF, 0xFF};
     bool ok = ParseBytes(lines[at++], "signature", m.signature.data(), 3) &&
               ParseBytes(lines[at++], "calibration", m.calibration.data(), 2) &&
-              ParseBytes(lines[at++], "fuses", fuses, 2) &&
+              ParseBytes(lines[at++], "fuses", fuses, part->fuseBytes) &&
               ParseBytes(lines[at++], "lock", &m.lock, 1) && lines[at++] == "flash";
-    for (int p = 0; ok && p < kFlashSize / 32; ++p) ok = ParseBytes(lines[at++], "", &m.flash[32 * p], 32);
+    for (std::size_t p = 0; ok && p < m.flash.size(); p += 32) ok = ParseBytes(lines[at++], "", &m.flash[p], 32);
     ok = ok && lines[at++] == "eeprom";
-    for (int p = 0; ok && p < kEepromSize / 32; ++p) ok = ParseBytes(lines[at++], "", &m.eeprom[32 * p], 32);
+    for (std::size_t p = 0; ok && p < m.eeprom.size(); p += 32) ok = ParseBytes(lines[at++], "", &m.eeprom[p], 32);
     if (!ok) return refuse("damaged (line " + std::to_string(at) + ")");
     m.fuseLow = fuses[0];
     m.fuseHigh = fuses[1];
+    m.fuseExtended = fuses[2];
     const std::string again = FormatState(m);
     const std::string_view check = std::string_view(again).substr(again.rfind("check "));
     if (check.substr(0, check.size() - 1) != lines.back()) return refuse("damaged (check sum)");
-    const ChipMemory fresh;
-    if (m.signature != fresh.signature)
-        return refuse("holds a chip with signature " + HexLine(m.signature.data(), 3) +
-                      ", not an ATtiny13 (1E 90 07)");
+    if (m.signature != part->signature)
+        return refuse("holds a chip with signature " + HexLine(m.signature.data(), 3) + ", not an " +
+                      std::string(part->name) + " (" + HexLine(part->signature.data(), 3) + ")");
     memory = m;
     return StateLoad::Loaded;
 }
@@ -155,8 +186,9 @@ StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& er
         error = "board state file " + path + ": not a regular file; left unchanged";
         return StateLoad::Refused;
     }
-    // A state file is about 3.3 KB; read a little more to notice a longer one.
-    std::string text(8192, '\0');
+    // A state file is about 3.3 KB (an ATtiny85's 26 KB); read a little
+    // more to notice a longer one.
+    std::string text(64 * 1024, '\0');
     std::size_t got = 0;
     while (got < text.size()) {
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);

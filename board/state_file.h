@@ -1,13 +1,15 @@
 // The chip's lasting memory in a text file, so that a later run (or
 // another tool) finds what was written:
 //   korvano-board-state 1
+//   part attiny85        (the part's id; no such line: an ATtiny13)
 //   signature 1E 90 07
-//   calibration 52 4A
-//   fuses 6A FF          (low, high)
+//   calibration 52 4A    (unused bytes FF)
+//   fuses 6A FF          (low, high; and extended where the part has one)
 //   lock FF
-//   flash <32 lines of 32 bytes in hex, one page each>
-//   eeprom <2 lines of 32 bytes>
+//   flash <lines of 32 bytes in hex: 32 for an ATtiny13>
+//   eeprom <lines of 32 bytes: 2 for an ATtiny13>
 //   check <8 hex digits over everything above>
+// The memory takes the file's part (the chip in the socket).
 #pragma once
 
 #include "board/chip.h"

@@ -27,3 +27,12 @@ struct Tiny13Layout {
 };
 
 inline Tiny13Layout& Tiny13(avr_t* avr) { return *reinterpret_cast<Tiny13Layout*>(avr); }
+
+// The start every core shares that the board uses: the EEPROM module comes
+// right after the core (ATtiny13 and ATtiny25/45/85 alike), for EE_RDY.
+struct CoreHead {
+    avr_t core;
+    avr_eeprom_t eeprom;
+};
+
+inline avr_eeprom_t& EepromOf(avr_t* avr) { return reinterpret_cast<CoreHead*>(avr)->eeprom; }

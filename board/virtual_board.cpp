@@ -4,14 +4,8 @@
 #include "board/state_file.h"
 #include "files/files_in_use.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 VirtualBoard::VirtualBoard(Clock& clock)
     : clock_(clock), t0_(clock.Ticks()), chip_(trace_), isp_(chip_, trace_)
@@ -32,21 +26,44 @@ BoardNs VirtualBoard::Now() const
     return TicksToNs(clock_.Ticks() - t0_, clock_.Frequency());
 }
 
+void VirtualBoard::RequirePart(const Part& part)
+{
+    requiredPart_ = &part;
+    if (&chip_.GetPart() == &part) return;
+    chip_.Memory() = ChipMemory(part);
+    chip_.Reset();
+}
+
+bool VirtualBoard::PartAllowed(const ChipMemory& memory, std::string& error) const
+{
+    if (!requiredPart_ || &memory.GetPart() == requiredPart_) return true;
+    error = "board state file " + statePath_ + " holds an " + std::string(memory.GetPart().name) +
+            ", but KORVANO_BOARD_CHIP=" + std::string(requiredPart_->id) + " names another chip; left unchanged: " +
+            "set KORVANO_BOARD_CHIP=" + std::string(memory.GetPart().id) +
+            " (or unset it), or name another file in KORVANO_BOARD_STATE";
+    return false;
+}
+
 bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
 {
-    switch (LoadState(path, chip_.Memory(), error)) {
+    ChipMemory loaded = chip_.Memory();
+    StateLoad load = LoadState(path, loaded, error);
+    statePath_ = path;
+    if (load == StateLoad::Loaded && !PartAllowed(loaded, error)) load = StateLoad::Refused;
+    switch (load) {
     case StateLoad::Refused:
+        statePath_.clear();
         RefuseAttach(error);
         trace_.Add(Now(), TraceKind::Fault, error);
         return false;
     case StateLoad::Loaded:
+        chip_.Memory() = loaded;
         trace_.Add(Now(), TraceKind::Note, "chip loaded from " + path);
         break;
     case StateLoad::Missing:
         trace_.Add(Now(), TraceKind::Note, "new chip, kept in " + path);
         break;
     }
-    statePath_ = path;
     chip_.onChange = [this] { SaveChip(); };
     if (attached_ && !LockState(error)) {
         statePath_.clear();
@@ -75,36 +92,7 @@ bool VirtualBoard::TakeStateFault(std::string& why)
 
 bool VirtualBoard::LockState(std::string& error)
 {
-    if (statePath_.empty() || lockFd_ >= 0) return true;
-    const std::string lockPath = statePath_ + ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        // A folder nobody may write in: the file itself cannot be replaced
-        // there either, so it can carry the lock.
-        fd = ::open(statePath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) return true;   // nothing to keep apart
-    }
-    if (fd < 0) {
-        error = "board state file " + statePath_ + ": lock " + lockPath + ": " + std::strerror(errno);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        ::close(fd);
-        error = "board state file " + statePath_ + ": " +
-                (code == EWOULDBLOCK ? std::string("in use by another program (a port on the same board is open)")
-                                     : "lock: " + std::string(std::strerror(code)));
-        return false;
-    }
-    lockFd_ = fd;
-    return true;
-}
-
-void VirtualBoard::UnlockState()
-{
-    if (lockFd_ < 0) return;
-    ::close(lockFd_);   // releases the lock
-    lockFd_ = -1;
+    return statePath_.empty() || lock_.Take(statePath_, error);
 }
 
 bool VirtualBoard::TraceTo(const std::string& path, std::string& error)
@@ -161,7 +149,8 @@ int VirtualBoard::Attach(std::string& error)
     // Another program may have changed the chip while no port was open.
     if (!statePath_.empty()) {
         ChipMemory m = chip_.Memory();
-        const StateLoad load = LoadState(statePath_, m, error);
+        StateLoad load = LoadState(statePath_, m, error);
+        if (load == StateLoad::Loaded && !PartAllowed(m, error)) load = StateLoad::Refused;
         if (load == StateLoad::Refused) {
             UnlockState();
             trace_.Add(now, TraceKind::Fault, error);
@@ -462,7 +451,7 @@ void VirtualBoard::NewChip()
     Settle(now);
     const bool running = powered_ && jumper_ == ResetJumper::Open;
     if (running) program_->Stop(now);
-    chip_.Memory() = ChipMemory{};
+    chip_.Memory() = ChipMemory(chip_.GetPart());
     chip_.Reset();
     if (powered_ && jumper_ == ResetJumper::Gnd) isp_.Reset(now);
     trace_.Add(now, TraceKind::Note, "new chip");

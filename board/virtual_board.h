@@ -12,6 +12,8 @@
 #include "board/chip.h"
 #include "board/inputs.h"
 #include "board/isp_slave.h"
+#include "board/program_side.h"
+#include "board/state_lock.h"
 #include "board/trace.h"
 #include "board/uart.h"
 #include "board/usb_adapter.h"
@@ -24,31 +26,9 @@
 
 enum class ResetJumper { Gnd, Open };
 
-// The chip running a program (RES open, supply on): by default the chip
-// executing its flash (board/running_chip.h). The board calls it at the
-// times of the PC's operations.
-class ProgramSide {
-public:
-    virtual ~ProgramSide() = default;
-    virtual void Start(BoardNs /*at*/) {}   // supply on, or RES released, with RES open
-    virtual void Stop(BoardNs /*at*/) {}    // supply off or RES to GND
-    // A byte from the PC: its start bit left the PC then, at the PC's rate.
-    virtual void ByteFromPc(BoardNs /*at*/, std::uint8_t /*value*/, long /*baud*/) {}
-    virtual void LinesChanged(BoardNs /*at*/) {}
-    virtual bool Pb1(BoardNs /*at*/) { return false; }  // the level it drives on PB1
-    // Catch up to now before the PC's operation is served. Queue bytes for
-    // the PC (QueueToPc) as soon as their arrival time is known, so that a
-    // read can wait for them; do not call the board's PC-side operations.
-    virtual void Advance(BoardNs /*now*/) {}
-    // When something happens next without the PC doing anything (a byte
-    // arrives at the chip, a write ends), so that a read waits for it;
-    // -1 for nothing.
-    virtual BoardNs NextEvent() { return -1; }
-};
-
 class RunningChip;
 
-class VirtualBoard {
+class VirtualBoard : public ChipBoard {
 public:
     explicit VirtualBoard(Clock& clock);
     ~VirtualBoard();
@@ -65,7 +45,13 @@ public:
     // attach and never writes that file. While a port is attached the board
     // holds a lock on the file (PATH.lock): a second board on the same file
     // cannot attach ("in use"), as a real port opened exclusively.
+    // The file holds its part; with a part required (RequirePart) a file
+    // holding another one is refused, nothing in it changed.
     bool UseStateFile(const std::string& path, std::string& error);
+    // The part in the socket (KORVANO_BOARD_CHIP): a fresh chip of it now,
+    // and a state file must hold that part. Without it the board takes the
+    // file's part (a fresh chip: an ATtiny13).
+    void RequirePart(const Part& part);
     // A save that failed since the last call: true once, with why.
     bool TakeStateFault(std::string& why);
     bool TraceTo(const std::string& path, std::string& error);
@@ -102,12 +88,12 @@ public:
     bool CtsAt(BoardNs at);
     void ByteFromPc(std::uint8_t value, long baud);
     void SetPcBaud(long baud) { pcBaud_ = baud; }   // the port's rate
-    long PcBaud() const { return pcBaud_; }
+    long PcBaud() const override { return pcBaud_; }
     // Bytes for the PC with their arrival times (served by Read/InQueue).
     // Sent at a baud rate (0: any), a byte reaches a port at another rate
     // garbled: it is dropped and traced.
-    void QueueToPc(std::uint8_t value, BoardNs arrival, long baud = 0);
-    void DropToPcAfter(BoardNs at);   // the sender stopped then
+    void QueueToPc(std::uint8_t value, BoardNs arrival, long baud = 0) override;
+    void DropToPcAfter(BoardNs at) override;   // the sender stopped then
     // The next arrival or program event, -1 if none (a read waits for it).
     BoardNs NextWake();
     int Arrived();                 // bytes that have arrived by now
@@ -120,8 +106,9 @@ public:
     // its state: the board otherwise catches up at the PC's operations).
     void CatchUp() { Settle(Now()); }
 
-    // "Neuer Chip": a factory-fresh chip in the socket (erased flash and
-    // EEPROM, default fuses, no lock), kept in the state file at once.
+    // "Neuer Chip": a factory-fresh chip of the board's part in the socket
+    // (erased flash and EEPROM, default fuses, no lock), kept in the state
+    // file at once.
     void NewChip();
 
     // The reset jumper (tests, KORVANO_BOARD_RESET, the board window).
@@ -139,18 +126,17 @@ public:
     void SilentAfterOpen(BoardNs after) { silentAfterOpen_ = after; }
     bool Silent(BoardNs at) const { return silentAt_ >= 0 && at >= silentAt_; }
 
-    bool Powered() const { return powered_; }
+    bool Powered() const override { return powered_; }
     // Whether the chip's last start came from the supply (else from RES).
-    bool StartedByPowerOn() const { return startedByPowerOn_; }
-    bool Dtr() const { return dtr_.pc; }
+    bool StartedByPowerOn() const override { return startedByPowerOn_; }
+    bool Dtr() const override { return dtr_.pc; }
     bool Rts() const { return rts_; }
-    bool Break() const { return txd_.pc; }
-    Chip& GetChip() { return chip_; }
+    bool Break() const override { return txd_.pc; }
+    Chip& GetChip() override { return chip_; }
     // What the outside applies to the pins (ADC2, ADC3, PB3, PB4).
-    BoardInputs& Inputs() { return inputs_; }
+    BoardInputs& Inputs() override { return inputs_; }
     const IspSlave& Isp() const { return isp_; }
-    Trace& GetTrace() { return trace_; }
-    const std::string& StatePath() const { return statePath_; }
+    Trace& GetTrace() override { return trace_; }
 
     static constexpr BoardNs kFilter = 20 * kNsPerUs;
 
@@ -169,7 +155,8 @@ private:
     void SaveChip();
     bool OpenPendingTrace(std::string& error);
     bool LockState(std::string& error);
-    void UnlockState();
+    void UnlockState() { lock_.Release(); }
+    bool PartAllowed(const ChipMemory& memory, std::string& error) const;
     void ApplyUnplug(BoardNs at);
     void UpdateCts(BoardNs at);
     void AllLinesOff(BoardNs at);
@@ -202,7 +189,8 @@ private:
     std::string refusal_;
     std::string statePath_;
     std::string stateFault_;   // a failed save not yet reported
-    int lockFd_ = -1;
+    StateLock lock_;
+    const Part* requiredPart_ = nullptr;
     BoardNs unplugAfterOpen_ = -1;
     BoardNs silentAfterOpen_ = -1;
     BoardNs silentAt_ = -1;

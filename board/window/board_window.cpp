@@ -130,7 +130,7 @@ QWidget* BoardWindow::BuildBoardSide()
 
 QWidget* BoardWindow::BuildChipSide()
 {
-    auto* chip = new QGroupBox("Chip (ATtiny13)");
+    auto* chip = ChipBox = new QGroupBox("Chip (ATtiny13)");
     auto* cl = new QGridLayout(chip);
     int row = 0;
     cl->addWidget(new QLabel("Zustand:"), row, 0);
@@ -149,7 +149,8 @@ QWidget* BoardWindow::BuildChipSide()
     FuseText->setObjectName("FuseText");
     cl->addWidget(FuseText, row++, 0, 1, 2);
 
-    cl->addWidget(new QLabel("Flash, 32 Seiten zu 16 Worten:"), row++, 0, 1, 2);
+    FlashTitle = new QLabel("Flash, 32 Seiten zu 16 Worten:");
+    cl->addWidget(FlashTitle, row++, 0, 1, 2);
     auto* map = new QWidget;
     auto* ml = new QGridLayout(map);
     ml->setContentsMargins(0, 0, 0, 0);
@@ -250,8 +251,9 @@ void BoardWindow::RefreshChip()
         case ChipRun::Sleeping: in.running = RunningProgram::Sleeping; break;
         case ChipRun::Stopped: in.running = RunningProgram::Stopped; break;
         case ChipRun::Running:
-            // The bootloader's code lies from 0x300 up.
-            in.running = runner->Pc() >= 0x300 ? RunningProgram::Bootloader : RunningProgram::Unknown;
+            // The bootloader's code lies from 0x300 up (an ATtiny13's).
+            in.running = &mem.GetPart() == &Attiny13() && runner->Pc() >= 0x300 ? RunningProgram::Bootloader
+                                                                               : RunningProgram::Unknown;
             break;
         }
         in.pc = runner->Pc();
@@ -262,9 +264,14 @@ void BoardWindow::RefreshChip()
     if (in.pc >= 0 && (state == ChipState::Running || state == ChipState::Bootloader || state == ChipState::Sleeping))
         words += QString::asprintf(", PC bei 0x%03X", in.pc & ~0x0F);
     Show(ChipStateText, words);
+    const Part& part = mem.GetPart();
+    const QString name = QString::fromUtf8(part.name.data(), static_cast<qsizetype>(part.name.size()));
+    ChipBox->setTitle(QString("Chip (%1)").arg(name));
     Show(Signature, QString::fromStdString(SignatureWords(mem.signature)));
-    Show(FuseBytes, QString::asprintf("low %02X, high %02X", mem.fuseLow, mem.fuseHigh));
-    const FuseWords w = DecodeFuses(mem.fuseLow, mem.fuseHigh);
+    QString fuses = QString::asprintf("low %02X, high %02X", mem.fuseLow, mem.fuseHigh);
+    if (part.fuseBytes > 2) fuses += QString::asprintf(", extended %02X", mem.fuseExtended);
+    Show(FuseBytes, fuses);
+    const FuseWords w = DecodeFuses(part, mem.FuseValues());
     Show(FuseText, QString::fromUtf8((w.clock + "\n" + w.divider + "\n" + w.brownOut + "\n" + w.selfProgramming +
                                       "\n" + w.resetPin + "\n" + w.debugWire)
                                          .c_str()));
@@ -272,14 +279,25 @@ void BoardWindow::RefreshChip()
     const std::string flash(mem.flash.begin(), mem.flash.end());
     if (flash == flashSeen_) return;
     flashSeen_ = flash;
-    const PageMap map = ClassifyPages(mem.flash);
+    // The ATtiny13's 32 pages one by one; another part's flash in 32 regions.
+    const bool tiny13 = &part == &Attiny13();
+    const PageMap map = tiny13 ? ClassifyPages(mem.flash) : ClassifyRegions(mem.flash);
+    const int pagesEach = part.FlashPages() / kFlashPages;
+    FlashTitle->setText(tiny13 ? QString::fromUtf8("Flash, 32 Seiten zu 16 Worten:")
+                               : QString::fromUtf8("Flash, %1 Seiten zu %2 Worten, je %3 in einem Feld:")
+                                     .arg(part.FlashPages())
+                                     .arg(part.PageWords())
+                                     .arg(pagesEach));
+    const int words = part.FlashWords() / kFlashPages;
     for (int p = 0; p < kFlashPages; ++p) {
         ShowStyle(Pages[p], PageStyle(map[p]));
         Pages[p]->setProperty("kind", QString(QChar(PageLetter(map[p]))));
-        Pages[p]->setToolTip(QString::fromUtf8("Seite %1, Worte 0x%2 bis 0x%3: %4")
-                                 .arg(p)
-                                 .arg(p * 16, 3, 16, QChar('0'))
-                                 .arg(p * 16 + 15, 3, 16, QChar('0'))
+        const QString where = tiny13 ? QString::fromUtf8("Seite %1").arg(p)
+                                     : QString::fromUtf8("Seiten %1 bis %2").arg(p * pagesEach).arg((p + 1) * pagesEach - 1);
+        Pages[p]->setToolTip(QString::fromUtf8("%1, Worte 0x%2 bis 0x%3: %4")
+                                 .arg(where)
+                                 .arg(p * words, 3, 16, QChar('0'))
+                                 .arg(p * words + words - 1, 3, 16, QChar('0'))
                                  .arg(QString::fromUtf8(PageWords(map[p]))));
     }
 }

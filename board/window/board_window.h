@@ -43,6 +43,8 @@ public:
     QCheckBox* Unplug = nullptr;
     QLabel* Supply = nullptr;
     std::array<QLabel*, 4> Lines{};          // DTR, TXD, RTS, CTS
+    QGroupBox* ChipBox = nullptr;            // "Chip (ATtiny13)": names the part
+    QLabel* FlashTitle = nullptr;
     QLabel* ChipStateText = nullptr;
     QLabel* Signature = nullptr;
     QLabel* FuseBytes = nullptr;
