@@ -53,6 +53,7 @@ void UseTestEnvironment()
     // they name a file or unset the variable to try the shared chip.
     setenv("XDG_STATE_HOME", (config.Path() + "/state").c_str(), 1);
     setenv("KORVANO_BOARD_STATE", "", 1);
+    unsetenv("KORVANO_BOARD_CHIP");   // the board's ATtiny13 unless a test names a part
     // The command lines speak English here, whatever the caller's locale
     // (LANGUAGE decides first; Qt's number formats do not read it).
     setenv("LANGUAGE", "en", 1);

@@ -1,0 +1,283 @@
+// The parts the socket takes (parts/part.h) on the board: each answers the
+// ISP instructions as its data sheet says, keeps its part in the state file,
+// and the ATtiny25/45/85 run a program built for them at their clock.
+#include "board/state_file.h"
+#include "serial_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+std::string Hex3(const std::array<std::uint8_t, 3>& b)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X", b[0], b[1], b[2]);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(BoardTest, EachPartAnswersItsInstructions)
+{
+    for (const Part& part : Parts()) {
+        SCOPED_TRACE(part.name);
+        const Row fresh(*this);
+        board->RequirePart(part);
+        PowerUp();
+        ASSERT_EQ(Enable(), 0x53);
+        const std::array<std::uint8_t, 3> signature{static_cast<std::uint8_t>(Send(0x30, 0, 0, 0)),
+                                                    static_cast<std::uint8_t>(Send(0x30, 0, 1, 0)),
+                                                    static_cast<std::uint8_t>(Send(0x30, 0, 2, 0))};
+        EXPECT_EQ(Hex3(signature), Hex3(part.signature));
+        EXPECT_EQ(Send(0x38, 0, 0, 0), part.freshCalibration[0]);
+        EXPECT_EQ(Send(0x50, 0, 0, 0), part.freshFuses[0]);
+        EXPECT_EQ(Send(0x58, 8, 0, 0), part.freshFuses[1]);
+
+        // The last page: every address bit the part has.
+        const int base = (part.FlashPages() - 1) * part.PageWords();
+        for (int w = 0; w < part.PageWords(); ++w) {
+            Send(0x40, 0, w, 0x10 + w);
+            Send(0x48, 0, w, 0x80 + w);
+        }
+        Send(0x4C, base >> 8, base & 0xFF, 0);
+        Delay(part.flashWriteMs + 0.1);
+        for (int w = 0; w < part.PageWords(); ++w) {
+            EXPECT_EQ(Send(0x20, (base + w) >> 8, (base + w) & 0xFF, 0), 0x10 + w) << w;
+            EXPECT_EQ(Send(0x28, (base + w) >> 8, (base + w) & 0xFF, 0), 0x80 + w) << w;
+        }
+        const ChipMemory& mem = board->GetChip().Memory();
+        EXPECT_EQ(mem.flash.size(), static_cast<std::size_t>(part.flashBytes));
+        EXPECT_EQ(mem.flash.back(), 0x80 + part.PageWords() - 1);
+        EXPECT_EQ(mem.flash[mem.flash.size() - static_cast<std::size_t>(part.flashPageBytes) - 1], 0xFF);
+
+        // The last EEPROM byte (address bit 8 in the second byte on the ATtiny85).
+        const int last = part.eepromBytes - 1;
+        Send(0xC0, last >> 8, last & 0xFF, 0x5A);
+        Delay(part.eepromWriteMs + 0.1);
+        EXPECT_EQ(Send(0xA0, last >> 8, last & 0xFF, 0), 0x5A);
+        EXPECT_EQ(mem.eeprom.size(), static_cast<std::size_t>(part.eepromBytes));
+        EXPECT_EQ(mem.eeprom.back(), 0x5A);
+        ASSERT_EQ(Faults(), "");
+
+        // The extended fuse where the part has one: SELFPRGEN, the other bits read 1.
+        if (part.fuseBytes == 3) {
+            EXPECT_EQ(Send(0x50, 0x08, 0, 0), 0xFF);
+            Send(0xAC, 0xA4, 0, 0x00);
+            Delay(part.fuseWriteMs + 0.1);
+            EXPECT_EQ(Send(0x50, 0x08, 0, 0), 0xFE);
+            EXPECT_EQ(mem.fuseExtended, 0xFE);
+            EXPECT_EQ(Faults(), "");
+        } else {
+            Send(0x50, 0x08, 0, 0);   // no such instruction on the ATtiny13
+            EXPECT_NE(Faults().find("instruction out of sync: 50 08 00 00"), std::string::npos) << Faults();
+        }
+
+        // The chip erase is self-timed as the table says: an instruction in it is refused.
+        Send(0xAC, 0x80, 0, 0);
+        Send(0xC0, 0, 0, 0x11);
+        char busy[64];
+        std::snprintf(busy, sizeof busy, "ms into a %.1f ms chip erase, not carried out", part.eraseMs);
+        EXPECT_NE(Faults().find(busy), std::string::npos) << Faults();
+    }
+}
+
+namespace {
+
+class PartsStateTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("korva-parts-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        path = (dir / "chip.txt").string();
+        BoardTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BoardTest::TearDown();
+        unsetenv("KORVANO_BOARD_CHIP");
+        setenv("KORVANO_BOARD_STATE", "", 1);
+        std::filesystem::remove_all(dir);
+    }
+    void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    std::string Read()
+    {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // A board configured from the environment with KORVANO_BOARD_CHIP (none:
+    // unset) on the state file; the open error, empty when a port opened.
+    std::string Configured(const char* chip, std::unique_ptr<VirtualBoard>& made)
+    {
+        if (chip)
+            setenv("KORVANO_BOARD_CHIP", chip, 1);
+        else
+            unsetenv("KORVANO_BOARD_CHIP");
+        setenv("KORVANO_BOARD_STATE", path.c_str(), 1);
+        made = std::make_unique<VirtualBoard>(clock);
+        ConfigureFromEnvironment(*made);
+        OpenError error;
+        auto port = BoardOpener(*made)("virtual", error);
+        return port ? std::string() : error.text;
+    }
+    std::filesystem::path dir;
+    std::string path;
+};
+
+}  // namespace
+
+TEST_F(PartsStateTest, EachPartRoundTripsWithItsPartLine)
+{
+    for (const Part& part : Parts()) {
+        SCOPED_TRACE(part.name);
+        ChipMemory m(part);
+        m.flash.back() = 0x12;
+        m.eeprom.back() = 0x34;
+        m.fuseLow = 0x55;
+        if (part.fuseBytes == 3) m.fuseExtended = 0xFE;
+        const std::string text = FormatState(m);
+        // An ATtiny13's file is as it always was: no part line.
+        EXPECT_EQ(text.find("\npart " + std::string(part.id) + "\n") != std::string::npos, &part != &Attiny13());
+        ChipMemory back;
+        std::string why;
+        ASSERT_EQ(ParseState(text, back, why), StateLoad::Loaded) << why;
+        EXPECT_TRUE(back == m);
+        EXPECT_EQ(&back.GetPart(), &part);
+    }
+}
+
+TEST_F(PartsStateTest, AWrongOrUnknownPartIsRefused)
+{
+    ChipMemory t85(*PartByName("attiny85"));
+    t85.signature = {0x1E, 0x90, 0x07};   // an ATtiny13's signature in an ATtiny85's file
+    std::string text = FormatState(t85);
+    ChipMemory m;
+    std::string why;
+    EXPECT_EQ(ParseState(text, m, why), StateLoad::Refused);
+    EXPECT_EQ(why, "holds a chip with signature 1E 90 07, not an ATtiny85 (1E 93 0B)");
+    text = FormatState(ChipMemory(*PartByName("attiny85")));
+    text.replace(text.find("attiny85"), 8, "attiny95");
+    EXPECT_EQ(ParseState(text, m, why), StateLoad::Refused);
+    EXPECT_EQ(why, "holds an unknown part (attiny95)");
+    EXPECT_TRUE(m == ChipMemory());   // untouched
+}
+
+TEST_F(PartsStateTest, KorvanoBoardChipAndTheFilesPart)
+{
+    std::unique_ptr<VirtualBoard> made;
+    // No file: a fresh chip of the part named, saved with its part.
+    EXPECT_EQ(Configured("attiny85", made), "");
+    EXPECT_EQ(made->GetChip().GetPart().name, "ATtiny85");
+    made->NewChip();
+    EXPECT_NE(Read().find("\npart attiny85\n"), std::string::npos);
+    made.reset();
+    // Unset: the file's part is the chip in the socket.
+    EXPECT_EQ(Configured(nullptr, made), "");
+    EXPECT_EQ(made->GetChip().GetPart().name, "ATtiny85");
+    EXPECT_EQ(made->GetChip().Memory(), ChipMemory(*PartByName("attiny85")));
+    made.reset();
+    // Another part named: refused, the file kept as it was.
+    const std::string before = Read();
+    EXPECT_EQ(Configured("attiny13", made),
+              "board state file " + path + " holds an ATtiny85, but KORVANO_BOARD_CHIP=attiny13 names another "
+              "chip; left unchanged: set KORVANO_BOARD_CHIP=attiny85 (or unset it), or name another file in "
+              "KORVANO_BOARD_STATE");
+    EXPECT_EQ(Read(), before);
+    made.reset();
+    // A bad value: the board does not attach, the error names the variable.
+    for (const char* bad : {"attiny84", "ATtiny85", "t85", " attiny85"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Configured(bad, made),
+                  std::string("KORVANO_BOARD_CHIP=") + bad + ": use attiny13, attiny25, attiny45 or attiny85");
+        made.reset();
+    }
+}
+
+TEST_F(PartsStateTest, AnAttiny13FileWithoutPartLineStillLoads)
+{
+    // A file as every earlier version wrote it (no part line).
+    ChipMemory old;
+    old.flash[5] = 0x42;
+    Write(FormatState(old));
+    ASSERT_EQ(Read().find("part "), std::string::npos);
+    std::unique_ptr<VirtualBoard> made;
+    EXPECT_EQ(Configured(nullptr, made), "");
+    EXPECT_TRUE(made->GetChip().Memory() == old);
+    made.reset();
+    EXPECT_EQ(Configured("attiny13", made), "");
+    EXPECT_TRUE(made->GetChip().Memory() == old);
+    made.reset();
+    EXPECT_NE(Configured("attiny45", made).find("holds an ATtiny13, but KORVANO_BOARD_CHIP=attiny45"),
+              std::string::npos);
+}
+
+namespace {
+
+// The ATtiny25/45/85 running tests/chip/toggle85: PB0 toggles every 8000
+// cycles of the clock the fuses select.
+class SiblingRunTest : public SerialTest {
+protected:
+    // PB0's changes on the trace, in board ns.
+    std::vector<BoardNs> Pb0Changes()
+    {
+        std::vector<BoardNs> at;
+        int last = -1;
+        for (const TraceEvent& e : board->GetTrace().Events()) {
+            if (e.kind != TraceKind::Portb) continue;
+            const int pb0 = std::strtol(e.text.c_str(), nullptr, 16) & 1;
+            if (last >= 0 && pb0 != last) at.push_back(e.at);
+            last = pb0;
+        }
+        return at;
+    }
+};
+
+}  // namespace
+
+TEST_F(SiblingRunTest, AProgramForTheAttiny85RunsAtItsClock)
+{
+    struct Case {
+        const char* part;
+        int low;
+        BoardNs every;   // 8000 cycles
+        const char* start;
+    };
+    const Case cases[] = {
+        {"attiny85", 0x62, 8000 * kNsPerUs, "run from 0x0000 at 1.000 MHz (low fuse 62, OSCCAL 62)"},   // fresh: 8 MHz / 8
+        {"attiny85", 0xE2, 1000 * kNsPerUs, "run from 0x0000 at 8.000 MHz (low fuse E2, OSCCAL 62)"},
+        {"attiny85", 0xE1, 500 * kNsPerUs, "run from 0x0000 at 16.000 MHz (low fuse E1, OSCCAL 62)"},   // PLL
+        {"attiny45", 0xE2, 1000 * kNsPerUs, "run from 0x0000 at 8.000 MHz (low fuse E2, OSCCAL 62)"},
+        {"attiny25", 0xE2, 1000 * kNsPerUs, "run from 0x0000 at 8.000 MHz (low fuse E2, OSCCAL 62)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.part << " low fuse " << std::hex << c.low);
+        const Row fresh(*this);
+        const Part& part = *PartByName(c.part);
+        board->RequirePart(part);
+        const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/toggle85.hex", nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        Memory().fuseLow = static_cast<std::uint8_t>(c.low);
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(100);
+        board->CatchUp();
+        EXPECT_NE(ChipTrace().find(c.start), std::string::npos) << ChipTrace();
+        EXPECT_EQ(Memory().eeprom[0], part.freshCalibration[0]);   // OSCCAL at reset
+        EXPECT_EQ(Memory().eeprom.back(), 0xA5);                    // EEARH on the ATtiny85
+        const std::vector<BoardNs> at = Pb0Changes();
+        ASSERT_GE(at.size(), 5u) << board->GetTrace().Text(TraceKind::Portb).substr(0, 500);
+        for (std::size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], c.every) << i;
+        EXPECT_EQ(Faults(), "");
+    }
+}
