@@ -414,20 +414,7 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
     while (avr_->cycle < cycle) {
-        if (avr_->state == cpu_Running) {
-            // A return or jump beyond the flash: the chip's program counter
-            // (9 bits on the ATtiny13) wraps (simavr would stop).
-            avr_->pc &= static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
-            if (glue_->lacking[avr_->pc >> 1]) [[unlikely]] {
-                // Not executed: the chip has no such instruction.
-                const std::uint16_t op =
-                    static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
-                if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
-                avr_->pc = (avr_->pc + 2) & static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
-                avr_->cycle += 1;
-                continue;
-            }
-        }
+        if (avr_->state == cpu_Running && SkippedLacking()) continue;
         const int state = avr_run(avr_);
         if (state == cpu_Done && avr_->sreg[S_I] == 0) {
             // simavr ends a sleep with interrupts off; the chip sleeps on.
@@ -440,13 +427,8 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             alive = false;
             break;
         }
-        if ((avr_->state == cpu_Sleeping) != asleep_) [[unlikely]] {
-            // Power-down (SM 10) and ADC noise reduction (SM 01) stop timer0.
-            asleep_ = !asleep_;
-            const int mode = (avr_->data[kMcucr] >> 3) & 3;
-            if (timer_ && asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
-            if (timer_ && !asleep_) timer_->Resume(avr_->cycle);
-        }
+        if ((avr_->state == cpu_Sleeping) != asleep_) [[unlikely]]
+            SleepChanged();
         if (glue_->changed) [[unlikely]] {
             // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
             glue_->changed = false;
@@ -466,6 +448,31 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     }
     avr_cycle_timer_cancel(avr_, NoTimer, this);
     return alive;
+}
+
+bool AvrCore::SkippedLacking()
+{
+    // A return or jump beyond the flash: the chip's program counter (9 bits
+    // on the ATtiny13) wraps (simavr would stop).
+    const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
+    avr_->pc &= mask;
+    if (!glue_->lacking[avr_->pc >> 1]) [[likely]]
+        return false;
+    // Not executed: the chip has no such instruction.
+    const std::uint16_t op = static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
+    if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
+    avr_->pc = (avr_->pc + 2) & mask;
+    avr_->cycle += 1;
+    return true;
+}
+
+void AvrCore::SleepChanged()
+{
+    // Power-down (SM 10) and ADC noise reduction (SM 01) stop our timer0.
+    asleep_ = !asleep_;
+    const int mode = (avr_->data[kMcucr] >> 3) & 3;
+    if (timer_ && asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
+    if (timer_ && !asleep_) timer_->Resume(avr_->cycle);
 }
 
 void AvrCore::SetInput(int pin, bool level)

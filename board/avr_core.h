@@ -99,6 +99,10 @@ private:
     void HookRegisters(const CoreLayout& layout);
     void AddPeripherals(bool watchdogAlwaysOn);
     void WatchRegisters(const CoreLayout& layout);
+    // Before an instruction: the program counter wrapped into the flash; an
+    // instruction the chip lacks skipped (true).
+    bool SkippedLacking();
+    void SleepChanged();
 
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;

@@ -227,29 +227,25 @@ std::string PartIds()
 
 }  // namespace
 
-void ConfigureFromEnvironment(VirtualBoard& board)
+namespace {
+
+std::string Env(const char* name)
 {
-    const auto env = [](const char* name) -> std::string {
-        const char* v = std::getenv(name);
-        return v ? v : "";
-    };
-    const std::string reset = env("KORVANO_BOARD_RESET");
-    if (reset == "open")
-        board.SetResetJumper(ResetJumper::Open);
-    else if (reset.empty() || reset == "gnd")
-        board.SetResetJumper(ResetJumper::Gnd);
-    else
-        board.RefuseAttach("KORVANO_BOARD_RESET=" + reset + ": use gnd or open");
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// KORVANO_BOARD_CHIP, then KORVANO_BOARD_STATE: a file must hold the part named.
+void ConfigureChip(VirtualBoard& board)
+{
     std::string error;
-    // The part before the state file: a file must hold the part named.
-    if (const std::string chip = env("KORVANO_BOARD_CHIP"); !chip.empty()) {
+    if (const std::string chip = Env("KORVANO_BOARD_CHIP"); !chip.empty()) {
         const Part* part = PartByName(chip);
         if (part && part->id == chip)
             board.RequirePart(*part);
         else
             board.RefuseAttach("KORVANO_BOARD_CHIP=" + chip + ": use " + PartIds());
     }
-    board.TraceWhenAttached(env("KORVANO_BOARD_TRACE"));
     // Unset: the shared chip both tools keep, as a real chip keeps its flash;
     // set but empty: a chip of this run only.
     const char* named = std::getenv("KORVANO_BOARD_STATE");
@@ -258,12 +254,18 @@ void ConfigureFromEnvironment(VirtualBoard& board)
         board.RefuseAttach(error);
     else if (!state.empty())
         board.UseStateFile(state, error);
+}
+
+// The analog inputs, the switches, the adapter and the faults from outside.
+void ConfigureSurroundings(VirtualBoard& board)
+{
+    std::string error;
     const struct {
         const char* name;
         AnalogInput& input;
     } analog[] = {{"KORVANO_BOARD_ADC2", board.Inputs().adc2}, {"KORVANO_BOARD_ADC3", board.Inputs().adc3}};
     for (const auto& a : analog) {
-        if (const std::string v = env(a.name); !v.empty() && !ParseAnalogInput(v, a.input, error))
+        if (const std::string v = Env(a.name); !v.empty() && !ParseAnalogInput(v, a.input, error))
             board.RefuseAttach(std::string(a.name) + "=" + error);
     }
     const struct {
@@ -273,23 +275,39 @@ void ConfigureFromEnvironment(VirtualBoard& board)
                  {"KORVANO_BOARD_SILENT_MS", &VirtualBoard::SilentAfterOpen}};
     for (const auto& a : after) {
         double ms = 0;
-        if (const std::string v = env(a.name); v.empty())
+        if (const std::string v = Env(a.name); v.empty())
             continue;
         else if (ParseMilliseconds(v, ms, error))
             (board.*a.set)(MsToNs(ms));
         else
             board.RefuseAttach(std::string(a.name) + "=" + error);
     }
-    if (const std::string adapter = env("KORVANO_BOARD_ADAPTER"); !adapter.empty()) {
+    if (const std::string adapter = Env("KORVANO_BOARD_ADAPTER"); !adapter.empty()) {
         AdapterModel model;
         if (ParseAdapter(adapter, model, error))
             board.SetAdapter(model);
         else
             board.RefuseAttach("KORVANO_BOARD_ADAPTER=" + error);
     }
-    if (const std::string pins = env("KORVANO_BOARD_PINS");
+    if (const std::string pins = Env("KORVANO_BOARD_PINS");
         !pins.empty() && !ParsePins(pins, board.Inputs().pb3, board.Inputs().pb4, error))
         board.RefuseAttach("KORVANO_BOARD_PINS=" + error);
+}
+
+}  // namespace
+
+void ConfigureFromEnvironment(VirtualBoard& board)
+{
+    const std::string reset = Env("KORVANO_BOARD_RESET");
+    if (reset == "open")
+        board.SetResetJumper(ResetJumper::Open);
+    else if (reset.empty() || reset == "gnd")
+        board.SetResetJumper(ResetJumper::Gnd);
+    else
+        board.RefuseAttach("KORVANO_BOARD_RESET=" + reset + ": use gnd or open");
+    board.TraceWhenAttached(Env("KORVANO_BOARD_TRACE"));
+    ConfigureChip(board);
+    ConfigureSurroundings(board);
 }
 
 namespace {

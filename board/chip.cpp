@@ -154,6 +154,31 @@ void Chip::WriteFuse(FuseByte which, std::uint8_t value)
     fuse = next;
 }
 
+void Chip::WritePage(const std::uint8_t b[3], BoardNs at)
+{
+    // Programming clears bits only; the buffer starts over erased.
+    const Part& part = GetPart();
+    const int base = 2 * (FlashWord(part, b) & ~(part.PageWords() - 1));
+    for (int i = 0; i < part.flashPageBytes; ++i)
+        mem_.flash[static_cast<std::size_t>(base + i)] &= pageBuffer_[static_cast<std::size_t>(i)];
+    std::fill(pageBuffer_.begin(), pageBuffer_.end(), 0xFF);
+    StartWrite(at, part.flashWriteMs, "flash page write");
+    Changed();
+}
+
+void Chip::WriteEepromPage(const std::uint8_t b[3], BoardNs at)
+{
+    // Only the bytes loaded since the last write are written.
+    const Part& part = GetPart();
+    const int base = EepromAddress(part, b) & ~(part.eepromPageBytes - 1);
+    for (int i = 0; i < part.eepromPageBytes; ++i)
+        if (eepromLoaded_ & (1 << i)) mem_.eeprom[static_cast<std::size_t>(base + i)] = eepromBuffer_[i];
+    eepromBuffer_.fill(0xFF);
+    eepromLoaded_ = 0;
+    StartWrite(at, part.eepromWriteMs, "EEPROM write");
+    Changed();
+}
+
 void Chip::Execute(const Instruction& in, const std::uint8_t b[4], BoardNs at)
 {
     const Part& part = GetPart();
@@ -165,7 +190,6 @@ void Chip::Execute(const Instruction& in, const std::uint8_t b[4], BoardNs at)
         return;
     }
     Buffers();
-    const int pageBytes = part.flashPageBytes;
     const int eepromPage = part.eepromPageBytes;
     switch (in.op) {
     case Op::ChipErase:
@@ -180,30 +204,16 @@ void Chip::Execute(const Instruction& in, const std::uint8_t b[4], BoardNs at)
         pageBuffer_[static_cast<std::size_t>(2 * (b[2] & (part.PageWords() - 1)) + (in.op == Op::LoadHigh ? 1 : 0))] =
             b[3];
         break;
-    case Op::WritePage: {
-        // Programming clears bits only; the buffer starts over erased.
-        const int base = 2 * (FlashWord(part, b) & ~(part.PageWords() - 1));
-        for (int i = 0; i < pageBytes; ++i)
-            mem_.flash[static_cast<std::size_t>(base + i)] &= pageBuffer_[static_cast<std::size_t>(i)];
-        std::fill(pageBuffer_.begin(), pageBuffer_.end(), 0xFF);
-        StartWrite(at, part.flashWriteMs, "flash page write");
-        Changed();
+    case Op::WritePage:
+        WritePage(b, at);
         break;
-    }
     case Op::LoadEeprom:
         eepromBuffer_[b[2] & (eepromPage - 1)] = b[3];
         eepromLoaded_ |= static_cast<std::uint8_t>(1 << (b[2] & (eepromPage - 1)));
         break;
-    case Op::WriteEepromPage: {
-        const int base = EepromAddress(part, b) & ~(eepromPage - 1);
-        for (int i = 0; i < eepromPage; ++i)
-            if (eepromLoaded_ & (1 << i)) mem_.eeprom[static_cast<std::size_t>(base + i)] = eepromBuffer_[i];
-        eepromBuffer_.fill(0xFF);
-        eepromLoaded_ = 0;
-        StartWrite(at, part.eepromWriteMs, "EEPROM write");
-        Changed();
+    case Op::WriteEepromPage:
+        WriteEepromPage(b, at);
         break;
-    }
     case Op::WriteEeprom:
         mem_.eeprom[static_cast<std::size_t>(EepromAddress(part, b))] = b[3];  // erase and write: the byte as sent
         StartWrite(at, part.eepromWriteMs, "EEPROM write");

@@ -116,6 +116,8 @@ private:
     void StartWrite(BoardNs at, double ms, const char* what);
     void Changed() { if (onChange) onChange(); }
     void WriteFuse(FuseByte which, std::uint8_t value);
+    void WritePage(const std::uint8_t bytes[3], BoardNs at);
+    void WriteEepromPage(const std::uint8_t bytes[3], BoardNs at);
     void Buffers();
 
     Trace& trace_;

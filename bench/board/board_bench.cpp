@@ -1,5 +1,5 @@
 // How fast the virtual chip executes, and what the board costs a running
-// korvatest. Four figures:
+// korvatest. Five figures:
 //  - blink (its delay loop keeps the CPU busy) and a program that sleeps,
 //    each at 9.6 MHz on the board with the virtual clock, caught up every
 //    16 ms as the board window does: simulated MHz and the multiple of real
@@ -7,7 +7,9 @@
 //  - a program changing PB0 1.6 million times a second with the trace
 //    written to a file: real time kept, the file small (the trace thins);
 //  - korvatest started offscreen on the virtual board with blink in the
-//    chip (state file, RES open) and left idle: its CPU time over wall time.
+//    chip (state file, RES open) and left idle: its CPU time over wall time;
+//  - tests/chip/toggle85 on an ATtiny85 at 16 MHz from its PLL (simavr's
+//    attiny85 core): simulated MHz and the multiple of real time.
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
@@ -139,6 +141,34 @@ void Speed(const char* name, ChipMemory memory, double seconds)
     std::printf("%-22s   in one catch-up: %.2f s CPU, %.1f x real time\n", "", once, seconds / once);
 }
 
+void Attiny85(double seconds)
+{
+    const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/toggle85.hex", nullptr);
+    if (!r.ok) {
+        std::printf("toggle85.hex: %s\n", r.error.c_str());
+        return;
+    }
+    ChipMemory m(*PartByName("attiny85"));
+    std::copy(FlashImage, FlashImage + HighestAddress + 1, m.flash.begin());
+    m.fuseLow = 0xE1;   // 16 MHz PLL, CKDIV8 unprogrammed
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    board.RequirePart(*PartByName("attiny85"));
+    board.GetChip().Memory() = m;
+    board.SetResetJumper(ResetJumper::Open);
+    board.SetRts(true);
+    clock.Advance(100);
+    board.CatchUp();
+    const double cpu0 = CpuSeconds();
+    for (double ms = 0; ms < seconds * 1000; ms += 16) {
+        clock.Advance(16);
+        board.CatchUp();
+    }
+    const double cpu = CpuSeconds() - cpu0;
+    std::printf("%-22s %.0f s simulated at 16 MHz in %.2f s CPU: %.0f simulated MHz, %.1f x real time\n",
+                "ATtiny85 toggle85", seconds, cpu, seconds * 16 / cpu, seconds / cpu);
+}
+
 void Idle(double seconds)
 {
 #ifdef KORVATEST_PATH
@@ -205,5 +235,6 @@ int main(int argc, char** argv)
     Speed("sleeping program", Sleeper(), seconds);
     TracedToggler(seconds);
     Idle(seconds);
+    Attiny85(seconds);
     return 0;
 }

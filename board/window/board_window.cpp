@@ -275,7 +275,12 @@ void BoardWindow::RefreshChip()
     Show(FuseText, QString::fromUtf8((w.clock + "\n" + w.divider + "\n" + w.brownOut + "\n" + w.selfProgramming +
                                       "\n" + w.resetPin + "\n" + w.debugWire)
                                          .c_str()));
+    RefreshPages(mem);
+}
 
+void BoardWindow::RefreshPages(const ChipMemory& mem)
+{
+    const Part& part = mem.GetPart();
     const std::string flash(mem.flash.begin(), mem.flash.end());
     if (flash == flashSeen_) return;
     flashSeen_ = flash;

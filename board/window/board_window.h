@@ -14,6 +14,7 @@
 #include <string>
 
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -23,6 +24,7 @@ class QSlider;
 class QTimer;
 struct AnalogInput;
 class VirtualBoard;
+struct ChipMemory;
 
 class BoardWindow : public QWidget {
     Q_OBJECT
@@ -88,6 +90,7 @@ private:
     void RefreshAnalog();
     void RefreshLines();
     void RefreshChip();
+    void RefreshPages(const ChipMemory& mem);   // the flash map, when the flash changed
     void RefreshTrace();
 
     VirtualBoard& board_;

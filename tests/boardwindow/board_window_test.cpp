@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QSlider>
 #include <QLabel>
 #include <QListWidget>
@@ -173,6 +174,23 @@ TEST_F(BoardWindowTest, ShowsWhatTheChipHolds)
               "DWEN aus: kein debugWIRE");
     EXPECT_EQ(window->Pages[23]->toolTip().toStdString(),
               "Seite 23, Worte 0x170 bis 0x17f: Reset-Sprung des Programms (Wort 0x17E)");
+}
+
+TEST_F(BoardWindowTest, TheChipPanelNamesThePart)
+{
+    board->RequirePart(*PartByName("attiny85"));
+    EXPECT_EQ(Shown("Signature"), "1E 93 0B (ATtiny85)");
+    EXPECT_EQ(Shown("FuseBytes"), "low 62, high DF, extended FF");
+    EXPECT_EQ(Shown("FuseText"),
+              "CKSEL 0010: 8 MHz intern\nCKDIV8 an: Systemtakt 1 MHz\nBODLEVEL 111: Brown-out aus\n"
+              "SELFPRGEN aus: keine Selbstprogrammierung\nRSTDISBL aus: RES ist der Reset-Pin\n"
+              "DWEN aus: kein debugWIRE");
+    EXPECT_EQ(window->ChipBox->title().toStdString(), "Chip (ATtiny85)");
+    // 128 pages of 32 words in 32 fields: the last field holds pages 124 to 127.
+    board->GetChip().Memory().flash.back() = 0x00;
+    EXPECT_EQ(PageLetters(), "...............................P");
+    EXPECT_EQ(window->FlashTitle->text().toStdString(), "Flash, 128 Seiten zu 32 Worten, je 4 in einem Feld:");
+    EXPECT_EQ(window->Pages[31]->toolTip().toStdString(), "Seiten 124 bis 127, Worte 0xf80 bis 0xfff: Programm");
 }
 
 TEST_F(BoardWindowTest, EventsAndFaultsShowFaultsInRed)

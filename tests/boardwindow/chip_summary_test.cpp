@@ -42,6 +42,39 @@ TEST(ChipSummary, FusesInWords)
     }
 }
 
+TEST(ChipSummary, AnotherPartsFusesThroughItsTable)
+{
+    struct Case {
+        const char* part;
+        Fuses fuses;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"attiny85", {0x62, 0xDF, 0xFF},  // a fresh chip
+         "CKSEL 0010: 8 MHz intern|CKDIV8 an: Systemtakt 1 MHz|BODLEVEL 111: Brown-out aus|"
+         "SELFPRGEN aus: keine Selbstprogrammierung|RSTDISBL aus: RES ist der Reset-Pin|DWEN aus: kein debugWIRE"},
+        {"attiny45", {0xE1, 0x5C, 0xFE},
+         "CKSEL 0001: 16 MHz PLL|CKDIV8 aus: Systemtakt 16 MHz|BODLEVEL 100: Brown-out bei 4,3 V|"
+         "SELFPRGEN an: Selbstprogrammierung erlaubt|RSTDISBL aus: RES ist der Reset-Pin|DWEN an: debugWIRE, kein ISP mehr"},
+        {"attiny25", {0x6F, 0x5D, 0xFF},
+         "CKSEL 1111: Quarz oder Resonator (auf dem Board keiner)|CKDIV8 an: Systemtakt Quarztakt / 8|"
+         "BODLEVEL 101: Brown-out bei 2,7 V|SELFPRGEN aus: keine Selbstprogrammierung|"
+         "RSTDISBL an: RES ist PB5, kein ISP mehr|DWEN an: debugWIRE, kein ISP mehr"},
+        {"attiny85", {0x63, 0xDA, 0xFF},
+         "CKSEL 0011: 6,4 MHz (ATtiny15-Modus)|CKDIV8 an: Systemtakt 800 kHz|BODLEVEL 010: reserviert|"
+         "SELFPRGEN aus: keine Selbstprogrammierung|RSTDISBL aus: RES ist der Reset-Pin|DWEN aus: kein debugWIRE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const FuseWords w = DecodeFuses(*PartByName(c.part), c.fuses);
+        EXPECT_EQ(w.clock + "|" + w.divider + "|" + w.brownOut + "|" + w.selfProgramming + "|" + w.resetPin + "|" +
+                      w.debugWire,
+                  c.words);
+    }
+    EXPECT_EQ(SignatureWords({0x1E, 0x93, 0x0B}), "1E 93 0B (ATtiny85)");
+    EXPECT_EQ(SignatureWords({0x1E, 0x91, 0x08}), "1E 91 08 (ATtiny25)");
+}
+
 namespace {
 
 using Flash = std::array<std::uint8_t, kFlashSize>;
@@ -137,5 +170,5 @@ TEST(ChipSummary, ChipState)
                   SupplyWords(true, true),
               "aus|an, über RTS|an, über DTR|an, über RTS und DTR");
     EXPECT_EQ(SignatureWords({0x1E, 0x90, 0x07}), "1E 90 07 (ATtiny13)");
-    EXPECT_EQ(SignatureWords({0x1E, 0x93, 0x0B}), "1E 93 0B");
+    EXPECT_EQ(SignatureWords({0x1E, 0x95, 0x0F}), "1E 95 0F");   // no part of the table: no name
 }

@@ -21,7 +21,7 @@ protected:
         ASSERT_TRUE(ParseAdapter(adapter, model, error)) << error;
         board->SetAdapter(model);
     }
-    std::array<std::uint8_t, 1024>& Flash() { return board->GetChip().Memory().flash; }
+    MemoryBytes& Flash() { return board->GetChip().Memory().flash; }
 };
 
 std::vector<std::uint8_t> Pattern(int n)

@@ -37,7 +37,7 @@ const std::string kEndLine = ":00000001FF\r\n";
 
 class KorvaispCliTest : public CliBoard {
 protected:
-    std::array<std::uint8_t, 1024>& Flash() { return board->GetChip().Memory().flash; }
+    MemoryBytes& Flash() { return board->GetChip().Memory().flash; }
     std::vector<std::uint8_t> FlashCopy() { return {Flash().begin(), Flash().end()}; }
 };
 
