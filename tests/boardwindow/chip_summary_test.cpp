@@ -53,10 +53,10 @@ TEST(ChipSummary, AnotherPartsFusesThroughItsTable)
         {"attiny85", {0x62, 0xDF, 0xFF},  // a fresh chip
          "CKSEL 0010: 8 MHz intern|CKDIV8 an: Systemtakt 1 MHz|BODLEVEL 111: Brown-out aus|"
          "SELFPRGEN aus: keine Selbstprogrammierung|RSTDISBL aus: RES ist der Reset-Pin|DWEN aus: kein debugWIRE"},
-        {"attiny45", {0xE1, 0x5C, 0xFE},
+        {"attiny45", {0xE1, 0x9C, 0xFE},
          "CKSEL 0001: 16 MHz PLL|CKDIV8 aus: Systemtakt 16 MHz|BODLEVEL 100: Brown-out bei 4,3 V|"
          "SELFPRGEN an: Selbstprogrammierung erlaubt|RSTDISBL aus: RES ist der Reset-Pin|DWEN an: debugWIRE, kein ISP mehr"},
-        {"attiny25", {0x6F, 0x5D, 0xFF},
+        {"attiny25", {0x6F, 0x1D, 0xFF},
          "CKSEL 1111: Quarz oder Resonator (auf dem Board keiner)|CKDIV8 an: Systemtakt Quarztakt / 8|"
          "BODLEVEL 101: Brown-out bei 2,7 V|SELFPRGEN aus: keine Selbstprogrammierung|"
          "RSTDISBL an: RES ist PB5, kein ISP mehr|DWEN an: debugWIRE, kein ISP mehr"},
