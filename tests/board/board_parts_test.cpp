@@ -281,3 +281,30 @@ TEST_F(SiblingRunTest, AProgramForTheAttiny85RunsAtItsClock)
         EXPECT_EQ(Faults(), "");
     }
 }
+
+TEST_F(SiblingRunTest, OsccalHasEightBitsInTwoRanges)
+{
+    board->RequirePart(*PartByName("attiny85"));
+    const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/osccal85.hex", nullptr);
+    ASSERT_TRUE(r.ok) << r.error << r.problem;
+    std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+    Memory().fuseLow = 0xE2;   // 8 MHz, factory byte 0x62
+    board->SetResetJumper(ResetJumper::Open);
+    SetRts(1);
+    Delay(200);
+    board->CatchUp();
+    // What OSCCAL read: the factory byte at reset, then every value as written.
+    const int read[] = {0x62, 0x00, 0x7F, 0x80, 0xFF};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Memory().eeprom[static_cast<std::size_t>(i)], read[i]) << i;
+    // The clock relative to 8 MHz at 0x62 (steps 127 + 0x62 = 225): the lower
+    // range 127 .. 254 steps, the upper 1.5 times that, 190.5 .. 381.
+    const double steps[] = {225, 127, 254, 190.5, 381};
+    const std::vector<BoardNs> at = Pb0Changes();
+    ASSERT_EQ(at.size(), 10u) << board->GetTrace().Text(TraceKind::Portb);
+    for (int i = 0; i < 5; ++i) {
+        const double hz = 8e6 * steps[i] / 225;
+        const double ns = static_cast<double>(at[2 * i + 1] - at[2 * i]);
+        EXPECT_NEAR(ns, 80001 / hz * 1e9, 3 / hz * 1e9) << "OSCCAL " << std::hex << read[i];
+    }
+    EXPECT_EQ(Faults(), "");
+}
