@@ -194,6 +194,15 @@ TEST_F(PartsStateTest, KorvanoBoardChipAndTheFilesPart)
               "KORVANO_BOARD_STATE");
     EXPECT_EQ(Read(), before);
     made.reset();
+    // Another program put an ATtiny13 into the file while no port was open:
+    // the next opening on the ATtiny85's board is refused too.
+    EXPECT_EQ(Configured("attiny85", made), "");
+    Write(FormatState(ChipMemory()));
+    OpenError error;
+    EXPECT_EQ(BoardOpener(*made)("virtual", error), nullptr);
+    EXPECT_NE(error.text.find("holds an ATtiny13, but KORVANO_BOARD_CHIP=attiny85"), std::string::npos) << error.text;
+    EXPECT_EQ(made->GetChip().GetPart().name, "ATtiny85");
+    made.reset();
     // A bad value: the board does not attach, the error names the variable.
     for (const char* bad : {"attiny84", "ATtiny85", "t85", " attiny85"}) {
         SCOPED_TRACE(bad);
