@@ -58,6 +58,7 @@ void IgnoreWrite(avr_t* avr, avr_io_addr_t addr, uint8_t, void*) { avr->data[add
 // access at the top address reads a few bytes past it (a word, or an
 // instruction's second word, at 0xFFFF).
 constexpr std::size_t kRoom = 0x10000 + 0x100;
+
 void NoSleep(avr_t*, avr_cycle_count_t) {}
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The chip with RES open and the supply on: it executes its flash from the
 // reset vector (board/avr_core.h) once the start-up time of its SUT fuse
 // bits has passed, at the clock CKSEL and CKDIV8 select, trimmed by OSCCAL
-// (exact at the factory byte). The wiring, at
-// the core's cycles:
+// (exact at the factory byte); all three from its part's table row. The
+// wiring, at the core's cycles:
 //   PB2 <- TXD: the break, and the PC's bytes at their bit times (space = high)
 //   PB0 <- DTR while PB0 is an input; PB3, PB4 <- the board's switches;
 //   ADC2, ADC3 <- the board's analog inputs

@@ -13,8 +13,10 @@ bool StateLock::Take(const std::string& statePath, std::string& error)
     const std::string lockPath = statePath + ".lock";
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A folder nobody may write in: the file itself cannot be replaced
+        // there either, so it can carry the lock.
         fd = ::open(statePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) return true;
+        if (fd < 0 && errno == ENOENT) return true;   // nothing to keep apart
     }
     if (fd < 0) {
         error = "board state file " + statePath + ": lock " + lockPath + ": " + std::strerror(errno);

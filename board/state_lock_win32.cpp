@@ -10,6 +10,7 @@ bool StateLock::Take(const std::string& statePath, std::string& error)
     FileError why;
     HANDLE h = OpenRegularFile(lockPath, GENERIC_READ | GENERIC_WRITE, kShare, OPEN_ALWAYS, why);
     if (h == INVALID_HANDLE_VALUE && why.code == ERROR_ACCESS_DENIED) {
+        // A folder nobody may write in: the file itself carries the lock.
         FileError again;
         h = OpenRegularFile(statePath, GENERIC_READ, kShare, OPEN_EXISTING, again);
         if (h == INVALID_HANDLE_VALUE && (again.code == ERROR_FILE_NOT_FOUND || again.code == ERROR_PATH_NOT_FOUND))
