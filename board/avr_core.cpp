@@ -299,7 +299,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     glue_->io.ioctl = &Glue::Ioctl;
     avr_register_io(avr_, &glue_->io);   // first in simavr's list: it answers SPM
     HookRegisters(layout);
-    if (layout.ownPeripherals) AddPeripherals(Programmed(part, "WDTON", fuses));
+    AddPeripherals(layout, Programmed(part, "WDTON", fuses));
     WatchRegisters(layout);
     glue_->MapLacking();
 
@@ -366,7 +366,7 @@ void AvrCore::WatchRegisters(const CoreLayout& layout)
     // After our peripherals took theirs: the watch calls the writer before.
     // Timer0's registers are watched where our own timer0 serves them.
     const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a, kOcr0b};
-    const std::size_t count = layout.ownPeripherals ? std::size(watched) : 3;
+    const std::size_t count = layout.ownTimer0 ? std::size(watched) : 3;
     for (std::size_t i = 0; i < count; ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
         glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
@@ -375,12 +375,12 @@ void AvrCore::WatchRegisters(const CoreLayout& layout)
     }
 }
 
-void AvrCore::AddPeripherals(bool watchdogAlwaysOn)
+void AvrCore::AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn)
 {
-    timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
-    int0_ = std::make_unique<Int0>(avr_);
+    if (layout.ownTimer0) timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
+    int0_ = std::make_unique<Int0>(avr_, layout.int0Pin);
     watchdog_ = std::make_unique<Watchdog>(
-        avr_, watchdogAlwaysOn, [g = glue_.get()] { return g->hz; }, [this] {
+        avr_, layout.wdtVector, watchdogAlwaysOn, [g = glue_.get()] { return g->hz; }, [this] {
             watchdogReset_ = true;
             reclocked_ = true;   // ends RunUntil
         });

@@ -1,6 +1,6 @@
 // The chip that executes its flash: simavr's core for its part, with what
 // the ATtiny13's core lacks added here beside it (on the ATtiny25/45/85
-// simavr's own timer0, INT0 and watchdog stay, board/core_layout.h): self-programming by SPM (page
+// simavr's own timer0 stays, board/core_layout.h): self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
 // written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
 // levels driven from outside that the program's pull-ups cannot override,
@@ -97,7 +97,7 @@ public:
 private:
     bool MakeCore(const Part& part);
     void HookRegisters(const CoreLayout& layout);
-    void AddPeripherals(bool watchdogAlwaysOn);
+    void AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn);
     void WatchRegisters(const CoreLayout& layout);
     // Before an instruction: the program counter wrapped into the flash; an
     // instruction the chip lacks skipped (true).

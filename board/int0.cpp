@@ -22,7 +22,7 @@ avr_regbit_t Bit(int reg, int bit)
 
 }  // namespace
 
-Int0::Int0(avr_t* avr) : avr_(avr)
+Int0::Int0(avr_t* avr, int pin) : avr_(avr), pin_(pin)
 {
     // simavr's INT0 raises nothing from here on: vector 0 is never raised.
     Tiny13(avr).extint.eint[0].vector.vector = 0;
@@ -31,9 +31,9 @@ Int0::Int0(avr_t* avr) : avr_(avr)
     vector_.raised = Bit(kGifr, kInt0Bit);
     avr_register_vector(avr, &vector_);
     avr_irq_register_notify(vector_.irq + AVR_INT_IRQ_RUNNING, &Int0::OnRunning, this);
-    if (avr_irq_t* pin = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), 1))
-        avr_irq_register_notify(pin, &Int0::OnPin, this);
-    low_ = true;   // PB1 reads low after reset (an input without pull-up)
+    if (avr_irq_t* irq = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('B'), pin_))
+        avr_irq_register_notify(irq, &Int0::OnPin, this);
+    low_ = true;   // the pin reads low after reset (an input without pull-up)
     const avr_io_addr_t mcucr = AVR_DATA_TO_IO(kMcucr);
     mcucrWrite_ = avr->io[mcucr].w.c;
     mcucrParam_ = avr->io[mcucr].w.param;
@@ -45,8 +45,8 @@ Int0::Int0(avr_t* avr) : avr_(avr)
 
 Int0::~Int0()
 {
-    if (avr_irq_t* pin = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 1))
-        avr_irq_unregister_notify(pin, &Int0::OnPin, this);
+    if (avr_irq_t* irq = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin_))
+        avr_irq_unregister_notify(irq, &Int0::OnPin, this);
     avr_free_irq(vector_.irq, AVR_INT_IRQ_COUNT);
 }
 

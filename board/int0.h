@@ -14,7 +14,8 @@ extern "C" {
 
 class Int0 {
 public:
-    explicit Int0(avr_t* avr);
+    // INT0 on PBpin: PB1 on the ATtiny13, PB2 on the ATtiny25/45/85.
+    Int0(avr_t* avr, int pin);
     ~Int0();   // before the core is terminated
     Int0(const Int0&) = delete;
     Int0& operator=(const Int0&) = delete;
@@ -27,6 +28,7 @@ private:
     int Sense() const;
 
     avr_t* avr_;
+    int pin_;
     avr_int_vector_t vector_{};
     bool low_ = false;
     avr_io_write_t mcucrWrite_ = nullptr;

@@ -2,6 +2,10 @@
 // modules its public headers declare, in this order, handed out as its
 // avr_t. Our own peripherals reach simavr's through it to switch them
 // off (a vector number 0 is never raised) or to use their vectors.
+// simavr's ATtiny25/45/85 core (cores/sim_tinyx5.h) begins with the same
+// five modules (core, EEPROM, watchdog, external interrupt, port B): our
+// watchdog and INT0 reach those through this layout there too; its timer0
+// lies elsewhere.
 #pragma once
 
 extern "C" {

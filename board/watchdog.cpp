@@ -12,13 +12,13 @@ int Wdp(std::uint8_t v) { return (v & 7) | ((v & kWdp3) ? 8 : 0); }
 
 }  // namespace
 
-Watchdog::Watchdog(avr_t* avr, bool wdton, std::function<double()> hz, std::function<void()> onReset)
+Watchdog::Watchdog(avr_t* avr, int vector, bool wdton, std::function<double()> hz, std::function<void()> onReset)
     : avr_(avr), wdton_(wdton), hz_(std::move(hz)), onReset_(std::move(onReset))
 {
     // simavr's watchdog neither interrupts nor takes WDR from here on.
     Tiny13(avr).watchdog.watchdog.vector = 0;
     Tiny13(avr).watchdog.io.ioctl = nullptr;
-    vector_.vector = 8;   // WDT
+    vector_.vector = static_cast<std::uint8_t>(vector);   // WDT
     vector_.enable.reg = kWdtcr;
     vector_.enable.bit = 6;
     vector_.enable.mask = 1;

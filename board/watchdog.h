@@ -20,7 +20,8 @@ extern "C" {
 class Watchdog {
 public:
     // hz: the CPU clock now; onReset: a time-out in reset mode.
-    Watchdog(avr_t* avr, bool wdton, std::function<double()> hz, std::function<void()> onReset);
+    // vector: WDT's number (8 on the ATtiny13, 12 on the ATtiny25/45/85).
+    Watchdog(avr_t* avr, int vector, bool wdton, std::function<double()> hz, std::function<void()> onReset);
     ~Watchdog();   // after the core is terminated (its module is in simavr's list)
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;

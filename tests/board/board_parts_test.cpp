@@ -317,3 +317,59 @@ TEST_F(SiblingRunTest, OsccalHasEightBitsInTwoRanges)
     }
     EXPECT_EQ(Faults(), "");
 }
+
+// The watchdog of our own on the ATtiny85 (its vector 12), as on the
+// ATtiny13 (tests/chip/wdt.c, built for the ATtiny85 as wdt85).
+TEST_F(SiblingRunTest, WatchdogInterruptsAndResetsAtItsPeriod)
+{
+    board->RequirePart(*PartByName("attiny85"));
+    const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/wdt85.hex", nullptr);
+    ASSERT_TRUE(r.ok) << r.error << r.problem;
+    std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+    Memory().fuseLow = 0xE2;   // 8 MHz, 64 ms start-up
+    board->SetResetJumper(ResetJumper::Open);
+    SetRts(1);
+    Delay(64 + 120 + 128 + 64 + 40 + 64 + 100);
+    board->CatchUp();
+    const auto ee = [this](int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; };
+    EXPECT_EQ(ee(0), 2);      // three starts
+    EXPECT_EQ(ee(1), 0x01);   // PORF
+    EXPECT_EQ(ee(2), 0x08);   // WDRF
+    EXPECT_EQ(ee(3), 0x08);
+    EXPECT_EQ(ee(8), 6);      // 100 ms of 16 ms periods
+    EXPECT_EQ(ee(9) & 0x08, 0x08);   // WDE held by WDRF
+    EXPECT_EQ(ee(10), 0);
+    std::vector<BoardNs> resets, runs;
+    for (const TraceEvent& e : board->GetTrace().Events()) {
+        if (e.kind != TraceKind::Chip) continue;
+        if (e.text.rfind("watchdog reset", 0) == 0) resets.push_back(e.at);
+        if (e.text.rfind("run from", 0) == 0) runs.push_back(e.at);
+    }
+    const std::vector<BoardNs> pb0 = Pb0Changes();
+    ASSERT_EQ(resets.size(), 2u) << ChipTrace();
+    ASSERT_EQ(runs.size(), 3u) << ChipTrace();
+    ASSERT_FALSE(pb0.empty());
+    EXPECT_NEAR(NsToMs(resets[0] - pb0[0]), 128.0, 0.01);
+    EXPECT_EQ(runs[1] - resets[0], 64 * kNsPerMs);
+    EXPECT_NEAR(NsToMs(resets[1] - runs[1]), 16.0, 0.01);
+    EXPECT_EQ(Faults(), "");
+}
+
+// INT0 of our own on the ATtiny85's PB2 (tests/chip/int0.c, built for the
+// ATtiny85 as int085: the program drives PB2).
+TEST_F(SiblingRunTest, Int0OnPb2LevelRepeatsAndAFlagGivesOneInterrupt)
+{
+    board->RequirePart(*PartByName("attiny85"));
+    const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/int085.hex", nullptr);
+    ASSERT_TRUE(r.ok) << r.error << r.problem;
+    std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+    Memory().fuseLow = 0xE2;
+    board->SetResetJumper(ResetJumper::Open);
+    SetRts(1);
+    Delay(150);
+    board->CatchUp();
+    EXPECT_EQ(Memory().eeprom[0], 10);   // low level: again and again until the handler ends it
+    EXPECT_EQ(Memory().eeprom[1], 1);    // the flag set while INT0 was off: one interrupt
+    EXPECT_EQ(Memory().eeprom[2], 4);    // any change: one per change
+    EXPECT_EQ(Faults(), "");
+}
