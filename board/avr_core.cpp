@@ -25,9 +25,8 @@ extern "C" {
 namespace {
 
 // Data addresses of the registers, the same on the ATtiny13 and the
-// ATtiny25/45/85 (timer0's: the ATtiny13's, for our own timer0).
+// ATtiny25/45/85 (timer0's: board/core_layout.h).
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
-constexpr int kOcr0a = Timer0::kOcr0a, kOcr0b = Timer0::kOcr0b, kTccr0a = Timer0::kTccr0a;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E, kEearh = 0x3F;
@@ -364,10 +363,9 @@ void AvrCore::HookRegisters(const CoreLayout& layout)
 void AvrCore::WatchRegisters(const CoreLayout& layout)
 {
     // After our peripherals took theirs: the watch calls the writer before.
-    // Timer0's registers are watched where our own timer0 serves them.
-    const int watched[] = {kPortb, kDdrb, kPinb, kTccr0a, kOcr0a, kOcr0b};
-    const std::size_t count = layout.ownTimer0 ? std::size(watched) : 3;
-    for (std::size_t i = 0; i < count; ++i) {
+    const Timer0Registers& t = *layout.timer0;
+    const int watched[] = {kPortb, kDdrb, kPinb, t.tccr0a, t.ocr0a, t.ocr0b};
+    for (std::size_t i = 0; i < std::size(watched); ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
         glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
         avr_->io[io].w.c = &Glue::WriteWatched;
@@ -377,7 +375,7 @@ void AvrCore::WatchRegisters(const CoreLayout& layout)
 
 void AvrCore::AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn)
 {
-    if (layout.ownTimer0) timer_ = std::make_unique<Timer0>(avr_, [g = glue_.get()] { g->changed = true; });
+    timer_ = std::make_unique<Timer0>(avr_, *layout.timer0, [g = glue_.get()] { g->changed = true; });
     int0_ = std::make_unique<Int0>(avr_, layout.int0Pin);
     watchdog_ = std::make_unique<Watchdog>(
         avr_, layout.wdtVector, watchdogAlwaysOn, [g = glue_.get()] { return g->hz; }, [this] {
@@ -502,7 +500,7 @@ std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
 bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
 std::uint8_t AvrCore::Osccal() const { return avr_ ? avr_->data[kOsccal] : 0; }
-std::uint8_t AvrCore::Ocr0a() const { return avr_ && timer_ ? avr_->data[kOcr0a] : 0; }
+std::uint8_t AvrCore::Ocr0a() const { return avr_ && timer_ ? avr_->data[timer_->Registers().ocr0a] : 0; }
 
 bool AvrCore::PwmOnPb0() const { return timer_ && timer_->Pwm(0); }
 

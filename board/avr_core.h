@@ -1,6 +1,6 @@
 // The chip that executes its flash: simavr's core for its part, with what
-// the ATtiny13's core lacks added here beside it (on the ATtiny25/45/85
-// simavr's own timer0 stays, board/core_layout.h): self-programming by SPM (page
+// the ATtiny13's core lacks added here beside it (for the ATtiny25/45/85
+// at their registers, board/core_layout.h): self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
 // written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
 // levels driven from outside that the program's pull-ups cannot override,

@@ -1,7 +1,7 @@
-// INT0 (on PB1) of the ATtiny13, in place of simavr's external interrupt
-// module (whose low level never fires and whose stale flag interrupts
-// again and again): ISC0 00 fires while PB1 is low, again after each
-// return while it stays low, without INTF0; 01, 10, 11 set INTF0 on any
+// INT0 of the ATtiny13 (on PB1) and the ATtiny25/45/85 (on PB2), in place
+// of simavr's external interrupt module (whose low level never fires and
+// whose stale flag interrupts again and again): ISC0 00 fires while the pin
+// is low, again after each return while it stays low, without INTF0; 01, 10, 11 set INTF0 on any
 // change, a falling or a rising edge, and one interrupt follows, also
 // when INT0 is enabled later; a one written to INTF0 clears it. An edge
 // in power-down is not seen (the edge detector needs the I/O clock).

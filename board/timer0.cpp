@@ -17,29 +17,36 @@ avr_regbit_t Bit(int reg, int bit)
 
 }  // namespace
 
-Timer0::Timer0(avr_t* avr, std::function<void()> onOutput) : avr_(avr), onOutput_(std::move(onOutput))
+Timer0::Timer0(avr_t* avr, const Timer0Registers& registers, std::function<void()> onOutput)
+    : avr_(avr), r_(registers), onOutput_(std::move(onOutput))
 {
-    overflow_.vector = 3;   // TIM0_OVF
-    overflow_.enable = Bit(kTimsk0, 1);
-    overflow_.raised = Bit(kTifr0, 1);
-    compare_[0].vector = 6;   // TIM0_COMPA
-    compare_[0].enable = Bit(kTimsk0, 2);
-    compare_[0].raised = Bit(kTifr0, 2);
-    compare_[1].vector = 7;   // TIM0_COMPB
-    compare_[1].enable = Bit(kTimsk0, 3);
-    compare_[1].raised = Bit(kTifr0, 3);
+    overflow_.vector = static_cast<std::uint8_t>(r_.overflowVector);   // TIM0_OVF
+    overflow_.enable = Bit(r_.timsk, 1);
+    overflow_.raised = Bit(r_.tifr, 1);
+    compare_[0].vector = static_cast<std::uint8_t>(r_.compareAVector);   // TIM0_COMPA
+    compare_[0].enable = Bit(r_.timsk, r_.compareABit);
+    compare_[0].raised = Bit(r_.tifr, r_.compareABit);
+    compare_[1].vector = static_cast<std::uint8_t>(r_.compareBVector);   // TIM0_COMPB
+    compare_[1].enable = Bit(r_.timsk, 3);
+    compare_[1].raised = Bit(r_.tifr, 3);
+    if (r_.sharedTifr) {
+        const avr_io_addr_t tifr = AVR_DATA_TO_IO(r_.tifr);
+        tifrWrite_ = avr->io[tifr].w.c;
+        tifrParam_ = avr->io[tifr].w.param;
+    }
     avr_register_vector(avr, &overflow_);
     avr_register_vector(avr, &compare_[0]);
     avr_register_vector(avr, &compare_[1]);
-    for (int reg : {kTccr0a, kTccr0b, kTcnt0, kOcr0a, kOcr0b, kTimsk0, kTifr0}) {
+    for (int reg : {r_.tccr0a, r_.tccr0b, r_.tcnt0, r_.ocr0a, r_.ocr0b, r_.timsk, r_.tifr}) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(reg);
         avr->io[io].w.c = &Timer0::WriteReg;
         avr->io[io].w.param = this;
+        if (reg == r_.tifr && r_.sharedTifr) continue;   // the other timer reads it as it did
         avr->io[io].r.c = nullptr;
         avr->io[io].r.param = nullptr;
         avr->data[reg] = 0;
     }
-    const avr_io_addr_t io = AVR_DATA_TO_IO(kTcnt0);
+    const avr_io_addr_t io = AVR_DATA_TO_IO(r_.tcnt0);
     avr->io[io].r.c = &Timer0::ReadTcnt;
     avr->io[io].r.param = this;
 }
@@ -54,7 +61,7 @@ Timer0::~Timer0()
 
 std::uint8_t Timer0::Mode() const
 {
-    return static_cast<std::uint8_t>((avr_->data[kTccr0a] & 0x03) | ((avr_->data[kTccr0b] & 0x08) >> 1));
+    return static_cast<std::uint8_t>((avr_->data[r_.tccr0a] & 0x03) | ((avr_->data[r_.tccr0b] & 0x08) >> 1));
 }
 
 bool Timer0::PwmMode() const { return (Mode() & 1) != 0; }
@@ -68,7 +75,7 @@ int Timer0::Top() const
 
 bool Timer0::Connected(int ch) const
 {
-    const int com = (avr_->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+    const int com = (avr_->data[r_.tccr0a] >> (ch == 0 ? 6 : 4)) & 3;
     if (com == 0) return false;
     // COM0x 01 in a PWM mode: OC0A toggles with WGM02 set; else disconnected.
     if (com == 1 && PwmMode()) return ch == 0 && (Mode() & 4);
@@ -77,7 +84,7 @@ bool Timer0::Connected(int ch) const
 
 bool Timer0::Pwm(int ch) const
 {
-    return PwmMode() && ((avr_->data[kTccr0a] >> (ch == 0 ? 7 : 5)) & 1);
+    return PwmMode() && ((avr_->data[r_.tccr0a] >> (ch == 0 ? 7 : 5)) & 1);
 }
 
 void Timer0::Set(int ch, bool level)
@@ -90,7 +97,7 @@ void Timer0::Set(int ch, bool level)
 void Timer0::Match(int ch, bool upward)
 {
     avr_raise_interrupt(avr_, &compare_[ch]);
-    const int com = (avr_->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+    const int com = (avr_->data[r_.tccr0a] >> (ch == 0 ? 6 : 4)) & 3;
     if (!Connected(ch)) return;
     if (com == 1) {
         Set(ch, !oc_[ch]);
@@ -108,10 +115,10 @@ void Timer0::Bottom()
 {
     // Fast PWM: the outputs start their period; OCR0x take the buffer.
     if (Mode() == 3 || Mode() == 7) {
-        ocr_[0] = avr_->data[kOcr0a];
-        ocr_[1] = avr_->data[kOcr0b];
+        ocr_[0] = avr_->data[r_.ocr0a];
+        ocr_[1] = avr_->data[r_.ocr0b];
         for (int ch = 0; ch < 2; ++ch) {
-            const int com = (avr_->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+            const int com = (avr_->data[r_.tccr0a] >> (ch == 0 ? 6 : 4)) & 3;
             if (com >= 2) Set(ch, com == 2);
         }
     }
@@ -129,8 +136,8 @@ void Timer0::Step()
         tcnt_ = static_cast<std::uint8_t>(up_ ? tcnt_ + 1 : tcnt_ - 1);
         if (tcnt_ == top && up_) {
             // TOP: OCR0x take the buffer.
-            ocr_[0] = avr_->data[kOcr0a];
-            ocr_[1] = avr_->data[kOcr0b];
+            ocr_[0] = avr_->data[r_.ocr0a];
+            ocr_[1] = avr_->data[r_.ocr0b];
         }
         for (int ch = 0; ch < 2; ++ch)
             if (!block && tcnt_ == ocr_[ch]) Match(ch, up_);
@@ -247,17 +254,17 @@ void Timer0::WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     auto* self = static_cast<Timer0*>(param);
     self->Sync(avr->cycle);
     const bool wasA = self->Connected(0), wasB = self->Connected(1);
-    switch (addr) {
-    case kTccr0a:
+    const Timer0Registers& r = self->r_;
+    const int reg = addr;
+    if (reg == r.tccr0a) {
         avr->data[addr] = v;
-        break;
-    case kTccr0b: {
+    } else if (reg == r.tccr0b) {
         avr->data[addr] = static_cast<std::uint8_t>(v & 0x0F);   // FOC0x read 0
         // FOC0x: a compare match's output action without its flag (non-PWM modes).
         if (!self->PwmMode())
             for (int ch = 0; ch < 2; ++ch)
                 if (v & (0x80 >> ch) && self->Connected(ch)) {
-                    const int com = (avr->data[kTccr0a] >> (ch == 0 ? 6 : 4)) & 3;
+                    const int com = (avr->data[r.tccr0a] >> (ch == 0 ? 6 : 4)) & 3;
                     self->Set(ch, com == 1 ? !self->oc_[ch] : com == 3);
                 }
         const std::uint32_t div = kDivisors[v & 7];
@@ -265,20 +272,15 @@ void Timer0::WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
             self->div_ = div;
             self->tickAt_ = avr->cycle;
         }
-        break;
-    }
-    case kTcnt0:
+    } else if (reg == r.tcnt0) {
         self->tcnt_ = v;
         avr->data[addr] = v;
         self->blockMatch_ = true;
-        break;
-    case kOcr0a:
-    case kOcr0b:
+    } else if (reg == r.ocr0a || reg == r.ocr0b) {
         avr->data[addr] = v;
         // Immediate outside the PWM modes; else at TOP or BOTTOM.
-        if (!self->PwmMode()) self->ocr_[addr == kOcr0a ? 0 : 1] = v;
-        break;
-    case kTimsk0: {
+        if (!self->PwmMode()) self->ocr_[reg == r.ocr0a ? 0 : 1] = v;
+    } else if (reg == r.timsk) {
         avr->data[addr] = v;
         // A flag already set interrupts once its enable bit is set.
         for (avr_int_vector_t* vec : {&self->overflow_, &self->compare_[0], &self->compare_[1]})
@@ -286,19 +288,15 @@ void Timer0::WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
                 avr_regbit_clear(avr, vec->raised);
                 avr_raise_interrupt(avr, vec);
             }
-        break;
-    }
-    case kTifr0:
-        // A one written clears the flag.
+    } else if (reg == r.tifr) {
+        // A one written clears the flag (the other timer's too, by its writer).
         for (avr_int_vector_t* vec : {&self->overflow_, &self->compare_[0], &self->compare_[1]})
             if (v & (1 << vec->raised.bit)) avr_clear_interrupt(avr, vec);
-        break;
-    default:
-        break;
+        if (self->tifrWrite_) self->tifrWrite_(avr, addr, v, self->tifrParam_);
     }
     if (!self->PwmMode()) {
-        self->ocr_[0] = avr->data[kOcr0a];
-        self->ocr_[1] = avr->data[kOcr0b];
+        self->ocr_[0] = avr->data[r.ocr0a];
+        self->ocr_[1] = avr->data[r.ocr0b];
     }
     if ((self->Connected(0) != wasA || self->Connected(1) != wasB) && self->onOutput_) self->onOutput_();
     self->Schedule();

@@ -1,4 +1,5 @@
-// Timer/counter 0 of the ATtiny13, in place of simavr's (whose ATtiny13
+// Timer/counter 0 of the ATtiny13 and the ATtiny25/45/85 (at their
+// registers, Timer0Registers), in place of simavr's (whose ATtiny13
 // description lists modes 0, 2, 3 and 7 only and drives no pin): all
 // eight WGM modes (normal, phase-correct PWM to 0xFF or OCR0A, CTC, fast
 // PWM to 0xFF or OCR0A), the prescaler, both compare units with their
@@ -18,11 +19,23 @@ extern "C" {
 #include <cstdint>
 #include <functional>
 
+// Where a part keeps timer0: data addresses, the compare A flag's bit in
+// TIMSK/TIFR (OCF0B and TOV0 are bits 3 and 1 on both), the vectors, and
+// whether TIFR is shared with another timer whose flags its writer clears.
+struct Timer0Registers {
+    int tccr0a, tccr0b, tcnt0, ocr0a, ocr0b, timsk, tifr;
+    int compareABit;
+    int overflowVector, compareAVector, compareBVector;
+    bool sharedTifr;
+};
+inline constexpr Timer0Registers kTiny13Timer0{0x4F, 0x53, 0x52, 0x56, 0x49, 0x59, 0x58, 2, 3, 6, 7, false};
+inline constexpr Timer0Registers kTinyX5Timer0{0x4A, 0x53, 0x52, 0x49, 0x48, 0x59, 0x58, 4, 5, 10, 11, true};
+
 class Timer0 {
 public:
     // Takes over timer0's registers of avr; onOutput runs when OC0A or
     // OC0B changes level or connection.
-    Timer0(avr_t* avr, std::function<void()> onOutput);
+    Timer0(avr_t* avr, const Timer0Registers& registers, std::function<void()> onOutput);
     ~Timer0();   // before the core is terminated
     Timer0(const Timer0&) = delete;
     Timer0& operator=(const Timer0&) = delete;
@@ -40,9 +53,7 @@ public:
     void Halt(std::uint64_t cycle);
     void Resume(std::uint64_t cycle);
 
-    // Data addresses of the registers.
-    static constexpr int kTccr0a = 0x4F, kTccr0b = 0x53, kTcnt0 = 0x52, kOcr0a = 0x56, kOcr0b = 0x49;
-    static constexpr int kTimsk0 = 0x59, kTifr0 = 0x58;
+    const Timer0Registers& Registers() const { return r_; }
 
 private:
     static void WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param);
@@ -62,7 +73,10 @@ private:
     bool PhaseCorrect() const;
 
     avr_t* avr_;
+    const Timer0Registers& r_;
     std::function<void()> onOutput_;
+    avr_io_write_t tifrWrite_ = nullptr;   // the other timer's, on a shared TIFR
+    void* tifrParam_ = nullptr;
     avr_int_vector_t overflow_{}, compare_[2]{};
     std::uint8_t tcnt_ = 0;
     bool up_ = true;

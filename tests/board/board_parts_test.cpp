@@ -373,3 +373,61 @@ TEST_F(SiblingRunTest, Int0OnPb2LevelRepeatsAndAFlagGivesOneInterrupt)
     EXPECT_EQ(Memory().eeprom[2], 4);    // any change: one per change
     EXPECT_EQ(Faults(), "");
 }
+
+namespace {
+
+// The changes of PBbit as (ms, level after).
+std::vector<std::pair<double, int>> PinChanges(const Trace& trace, int bit)
+{
+    std::vector<std::pair<double, int>> out;
+    int last = -1;
+    for (const TraceEvent& e : trace.Events()) {
+        if (e.kind != TraceKind::Portb) continue;
+        const int level = (std::strtol(e.text.c_str(), nullptr, 16) >> bit) & 1;
+        if (last >= 0 && level != last) out.emplace_back(e.Ms(), level);
+        last = level;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Timer0 of our own at the ATtiny85's registers and vectors (TIMSK and TIFR
+// shared with timer1): tests/chip/timer0.c built for it as timer085, at 8 MHz.
+TEST_F(SiblingRunTest, Timer0ModesAndCompareOutputs)
+{
+    board->RequirePart(*PartByName("attiny85"));
+    const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/timer085.hex", nullptr);
+    ASSERT_TRUE(r.ok) << r.error << r.problem;
+    std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+    Memory().fuseLow = 0xE2;
+    board->SetResetJumper(ResetJumper::Open);
+    SetRts(1);
+    Delay(64 + 8 * 22 + 40);
+    board->CatchUp();
+    const Trace& trace = board->GetTrace();
+    const auto marks = PinChanges(trace, 4);
+    ASSERT_EQ(marks.size(), 8u);   // the start of each of the seven phases, and the end
+    struct Case {
+        int phase, pin;
+        double cycles;   // between two changes of the pin
+        int level;       // only changes to this level count (-1: all)
+    };
+    const Case cases[] = {
+        {1, 0, 8.0 * 100, -1}, {2, 0, 8.0 * 256, -1}, {3, 3, 8.0 * 510, -1}, {4, 0, 8.0 * 2 * 100, -1},
+        {5, 0, 8.0 * 100, -1}, {6, 1, 8.0 * 100, -1}, {7, 1, 64.0 * 256, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        const double from = marks[static_cast<std::size_t>(c.phase - 1)].first;
+        const double to = marks[static_cast<std::size_t>(c.phase)].first;
+        std::vector<double> at;
+        // Not the change as the next phase disconnects the output (a few cycles before it).
+        for (const auto& [ms, level] : PinChanges(trace, c.pin))
+            if (ms > from && ms < to - 0.01 && (c.level < 0 || level == c.level)) at.push_back(ms);
+        ASSERT_GE(at.size(), 6u);
+        for (std::size_t i = 3; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], c.cycles / 8e3, 1.5 / 8e3) << i;
+    }
+    EXPECT_EQ(Memory().eeprom[0], 0xFF);   // phase-correct: TCNT0 reaches 0xFF
+    EXPECT_GT(Memory().eeprom[1], 10);     // and counts down again
+}
