@@ -4,8 +4,9 @@
 // (16 ms to 8 s); in interrupt mode (WDTIE) every time-out sets WDTIF and
 // interrupts; in reset mode (WDE) a time-out resets the chip; with both,
 // the first time-out interrupts and clears WDTIE, the next resets. WDR
-// restarts the count. Clearing WDE and changing WDP need WDCE with WDE, then the new value
-// within 4 cycles; WDRF in MCUSR and the WDTON fuse hold WDE set.
+// restarts the count. Clearing WDE and changing WDP need WDCE with WDE,
+// then the new value within 4 cycles; WDRF in MCUSR and the WDTON fuse
+// hold WDE set.
 #pragma once
 
 extern "C" {
