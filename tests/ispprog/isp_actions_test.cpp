@@ -32,6 +32,10 @@ protected:
     RecordingUi ui;
 };
 
+// The signature read after Programming Enable, before anything is erased
+// or written.
+const std::string kSignature = " 30 00 00 00 30 00 01 00 30 00 02 00";
+
 std::string Hex(int v)
 {
     char buf[12];
@@ -55,7 +59,7 @@ TEST_F(IspActions, ProgramWritesEveryPageOfAFullFlash)
         }
         pages += " 4C " + Hex(p / 16) + " " + Hex(p % 16 * 16) + " 00 +20";
     }
-    EXPECT_EQ(Trace(), "T0 R0 +100 R1 +150 AC 53 00 00 +10 AC 80 00 00 +110" + pages +
+    EXPECT_EQ(Trace(), "T0 R0 +100 R1 +150 AC 53 00 00 +10" + kSignature + " AC 80 00 00 +110" + pages +
                            " T0 D0 R0 +1000 R1");
     EXPECT_EQ(ui.statuses, Statuses{"  ok  "});
     EXPECT_EQ(ui.max, 32);
@@ -80,18 +84,18 @@ struct SilentCase {
 };
 
 // Each sequence tries Programming Enable once more at the slow pace ("~"),
-// after every line low for 100 ms and its own power-up steps again.
+// after every line low for 100 ms and its own power-up steps again. Without
+// the echo nothing is erased or written.
 const SilentCase kSilent[] = {
     {"Programmieren", [](SequenceUi& ui) { return WriteLoadedImage(ui); },
      "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +100 T0 R0 +100 R1 +150 ~AC ~53 ~00 T0 D0 R0 +1000 R1",
      {" Fehler"}, true, false, 1630.75},
     {"Fuses programmieren", [](SequenceUi& ui) { return RunFuseProg(ui, "4,8 MHz"); },
-     "R1 +200 AC 53 00 T0 D0 R0 +100 R1 +200 ~AC ~53 ~00 ~00 +10 ~AC ~A8 ~EB ~EB +10 ~AC ~A0 ~79 ~79 "
-     "+20 R0 D0 +500 R1",
-     {" ", "  Fehler", "  Fehler"}, true, false, 1138.25},
+     "R1 +200 AC 53 00 T0 D0 R0 +100 R1 +200 ~AC ~53 ~00 +10 R0 D0 +500 R1",
+     {" ", "  Fehler"}, true, false, 1040.75},
     {"Löschen", [](SequenceUi& ui) { return RunErase(ui); },
-     "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 ~00 +10 ~AC ~80 ~00 ~00 +10 R0 T0",
-     {}, false, true, 1688.25},
+     "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 R0 T0",
+     {}, false, true, 1630.75},
 };
 
 TEST_F(IspActions, SilentChip)
@@ -130,7 +134,7 @@ TEST_F(IspActions, FusePresetsSelectTheBytesSent)
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         RecordingUi one;
         EXPECT_EQ(RunFuseProg(one, c.text), IspOutcome::Done);
-        EXPECT_EQ(Trace(), "R1 +200 AC 53 00 00 +10 AC A8 " + Hex(c.high) + " " + Hex(c.high) +
+        EXPECT_EQ(Trace(), "R1 +200 AC 53 00 00 +10" + kSignature + " AC A8 " + Hex(c.high) + " " + Hex(c.high) +
                                " +10 AC A0 " + Hex(c.low) + " " + Hex(c.low) + " +20 R0 D0 +500 R1");
         EXPECT_EQ(one.statuses, (Statuses{" ", "   ok"}));
         EXPECT_EQ(one.processed, 1);
@@ -155,7 +159,7 @@ TEST_F(IspActions, PortFailureIsNeverReportedAsSuccess)
         {"Fuses, during the fuse writes", 8 * 6, [](SequenceUi& u) { return RunFuseProg(u, "Default"); },
          {" ", "   ok", "  Fehler"}},
         {"Fuses, from the start", -1, [](SequenceUi& u) { return RunFuseProg(u, "Default"); },
-         {" ", "  Fehler", "  Fehler"}},
+         {" ", "  Fehler"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -255,7 +259,7 @@ TEST_F(HexFiles, LoadedFileIsListedAndWritten)
     EXPECT_EQ(ui.positions, (std::vector<int>{1, 0}));
     const std::string trace = Trace();
     const std::string head =
-        "T0 R0 +100 R1 +150 AC 53 00 00 +10 AC 80 00 00 +110 40 00 00 01 48 00 00 02 40 00 01 03";
+        "T0 R0 +100 R1 +150 AC 53 00 00 +10" + kSignature + " AC 80 00 00 +110 40 00 00 01 48 00 00 02 40 00 01 03";
     const std::string tail = " 48 00 0F FF 4C 00 00 00 +20 T0 D0 R0 +1000 R1";
     ASSERT_GT(trace.size(), head.size() + tail.size());
     EXPECT_EQ(trace.substr(0, head.size()), head);
@@ -277,7 +281,7 @@ TEST_F(HexFiles, DataAboveTheChipIsNotWrittenAndTheUserIsTold)
     EXPECT_EQ(ui.statuses, Statuses{"  ok  "});
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], "Das Programm enth\u00e4lt Daten bis Adresse 0x040F. Geschrieben wurden nur die "
-                              "32 Seiten des Chips (bis 0x03FF); der Rest wurde nicht geschrieben.");
+                              "32 Seiten des Chips (ATtiny13, 1 KB, bis 0x03FF); der Rest wurde nicht geschrieben.");
     const std::string trace = Trace();
     EXPECT_NE(trace.find("4C 01 F0 00"), std::string::npos);  // page 31, the last
     EXPECT_EQ(trace.find("4C 02 00 00"), std::string::npos);  // never page 32
