@@ -85,7 +85,7 @@ bool Has(const std::vector<std::string>& statuses, const std::string& text)
 // installation leaves it (RTS and DTR on).
 int VerifyInstall(CliStreams& io)
 {
-    std::vector<int> addresses(static_cast<std::size_t>(IspImagePages()) * 32);
+    std::vector<int> addresses(static_cast<std::size_t>(IspImagePages()) * Attiny13().flashPageBytes);
     for (std::size_t a = 0; a < addresses.size(); ++a) addresses[a] = static_cast<int>(a);
     std::vector<std::uint8_t> got;
     FuseBytes fuses;
@@ -164,6 +164,15 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     if (fileRefused || !r.loaded) return kExitFile;
     if (ComFault()) return PortFailed(io, "during the installation");
 
+    if (r.wrongPart || r.fuses.wrongPart) {
+        const Signature& sig = IspLastSignature();
+        const Part* part = PartBySignature(sig);
+        io.err << kTool << ": "
+               << Msg("korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an ")
+               << (part ? std::string(part->name) : "unknown one, signature " + SignatureText(sig))
+               << Msg(": nothing was erased or written") << "\n";
+        return kExitNoAnswer;
+    }
     if (!r.flashEntered) {
         io.err << kTool << ": "
                << Msg("the chip does not answer (no 0x53 echo to Programming Enable): nothing was written; "
