@@ -229,7 +229,10 @@ int WriteFuses(CliStreams& io, const std::string& preset)
     case IspOutcome::PresetNotForPart:
         return ReportPresetNotForPart(io, preset);
     default:
-        return ReportNoAnswer(io, "(no 0x53 or 0xA8 echo; the fuse writes were sent all the same)");
+        // In programming mode ("   ok") the writes went out without their echo.
+        if (std::find(ui.statuses.begin(), ui.statuses.end(), status::kFuseOk) != ui.statuses.end())
+            return ReportStoppedAnswering(io, "while the fuses were written");
+        return ReportNoAnswer(io, "(nothing was written)");
     }
 }
 

@@ -81,8 +81,11 @@ int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<v
         unknown = identify && !IspIdentifyPart();
         if (!unknown) reads();
     });
+    // A signature that is no known part is told as such, even where the
+    // confirming read (the maker's byte) could not tell it from silence.
+    if (unknown && outcome != ReadOutcome::PortFailed) return ReportUnknownPart(io);
     switch (outcome) {
-    case ReadOutcome::Done: return unknown ? ReportUnknownPart(io) : kExitOk;
+    case ReadOutcome::Done: return kExitOk;
     case ReadOutcome::NoAnswer: return ReportNoAnswer(io, texts.noAnswer);
     case ReadOutcome::StoppedAnswering: return ReportStoppedAnswering(io, texts.stopped);
     case ReadOutcome::PortFailed: break;

@@ -243,10 +243,12 @@ void TForm1::ProgramEraseClick()
     WindowSequenceUi ui(this, nullptr, nullptr, [this](const QString& t) { Message(t); });
     const IspOutcome outcome = RunErase(ui);
     // No status field: the result is told in a message box either way.
-    if (outcome == IspOutcome::Done)
+    if (outcome == IspOutcome::Done) {
+        ShowPartOnFusesTab();
         Message("Der Chip wurde gel\u00f6scht.");
-    else
+    } else {
         TellFailure(outcome, Failure::NoIspEcho);
+    }
 }
 
 void TForm1::FuseProgClick()
@@ -259,13 +261,14 @@ void TForm1::FuseProgClick()
 
 void TForm1::TellFailure(IspOutcome outcome, Failure noAnswer)
 {
+    const std::string preset = ComboBox1->currentText().toStdString();  // before the tab changes it
     ShowPartOnFusesTab();
     if (outcome == IspOutcome::UnknownPart) {
         Message(QString::fromStdString(UnknownSignatureAdvice(IspLastSignature())));
         return;
     }
     if (outcome == IspOutcome::PresetNotForPart) {
-        Message(QString::fromStdString(PresetNotForPartMessage(IspPart(), ComboBox1->currentText().toStdString())));
+        Message(QString::fromStdString(PresetNotForPartMessage(IspPart(), preset)));
         return;
     }
     Failure failure = Failure::None;

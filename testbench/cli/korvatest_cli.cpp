@@ -135,35 +135,10 @@ int VerifyInstall(CliStreams& io)
     return kExitOk;
 }
 
-// The file named by --file, else the working directory's VTQT417.hex, else
-// the installed one; which one is said before anything is sent. Each step's
-// own result decides what is said: the flash write's echoes, the fuse
-// writes' echoes, and (unless --no-verify) the pages and fuses read back.
-int Install(CliStreams& io, const std::optional<std::string>& named, bool verify)
+// What went wrong in an installation that loaded its file and kept its
+// port, in the order the steps ran; kExitOk when nothing did.
+int ReportInstallFailure(CliStreams& io, const InstallResult& r)
 {
-    const BootloaderFile found = named ? BootloaderFile{} : FindBootloaderFile();
-    std::string file = named ? *named : found.path;
-    if (!named && found.found) {
-        std::error_code ec;
-        file += found.inDataFolder ? " from the installed data folder"
-                                   : " from the working directory " + std::filesystem::current_path(ec).string();
-        io.err << kTool << ": using " << Printable(file) << "\n";
-    }
-    CliUi ui(kTool, io);
-    ui.SetLabel("Write");
-    ui.SetFileName(file);
-    bool fileRefused = false;
-    // A message before the flash step is the file's; later ones are notes.
-    ui.onMessage = [&](const std::string& text) {
-        const bool early = !Has(ui.statuses, kStatusBusy);
-        fileRefused = fileRefused || early;
-        io.err << kTool << ": " << (early ? "" : "warning: ") << PrintableMessage(text, file) << "\n";
-    };
-    const InstallResult r = named ? InstallBootloader(ui, *named) : InstallBootloader(ui, found);
-    ui.EndBar();
-    if (fileRefused || !r.loaded) return kExitFile;
-    if (ComFault()) return PortFailed(io, "during the installation");
-
     if (r.wrongPart || r.fuses.wrongPart) {
         const Signature& sig = IspLastSignature();
         const Part* part = PartBySignature(sig);
@@ -197,6 +172,39 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
                << "(no 0xA8): the fuses may not be set; is the board still connected? Install again\n";
         return kExitNoAnswer;
     }
+    return kExitOk;
+}
+
+// The file named by --file, else the working directory's VTQT417.hex, else
+// the installed one; which one is said before anything is sent. Each step's
+// own result decides what is said: the flash write's echoes, the fuse
+// writes' echoes, and (unless --no-verify) the pages and fuses read back.
+int Install(CliStreams& io, const std::optional<std::string>& named, bool verify)
+{
+    const BootloaderFile found = named ? BootloaderFile{} : FindBootloaderFile();
+    std::string file = named ? *named : found.path;
+    if (!named && found.found) {
+        std::error_code ec;
+        file += found.inDataFolder ? " from the installed data folder"
+                                   : " from the working directory " + std::filesystem::current_path(ec).string();
+        io.err << kTool << ": using " << Printable(file) << "\n";
+    }
+    CliUi ui(kTool, io);
+    ui.SetLabel("Write");
+    ui.SetFileName(file);
+    bool fileRefused = false;
+    // A message before the flash step is the file's; later ones are notes.
+    ui.onMessage = [&](const std::string& text) {
+        const bool early = !Has(ui.statuses, kStatusBusy);
+        fileRefused = fileRefused || early;
+        io.err << kTool << ": " << (early ? "" : "warning: ") << PrintableMessage(text, file) << "\n";
+    };
+    const InstallResult r = named ? InstallBootloader(ui, *named) : InstallBootloader(ui, found);
+    ui.EndBar();
+    if (fileRefused || !r.loaded) return kExitFile;
+    if (ComFault()) return PortFailed(io, "during the installation");
+
+    if (const int code = ReportInstallFailure(io, r)) return code;
     const int pages = IspImagePages();
     io.out << "installed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages")
            << "; fuses high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse) << "\n";
