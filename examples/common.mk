@@ -13,7 +13,7 @@ CFLAGS = -mmcu=$(MCU) -DF_CPU=$(F_CPU)UL -Os -std=gnu11 -Wall -Wextra -Werror
 
 all: $(NAME).hex
 
-$(NAME).elf: $(NAME).c ../common.mk
+$(NAME).elf: $(NAME).c $(wildcard *.h) ../common.mk
 	$(CC) $(CFLAGS) -o $@ $<
 
 $(NAME).hex: $(NAME).elf

@@ -14,7 +14,6 @@ std::uint16_t HighestAddress = 0;
 
 namespace {
 
-constexpr int kLastAddress = kFlashImageSize - 1;  // 5000
 constexpr std::size_t kHeadEnd = 9;                // count, address, type: columns 2 to 9
 constexpr std::size_t kDataStart = 9;              // data byte 1: columns 10 and 11
 constexpr int kListingMaxLines = 260;              // a fuller box is emptied first
@@ -54,7 +53,7 @@ std::string CheckDigits(std::string_view line, std::size_t from, std::size_t to,
 }
 
 // What the record types other than data and end must hold. Empty: fine.
-std::string CheckAddressRecord(const Record& record)
+std::string CheckAddressRecord(const Record& record, int lastAddress)
 {
     const int count = static_cast<int>(record.data.size());
     const auto type = [&] { return "Satz vom Typ " + ByteToHex(record.type); };
@@ -71,8 +70,8 @@ std::string CheckAddressRecord(const Record& record)
         char text[160];
         std::snprintf(text, sizeof text,
                       "%s setzt die Basisadresse 0x%lX; Daten dort liegen au\u00dferhalb "
-                      "des Abbilds (bis Adresse 5000)",
-                      type().c_str(), address);
+                      "des Abbilds (bis Adresse %d)",
+                      type().c_str(), address, lastAddress);
         return text;
     }
     case kStartSegment:
@@ -85,7 +84,7 @@ std::string CheckAddressRecord(const Record& record)
 }
 
 // Reads one record from a line without its line end. Empty result: fine.
-std::string ParseRecord(std::string_view line, Record& record)
+std::string ParseRecord(std::string_view line, Record& record, int lastAddress)
 {
     if (line.empty()) return "leere Zeile";
     if (line[0] != ':') return "die Zeile beginnt nicht mit ':', sondern mit " + Shown(line[0]);
@@ -129,13 +128,14 @@ std::string ParseRecord(std::string_view line, Record& record)
         return "Pr\u00fcfsumme falsch: erwartet " + ByteToHex(expected) + ", in der Zeile steht " +
                ByteToHex(checksum);
 
-    if (record.type != kData) return CheckAddressRecord(record);
+    if (record.type != kData) return CheckAddressRecord(record, lastAddress);
     for (int k = 1; k <= count; ++k) {
         // Addresses count on from the address field and wrap from 0xFFFF to 0.
         const auto address = static_cast<std::uint16_t>(record.address + k - 1);
-        if (address > kLastAddress)
+        if (address > lastAddress)
             return "Datenbyte " + std::to_string(k) + " an Adresse " + std::to_string(address) +
-                   " (" + Hex4(address) + ") liegt \u00fcber 5000, au\u00dferhalb des Abbilds";
+                   " (" + Hex4(address) + ") liegt \u00fcber " + std::to_string(lastAddress) +
+                   ", au\u00dferhalb des Abbilds";
     }
     return {};
 }
@@ -165,7 +165,7 @@ void Commit(const std::vector<Record>& records, ListingBox* listing, HexLoadResu
         if (record.type != kData) continue;
         std::uint16_t address = record.address;
         for (std::uint8_t value : record.data) {
-            FlashImage[address] = value;  // checked: address <= 5000
+            FlashImage[address] = value;  // checked: address <= lastAddress < kFlashImageSize
             set[address] = true;
             if (address > HighestAddress) HighestAddress = address;
             ++address;
@@ -179,8 +179,8 @@ void Commit(const std::vector<Record>& records, ListingBox* listing, HexLoadResu
 // Reads records up to the end record into records. Returns false with the
 // problem set when the text must be refused. cut: the text is the first
 // kHexFileLimit bytes of a longer one.
-bool ReadRecords(std::string_view text, bool cut, bool needData, std::vector<Record>& records,
-                 HexLoadResult& result)
+bool ReadRecords(std::string_view text, bool cut, bool needData, int lastAddress,
+                 std::vector<Record>& records, HexLoadResult& result)
 {
     int lineNumber = 1;
     bool hasData = false;
@@ -199,7 +199,8 @@ bool ReadRecords(std::string_view text, bool cut, bool needData, std::vector<Rec
         at = nl == std::string_view::npos ? text.size() : nl + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Record record;
-        if (auto problem = ParseRecord(line, record); !problem.empty()) return refuse(std::move(problem));
+        if (auto problem = ParseRecord(line, record, lastAddress); !problem.empty())
+            return refuse(std::move(problem));
         const bool end = record.type == kEnd;
         hasData = hasData || (record.type == kData && !record.data.empty());
         records.push_back(std::move(record));
@@ -221,8 +222,9 @@ bool ReadRecords(std::string_view text, bool cut, bool needData, std::vector<Rec
     return refuse("die Datei endet ohne Endesatz (Typ 01)");
 }
 
-HexLoadResult Load(std::string_view text, bool cut, ListingBox* listing, bool needData)
+HexLoadResult Load(std::string_view text, bool cut, ListingBox* listing, bool needData, int lastAddress)
 {
+    lastAddress = std::clamp(lastAddress, 0, kFlashImageSize - 1);
     HexLoadResult result;
     result.opened = true;
     if (text.size() > static_cast<std::size_t>(kHexFileLimit)) {
@@ -230,18 +232,18 @@ HexLoadResult Load(std::string_view text, bool cut, ListingBox* listing, bool ne
         cut = true;
     }
     std::vector<Record> records;
-    if (ReadRecords(text, cut, needData, records, result)) Commit(records, listing, result);
+    if (ReadRecords(text, cut, needData, lastAddress, records, result)) Commit(records, listing, result);
     return result;
 }
 
 }  // namespace
 
-HexLoadResult LoadHexText(std::string_view text, ListingBox* listing, bool needData)
+HexLoadResult LoadHexText(std::string_view text, ListingBox* listing, bool needData, int lastAddress)
 {
-    return Load(text, false, listing, needData);
+    return Load(text, false, listing, needData, lastAddress);
 }
 
-HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool needData)
+HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool needData, int lastAddress)
 {
     HexLoadResult result;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -285,7 +287,7 @@ HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool nee
     }
     const bool cut = text.size() > static_cast<std::size_t>(kHexFileLimit);
     if (cut) text.resize(kHexFileLimit);
-    return Load(text, cut, listing, needData);
+    return Load(text, cut, listing, needData, lastAddress);
 }
 
 std::uint8_t HexToByte(std::string_view text)

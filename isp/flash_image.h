@@ -12,9 +12,15 @@
 #include <string_view>
 #include <vector>
 
-constexpr int kFlashImageSize = 5001;  // addresses 0 to 5000
-// The ATtiny13's flash: 32 pages of 32 bytes, addresses 0x000 to 0x3FF.
+// The image holds the largest part's flash (the ATtiny85's 8 KB; a test
+// checks it against the part table).
+constexpr int kFlashImageSize = 8192;
+// The ATtiny13's flash: 32 pages of 32 bytes, addresses 0x000 to 0x3FF
+// (korvatest's chip; korvaisp takes the flash size of the part it found).
 constexpr int kChipFlashBytes = 1024;
+// The highest address the reader stores unless told otherwise: the image
+// as korvatest's bootloader upload knows it (addresses 0 to 5000).
+constexpr int kHexLastAddress = 5000;
 
 extern std::uint8_t FlashImage[kFlashImageSize];
 extern std::uint16_t HighestAddress;
@@ -51,18 +57,22 @@ struct HexLoadResult {
 //  - refused (problemLine > 0; or a read error): nothing changes.
 // needData: a file without any data byte (only its end record, or address
 // records) is refused too, at its end record, with noData set.
-HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool needData = false);
+// lastAddress: the highest address a data byte may have (at most
+// kFlashImageSize - 1); korvaisp passes the largest part's last address.
+HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool needData = false,
+                          int lastAddress = kHexLastAddress);
 
 // The same for a text in memory (opened is true). Refused, with the line:
 // a line that does not start with ':', is too short for its fields or holds
 // a character that is not a hex digit in them, a checksum that does not
-// match, data above address 5000, a record type other than 00 to 05, an end
+// match, data above lastAddress (5000 by default), a record type other than 00 to 05, an end
 // record with data, an address record (02, 04) with a base other than 0 or
 // of the wrong length, a start address record (03, 05) of the wrong length,
 // characters after the checksum other than blanks, no end record before the
 // end of the text or within kHexFileLimit bytes. Only data records (00)
 // store bytes; 02 to 05 are listed and store nothing.
-HexLoadResult LoadHexText(std::string_view text, ListingBox* listing, bool needData = false);
+HexLoadResult LoadHexText(std::string_view text, ListingBox* listing, bool needData = false,
+                          int lastAddress = kHexLastAddress);
 
 // Two hex digits to a byte. Upper- and lower-case digits give their values;
 // other characters give what (code - 48, and - 7 more above 9) mod 256 gives.

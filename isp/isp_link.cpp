@@ -1,6 +1,7 @@
 #include "isp/isp_link.h"
 
 #include "isp/flash_image.h"
+#include "isp/isp_part.h"
 #include "serial/serial_line.h"
 
 #include <algorithm>
@@ -193,6 +194,11 @@ void IspEraseChip()
 {
     IspEnableFinish();
     Delay(10);
+    IspChipErase();
+}
+
+void IspChipErase()
+{
     IspInstruction(isp::kChipErase, nullptr, kAnswerNone);
     Delay(10);
 }
@@ -216,18 +222,22 @@ bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
                    ProgressSink& progress, bool purge)
 {
     bool echoed = true;
-    const int pages = highest / 32 + 1;
+    const int pageBytes = IspPart().flashPageBytes;
+    const int pageWords = IspPart().PageWords();
+    const int pages = highest / pageBytes + 1;
     // Bytes past the image's end are sent erased.
     auto at = [&](std::size_t address) -> int { return address < size ? image[address] : 0xFF; };
     progress.SetMax(pages);
     for (int p = 0; p < pages; ++p) {
-        for (int w = 0; w < 16; ++w) {
-            const std::size_t base = 32 * static_cast<std::size_t>(p) + 2 * w;
+        for (int w = 0; w < pageWords; ++w) {
+            const std::size_t base = static_cast<std::size_t>(pageBytes) * p + 2 * w;
             // The loads need no answer: through an adapter CTS is not read.
             echoed = Send(isp::kLoadLow, 0x00, w, at(base), false) && echoed;
             echoed = Send(isp::kLoadHigh, 0x00, w, at(base + 1), false) && echoed;
         }
-        echoed = Send(isp::kWritePage, (p / 16) & 0xFF, ((p % 16) * 16) & 0xFF, 0x00) && echoed;
+        // The page's word address, high byte first.
+        const int word = p * pageWords;
+        echoed = Send(isp::kWritePage, (word >> 8) & 0xFF, word & 0xFF, 0x00) && echoed;
         Delay(10);
         Sleep(10);
         progress.SetPosition(p + 1);
@@ -241,7 +251,7 @@ namespace {
 // The highest address of the image that lies in the chip's flash.
 std::uint16_t ImageHighestInChip()
 {
-    return static_cast<std::uint16_t>(std::min<int>(HighestAddress, kChipFlashBytes - 1));
+    return static_cast<std::uint16_t>(std::min<int>(HighestAddress, IspPart().flashBytes - 1));
 }
 
 }  // namespace
@@ -251,7 +261,7 @@ bool IspWriteImage(ProgressSink& progress, bool purge)
     return IspWriteFlash(FlashImage, kFlashImageSize, ImageHighestInChip(), progress, purge);
 }
 
-int IspImagePages() { return ImageHighestInChip() / 32 + 1; }
+int IspImagePages() { return ImageHighestInChip() / IspPart().flashPageBytes + 1; }
 
 bool IspWriteFuses(int high, int low, bool pause)
 {
@@ -263,4 +273,11 @@ bool IspWriteFuses(int high, int low, bool pause)
     const bool lowEchoed = Send(0xAC, isp::kWriteFuseLow, low & 0xFF, low & 0xFF);
     Delay(10);
     return echoed && lowEchoed;
+}
+
+bool IspWriteExtendedFuse(int value)
+{
+    const bool echoed = Send(0xAC, isp::kWriteFuseExtended, 0x00, value & 0xFF);
+    Delay(10);
+    return echoed;
 }

@@ -35,6 +35,7 @@ constexpr int kLoadHigh = 0x48;
 constexpr int kWritePage = 0x4C;
 constexpr int kWriteFuseHigh = 0xA8;  // after 0xAC
 constexpr int kWriteFuseLow = 0xA0;   // after 0xAC
+constexpr int kWriteFuseExtended = 0xA4;  // after 0xAC (the parts with three fuse bytes)
 constexpr int kProgEnableEcho = 0x53;
 }  // namespace isp
 
@@ -116,20 +117,25 @@ void IspEnableFinish();
 // Supply off with every line low: the ISP clock, DTR (it feeds the supply
 // too) and RTS, in that order.
 void IspPowerOff();
-// Programming Enable's fourth byte, Delay(10), Chip Erase, Delay(10): the
-// start of every sequence that erases the chip.
+// Programming Enable's fourth byte, Delay(10), Chip Erase, Delay(10).
 void IspEraseChip();
-// Writes pages 0 .. highest div 32 from image (size bytes); bytes past the
-// image's end are sent as 0xFF. True when the chip echoed every instruction
-// (a chip that stops answering mid-way takes nothing more).
+// Chip Erase, Delay(10): once the signature named a known part.
+void IspChipErase();
+// Writes pages 0 .. highest div the page size of IspPart() from image (size
+// bytes); bytes past the image's end are sent as 0xFF. True when the chip
+// echoed every instruction (a chip that stops answering mid-way takes
+// nothing more).
 bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
                    ProgressSink& progress, bool purge);
-// IspWriteFlash with FlashImage up to HighestAddress, but only the chip's
-// own 32 pages: the chip ignores page address bits above them, so page 32
-// would land on page 0.
+// IspWriteFlash with FlashImage up to HighestAddress, but only the pages of
+// IspPart()'s flash: the chip ignores page address bits above them, so the
+// ATtiny13's page 32 would land on page 0.
 bool IspWriteImage(ProgressSink& progress, bool purge);
 // The number of pages IspWriteImage writes.
 int IspImagePages();
 // True when the chip echoed 0xA8 during Write Fuse High bits and echoed
 // the Write Fuse Low bits instruction too.
 bool IspWriteFuses(int high, int low, bool pause);
+// Write Extended Fuse bits (0xAC 0xA4 0x00 value), then Delay(10); true when
+// the chip echoed its first two bytes.
+bool IspWriteExtendedFuse(int value);

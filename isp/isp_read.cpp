@@ -34,7 +34,7 @@ bool IspConfirmReads()
     // The last read's data byte has no echo of its own: one more read, of
     // the maker's signature byte (0x1E), shows the chip still answered.
     const int maker = Instruction(isp::kReadSignature, 0x00, 0x00, 0x00, true);
-    return echoed && maker == isp::kAttiny13Signature[0];
+    return echoed && maker == isp::kMakerByte;
 }
 
 bool EnterProgrammingForRead()
@@ -74,7 +74,7 @@ ReadOutcome IspReadSession(const std::function<void()>& reads)
 
 std::uint8_t IspReadFlashByte(int address)
 {
-    const int word = (address >> 1) & 0x1FF;
+    const int word = (address >> 1) & (IspPart().FlashWords() - 1);
     const int op = (address & 1) ? isp::kReadHigh : isp::kReadLow;
     return static_cast<std::uint8_t>(Instruction(op, word >> 8, word & 0xFF, 0x00));
 }
@@ -95,8 +95,9 @@ std::vector<std::uint8_t> IspReadFlash(const std::vector<int>& addresses, Progre
 
 std::vector<int> ChipFlashAddresses()
 {
-    std::vector<int> all(kChipFlashBytes);
-    for (int a = 0; a < kChipFlashBytes; ++a) all[a] = a;
+    const int bytes = IspPart().flashBytes;
+    std::vector<int> all(bytes);
+    for (int a = 0; a < bytes; ++a) all[a] = a;
     return all;
 }
 
@@ -113,6 +114,15 @@ std::array<std::uint8_t, 3> IspReadSignature()
     return sig;
 }
 
+const Part* IspIdentifyPart()
+{
+    const Signature sig = IspReadSignature();
+    IspNoteSignature(sig);
+    const Part* part = PartBySignature(sig);
+    if (part) IspUsePart(*part);
+    return part;
+}
+
 FuseBytes IspReadFuses()
 {
     FuseBytes f;
@@ -120,6 +130,9 @@ FuseBytes IspReadFuses()
         Instruction(isp::kReadFuseLow[0], isp::kReadFuseLow[1], 0x00, 0x00));
     f.high = static_cast<std::uint8_t>(
         Instruction(isp::kReadFuseHigh[0], isp::kReadFuseHigh[1], 0x00, 0x00));
+    if (IspPart().fuseBytes > 2)
+        f.extended = static_cast<std::uint8_t>(
+            Instruction(isp::kReadFuseExtended[0], isp::kReadFuseExtended[1], 0x00, 0x00));
     return f;
 }
 

@@ -5,6 +5,7 @@
 
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
+#include "isp/isp_part.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,9 @@ constexpr int kReadHigh = 0x28;  // high byte
 constexpr int kReadSignature = 0x30;
 constexpr int kReadFuseLow[2] = {0x50, 0x00};
 constexpr int kReadFuseHigh[2] = {0x58, 0x08};
+constexpr int kReadFuseExtended[2] = {0x50, 0x08};  // the parts with three fuse bytes
 constexpr std::array<std::uint8_t, 3> kAttiny13Signature{0x1E, 0x90, 0x07};
+constexpr int kMakerByte = 0x1E;  // the first signature byte of every part
 }  // namespace isp
 
 // Supply off with DTR and the ISP clock low for 100 ms, on, 150 ms later
@@ -43,22 +46,29 @@ void LeaveProgramming();
 enum class ReadOutcome { Done, NoAnswer, StoppedAnswering, PortFailed };
 ReadOutcome IspReadSession(const std::function<void()>& reads);
 
-// One flash byte by its byte address (0..1023).
+// One flash byte by its byte address (0 to the flash size of IspPart() - 1;
+// the word address is masked to that flash).
 std::uint8_t IspReadFlashByte(int address);
 // The bytes at the given addresses, in that order. The progress bar counts
 // blocks of 32 bytes.
 std::vector<std::uint8_t> IspReadFlash(const std::vector<int>& addresses, ProgressSink& progress);
-// Every address of the chip's flash, 0..1023 in order.
+// Every address of IspPart()'s flash, from 0 in order.
 std::vector<int> ChipFlashAddresses();
-// The whole flash, addresses 0..1023.
+// The whole flash of IspPart().
 std::vector<std::uint8_t> IspReadWholeFlash(ProgressSink& progress);
 
 std::array<std::uint8_t, 3> IspReadSignature();
+// The signature first: reads it (IspLastSignature keeps it); a known part
+// becomes IspPart() and is returned, otherwise null (00 00 00 and FF FF FF
+// too: no chip, or a chip that does not answer). In programming mode.
+const Part* IspIdentifyPart();
 
 struct FuseBytes {
     std::uint8_t low = 0;
     std::uint8_t high = 0;
+    std::uint8_t extended = 0xFF;  // read only for a part with three fuse bytes
 };
+// Low and high; the extended byte too when IspPart() has one.
 FuseBytes IspReadFuses();
 
 // Intel HEX text of data starting at address 0: records of recordBytes data

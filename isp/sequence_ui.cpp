@@ -18,9 +18,10 @@ std::string HexLoadMessage(const std::string& file, const HexLoadResult& r)
 }
 
 bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
-                   const std::string& consequence, bool needData, HexLoadResult* result)
+                   const std::string& consequence, bool needData, HexLoadResult* result,
+                   int lastAddress)
 {
-    const HexLoadResult r = LoadHexFile(file, listing, needData);
+    const HexLoadResult r = LoadHexFile(file, listing, needData, lastAddress);
     if (result) *result = r;
     if (r.ok) return true;
     ui.ShowMessage(HexLoadMessage(file, r) + "\n" + consequence);

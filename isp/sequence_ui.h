@@ -34,6 +34,7 @@ std::string HexLoadMessage(const std::string& file, const HexLoadResult& result)
 // result is false. With needData a file without any data byte (only its
 // end record, or address records) is refused the same way. result, when
 // given, receives what the reader found.
+// lastAddress: as LoadHexFile's.
 bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
                    const std::string& consequence, bool needData = false,
-                   HexLoadResult* result = nullptr);
+                   HexLoadResult* result = nullptr, int lastAddress = kHexLastAddress);

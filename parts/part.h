@@ -87,3 +87,6 @@ const ClockSource* ClockOf(const Part& part, const Fuses& fuses);
 double SystemClockHz(const Part& part, const Fuses& fuses);
 // The start-up delay SUT selects, in ms (the longest for a reserved value).
 double StartUpMs(const Part& part, const Fuses& fuses);
+// Sets the field's bits in fuses to value (right-aligned, as stored);
+// false (fuses unchanged) if the part has no such field.
+bool SetFieldValue(const Part& part, std::string_view name, std::uint8_t value, Fuses& fuses);

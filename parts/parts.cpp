@@ -140,3 +140,14 @@ double StartUpMs(const Part& part, const Fuses& fuses)
     }
     return longest;
 }
+
+bool SetFieldValue(const Part& part, std::string_view name, std::uint8_t value, Fuses& fuses)
+{
+    const FuseField* f = FindField(part, name);
+    if (!f || static_cast<int>(f->byte) >= part.fuseBytes) return false;
+    int shift = 0;
+    while (!((f->mask >> shift) & 1)) ++shift;
+    std::uint8_t& byte = fuses[static_cast<int>(f->byte)];
+    byte = static_cast<std::uint8_t>((byte & ~f->mask) | ((value << shift) & f->mask));
+    return true;
+}

@@ -18,6 +18,8 @@
 #include <stdint.h>
 #include <util/delay.h>
 
+#include "commands.h"
+
 #define BIT_CYCLES (F_CPU / 38400)
 #define USER_BITS (_BV(PB0) | _BV(PB3) | _BV(PB4))
 
@@ -99,33 +101,33 @@ int main(void)
     for (;;) {
         const uint8_t command = ReceiveByte();
         switch (command) {
-        case 0x10:
+        case CMD_WRITE_PORTB:
             PORTB = (uint8_t)((PORTB & ~USER_BITS) | (ReceiveByte() & USER_BITS));
             break;
-        case 0x11:
+        case CMD_WRITE_DDRB:
             DDRB = (uint8_t)((ReceiveByte() & USER_BITS) | _BV(PB1));
             break;
-        case 0x12:
+        case CMD_PWM_INIT:
             StartPwm();
             break;
-        case 0x40:
+        case CMD_SET_PWM:
             OCR0A = ReceiveByte();
             if (!(TCCR0B & (_BV(CS02) | _BV(CS01) | _BV(CS00)))) StartPwm();
             break;
-        case 0x20:
+        case CMD_READ_PINB:
             SendByte(PINB);
             break;
-        case 0x38:
-        case 0x39: {
-            const uint16_t v = Convert(command == 0x38 ? 2 : 3);
+        case CMD_READ_ADC2:
+        case CMD_READ_ADC3: {
+            const uint16_t v = Convert(command == CMD_READ_ADC2 ? 2 : 3);
             SendByte((uint8_t)(v >> 8));
             SendByte((uint8_t)v);
             break;
         }
-        case 0x64:
+        case CMD_SCOPE_ONE:
             Scope(61, 0);
             break;
-        case 0x65:
+        case CMD_SCOPE_TWO:
             Scope(62, 1);
             break;
         default:

@@ -1,5 +1,6 @@
 #include "ispprog/cli/korvaisp_cli.h"
 
+#include "board/board_port.h"
 #include "frame/cli_messages.h"
 #include "ispprog/cli/readback.h"
 #include "ispprog/core/fuse_presets.h"
@@ -26,27 +27,35 @@ std::string Help()
     return "Usage: korvaisp ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
            "Without arguments the window opens.\n"
            "\n"
+           "Each action on the chip reads its signature first: the chips known are\n"
+           "" + KnownPartNames() + ". Another signature (00 00 00 or FF FF FF: no\n"
+           "chip, or none that answers) is refused, nothing erased or written (exit 6).\n"
+           "\n"
            "Actions (hold RES at GND for all but list):\n"
            "  program FILE.hex [--no-verify]\n"
            "        the \"Programmieren\" sequence: erase the chip and write FILE.hex page\n"
            "        by page; then enter programming mode again, read the flash back and\n"
-           "        compare every byte the file sets (not with --no-verify)\n"
+           "        compare every byte the file sets (not with --no-verify). A file with\n"
+           "        data above the chip's flash is refused before the erase\n"
            "  erase [--no-verify]\n"
            "        the \"L\xc3\xb6schen\" sequence; then check that the flash reads blank\n"
            "  fuses PRESET\n"
            "        the \"Fuses programmieren\" sequence with the clock preset PRESET, one of\n"
            "        " + presets + "\n"
            "        (exactly, with case). Any other text is an error here; the window\n"
-           "        would write the Default pair for it.\n"
+           "        would write the Default pair for it. The presets are the ATtiny13's;\n"
+           "        on an ATtiny25/45/85 a preset sets the same clock (low, high and\n"
+           "        extended byte), and one its fuses cannot express is refused\n"
            "  fuses --read\n"
-           "        print the fuse low and high bytes\n"
+           "        print the fuse low and high bytes (and the extended byte)\n"
            "  read OUT.hex [--force]\n"
-           "        save the whole 1 KB flash as Intel HEX; an existing file is kept\n"
-           "        unless --force (the virtual board's state file always)\n"
+           "        save the whole flash (1 KB to 8 KB, as the chip has) as Intel HEX; an\n"
+           "        existing file is kept unless --force (the virtual board's state file\n"
+           "        always)\n"
            "  verify FILE.hex\n"
            "        compare the flash with every byte FILE.hex sets\n"
            "  signature\n"
-           "        print the three signature bytes (1E 90 07: ATtiny13)\n"
+           "        print the three signature bytes and the chip (1E 90 07: ATtiny13)\n"
            "  list FILE.hex\n"
            "        print the hex listing of FILE.hex as the Program tab shows it;\n"
            "        no port is used\n"
@@ -86,7 +95,7 @@ public:
 int List(CliStreams& io, const std::string& file)
 {
     PrintedListing listing;
-    const HexLoadResult r = LoadHexFile(file, &listing);
+    const HexLoadResult r = LoadHexFile(file, &listing, false, ProgramLastAddress());
     if (!r.ok) {
         io.err << kIspTool << ": " << DescribeHexProblem(file, r) << "\n";
         return kExitFile;
@@ -105,14 +114,20 @@ int LoadForProgram(CliStreams& io, const std::string& file, HexLoadResult& loade
         io.err << kIspTool << ": " << Msg("nothing was programmed") << "\n";
         return kExitFile;
     }
-    const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), kChipFlashBytes);
-    if (beyond != loaded.stored.end()) {
-        io.err << kIspTool << ": " << Printable(file) << " sets data at " << CliHex4(*beyond)
-               << ", above the chip's flash (0x0000 to 0x03FF; up to " << CliHex4(loaded.stored.back())
-               << "): refused, nothing was programmed\n";
-        return kExitFile;
-    }
     return kExitOk;
+}
+
+// The file sets data above the flash of the part the signature named.
+int ReportBeyondPart(CliStreams& io, const std::string& file, const HexLoadResult& loaded)
+{
+    const Part& part = IspPart();
+    const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), part.flashBytes);
+    io.err << kIspTool << ": " << Printable(file) << " sets data at "
+           << CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress) << ", above the chip's flash ("
+           << part.name << ": " << FlashSizeText(part) << ", 0x0000 to " << LastFlashAddressText(part)
+           << "; up to " << CliHex4(HighestAddress) << "): refused, " << Msg("nothing was programmed")
+           << "\n";
+    return kExitFile;
 }
 
 int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded, bool verify)
@@ -120,23 +135,27 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     CliUi ui(kIspTool, io);
     ui.SetLabel("Write");
     ui.SetFileName(file);
-    const IspOutcome outcome = WriteLoadedImage(ui);
+    const IspOutcome outcome = WriteLoadedImage(ui, true);
     ui.EndBar();
     switch (outcome) {
     case IspOutcome::Done:
         break;
-    case IspOutcome::Cancelled:
-    case IspOutcome::FileRefused:
-        io.err << kIspTool << ": " << Msg("nothing was programmed") << "\n";
-        return kExitFile;
     case IspOutcome::NoAnswer:
         return ReportNoAnswer(io, "(nothing was erased or written)");
     case IspOutcome::PortFailed:
         return ReportPortFailed(io, "while programming");
+    case IspOutcome::UnknownPart:
+        return ReportUnknownPart(io);
+    case IspOutcome::BeyondPart:
+        return ReportBeyondPart(io, file, loaded);
+    default:
+        io.err << kIspTool << ": " << Msg("nothing was programmed") << "\n";
+        return kExitFile;
     }
-    const int pages = HighestAddress / 32 + 1;
+    const int pageBytes = IspPart().flashPageBytes;
+    const int pages = HighestAddress / pageBytes + 1;
     io.out << Msg("programmed ") << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
-           << CliHex4(0) << " to " << CliHex4(pages * 32 - 1) << ")\n";
+           << CliHex4(0) << " to " << CliHex4(pages * pageBytes - 1) << ")\n";
     // Against the image just written: the file is not read a second time.
     return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
 }
@@ -148,7 +167,9 @@ int Erase(CliStreams& io, bool verify)
     case IspOutcome::PortFailed:
         return ReportPortFailed(io, "while erasing");
     case IspOutcome::NoAnswer:
-        return ReportNoAnswer(io, "(the erase instructions were sent all the same)");
+        return ReportNoAnswer(io, "(nothing was erased)");
+    case IspOutcome::UnknownPart:
+        return ReportUnknownPart(io);
     default:
         break;
     }
@@ -163,10 +184,12 @@ int CheckFusesWritten(CliStreams& io)
     if (const int code = CliReadSession(io, {"", "while reading the fuses back", "while the fuses were read back"},
                                         [&] { f = IspReadFuses(); }))
         return code;
-    if (f.high != HighFuse || f.low != LowFuse) {
+    const bool extended = IspPart().fuseBytes > 2;
+    if (f.high != HighFuse || f.low != LowFuse || (extended && f.extended != ExtendedFuse)) {
         io.err << kIspTool << ": verify mismatch: the chip holds fuses high " << CliHex2(f.high) << ", low "
-               << CliHex2(f.low) << " after writing high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse)
-               << "\n";
+               << CliHex2(f.low) << (extended ? ", extended " + CliHex2(f.extended) : "") << " after writing high "
+               << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse)
+               << (extended ? ", extended " + CliHex2(ExtendedFuse) : "") << "\n";
         return kExitVerify;
     }
     return kExitOk;
@@ -194,12 +217,22 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         // that the chip took both.
         if (const int code = CheckFusesWritten(io)) return code;
         io.out << "fuses written for \"" << preset << "\": high " << CliHex2(HighFuse) << ", low "
-               << CliHex2(LowFuse) << "\n";
+               << CliHex2(LowFuse)
+               << (IspPart().fuseBytes > 2 ? ", extended " + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
+                                           : std::string())
+               << "\n";
         return kExitOk;
     case IspOutcome::PortFailed:
         return ReportPortFailed(io, "while writing the fuses");
+    case IspOutcome::UnknownPart:
+        return ReportUnknownPart(io);
+    case IspOutcome::PresetNotForPart:
+        return ReportPresetNotForPart(io, preset);
     default:
-        return ReportNoAnswer(io, "(no 0x53 or 0xA8 echo; the fuse writes were sent all the same)");
+        // In programming mode ("   ok") the writes went out without their echo.
+        if (std::find(ui.statuses.begin(), ui.statuses.end(), status::kFuseOk) != ui.statuses.end())
+            return ReportStoppedAnswering(io, "while the fuses were written");
+        return ReportNoAnswer(io, "(nothing was written)");
     }
 }
 
@@ -209,14 +242,17 @@ int ReadFuses(CliStreams& io)
     if (const int code = CliReadSession(io, {"", "while reading the fuses", "while the fuses were read"},
                                         [&] { f = IspReadFuses(); }))
         return code;
+    const Part& part = IspPart();
+    const bool extended = part.fuseBytes > 2;
     std::string presets;
-    for (const char* p : kFusePresetTexts) {
-        const FusePair pair = FusePreset(p);
-        if (pair.high == f.high && pair.low == f.low)
+    for (const char* p : PresetTextsFor(part)) {
+        const Fuses want = *PresetFuses(part, p);
+        if (want[1] == f.high && want[0] == f.low && (!extended || want[2] == f.extended))
             presets += std::string(presets.empty() ? "" : ", ") + "\"" + p + "\"";
     }
     io.out << "fuse low:  " << CliHex2(f.low) << "\n"
            << "fuse high: " << CliHex2(f.high) << "\n";
+    if (extended) io.out << "fuse extended: " << CliHex2(f.extended) << " (" << part.name << ")\n";
     if (!presets.empty()) io.out << "preset: " << presets << "\n";
     return kExitOk;
 }
@@ -225,11 +261,11 @@ int Signature(CliStreams& io)
 {
     std::array<std::uint8_t, 3> sig{};
     if (const int code = CliReadSession(io, {"", "while reading the signature", "while the signature was read"},
-                                        [&] { sig = IspReadSignature(); }))
+                                        [&] { sig = IspReadSignature(); }, false))
         return code;
-    io.out << "signature: " << ByteToHex(sig[0]) << " " << ByteToHex(sig[1]) << " "
-           << ByteToHex(sig[2]) << (sig == isp::kAttiny13Signature ? " ATtiny13" : " (not an ATtiny13)")
-           << "\n";
+    const Part* part = PartBySignature(sig);
+    io.out << "signature: " << SignatureText(sig) << " "
+           << (part ? std::string(part->name) : std::string(Msg("(no known chip)"))) << "\n";
     return kExitOk;
 }
 
@@ -257,7 +293,7 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
                << (code == EEXIST ? " (use --force to replace it)" : "") << "\n";
         return kExitFile;
     }
-    io.out << "read 1024 bytes of flash into " << Printable(file) << "\n";
+    io.out << "read " << flash.size() << " bytes of flash into " << Printable(file) << "\n";
     return kExitOk;
 }
 
@@ -302,6 +338,21 @@ const Action* FindAction(const std::string& name)
     return nullptr;
 }
 
+// kExitFile when file is the virtual board's state file: the one
+// KORVANO_BOARD_STATE names, or without it the shared chip's file.
+int RefuseBoardStateFile(CliStreams& io, const std::string& file)
+{
+    const char* state = std::getenv("KORVANO_BOARD_STATE");
+    std::string error;
+    const std::string chip = state ? std::string(state) : SharedChipFile(error);
+    if (chip.empty() || !SameFileOrName(file, chip)) return kExitOk;
+    io.err << kIspTool << ": " << Printable(file)
+           << (state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
+                     : " is the virtual board's shared chip file")
+           << "; it is kept, name another file\n";
+    return kExitFile;
+}
+
 int Usage(CliStreams& io, const std::string& why)
 {
     io.err << kIspTool << ": " << why << "\n" << kIspTool << ": " << Msg("see korvaisp --help") << "\n";
@@ -336,12 +387,8 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
 
     // The board's own state file holds the chip: a read-out written there
     // would leave the board unusable ("not a board state file").
-    if (const char* state = std::getenv("KORVANO_BOARD_STATE");
-        name == "read" && state && *state && SameFileOrName(args.words[1], state)) {
-        io.err << kIspTool << ": " << Printable(args.words[1])
-               << " is the virtual board's state file (KORVANO_BOARD_STATE); it is kept, name another file\n";
-        return kExitFile;
-    }
+    if (name == "read")
+        if (const int code = RefuseBoardStateFile(io, args.words[1])) return code;
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
         if (std::filesystem::exists(args.words[1], ec)) {

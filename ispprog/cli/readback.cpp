@@ -1,6 +1,8 @@
 #include "ispprog/cli/readback.h"
 
 #include "frame/cli_messages.h"
+#include "ispprog/core/fuse_presets.h"
+#include "ispprog/core/isp_actions.h"
 #include "isp/isp_read.h"
 #include "serial/serial_line.h"
 
@@ -39,6 +41,28 @@ int ReportStoppedAnswering(CliStreams& io, const std::string& during)
     return kExitNoAnswer;
 }
 
+int ReportUnknownPart(CliStreams& io)
+{
+    const Signature& sig = IspLastSignature();
+    const bool silent = sig == Signature{0x00, 0x00, 0x00} || sig == Signature{0xFF, 0xFF, 0xFF};
+    io.err << kIspTool << ": " << Msg("the chip's signature ") << SignatureText(sig) << Msg(" is no known chip (")
+           << KnownPartNames() << Msg("): nothing was erased or written; ")
+           << Msg(silent ? "is a chip in the socket, seated well, and RES held at GND?"
+                         : "is it another AVR? Put in one of the chips named.")
+           << "\n";
+    return kExitNoAnswer;
+}
+
+int ReportPresetNotForPart(CliStreams& io, const std::string& preset)
+{
+    const Part& part = IspPart();
+    io.err << kIspTool << ": " << Msg("the chip is an ") << part.name << Msg(": its fuses have no clock for \"")
+           << Printable(preset) << Msg("\" (the presets are the ATtiny13's); nothing was written; use one of:");
+    for (const char* p : PresetTextsFor(part)) io.err << " \"" << p << "\"";
+    io.err << "\n";
+    return kExitUsage;
+}
+
 int ReportPortFailed(CliStreams& io, const std::string& during)
 {
     const std::string& why = ComFaultReason();
@@ -47,14 +71,19 @@ int ReportPortFailed(CliStreams& io, const std::string& during)
     return kExitPortFailed;
 }
 
-int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<void()>& reads)
+int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<void()>& reads, bool identify)
 {
     bool entered = false;
+    bool unknown = false;
     const ReadOutcome outcome = IspReadSession([&] {
         entered = true;
         NoteSlowClock(io);
-        reads();
+        unknown = identify && !IspIdentifyPart();
+        if (!unknown) reads();
     });
+    // A signature that is no known part is told as such, even where the
+    // confirming read (the maker's byte) could not tell it from silence.
+    if (unknown && outcome != ReadOutcome::PortFailed) return ReportUnknownPart(io);
     switch (outcome) {
     case ReadOutcome::Done: return kExitOk;
     case ReadOutcome::NoAnswer: return ReportNoAnswer(io, texts.noAnswer);
@@ -66,13 +95,21 @@ int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<v
 
 namespace {
 
-// Reads the addresses back; kExitOk with the bytes, or the failure printed.
-int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std::uint8_t>& got,
-             const std::string& label)
+// Reads the addresses back (of the part the signature names; all of its
+// flash when addresses is empty); kExitOk with the bytes, or the failure
+// printed. beyond, when given, is set instead of reading when an address
+// lies above the part's flash.
+int ReadBack(CliStreams& io, std::vector<int> addresses, std::vector<std::uint8_t>& got,
+             const std::string& label, bool* beyond = nullptr)
 {
     ClearComFault();
     return CliReadSession(io, {"for the read-back", "while reading the flash", "while the flash was read back"},
                           [&] {
+                              if (addresses.empty()) addresses = ChipFlashAddresses();
+                              if (beyond && addresses.back() >= IspPart().flashBytes) {
+                                  *beyond = true;
+                                  return;
+                              }
                               CliUi ui(kIspTool, io);
                               ui.SetLabel(label);
                               got = IspReadFlash(addresses, ui);
@@ -85,7 +122,7 @@ int ReadBack(CliStreams& io, const std::vector<int>& addresses, std::vector<std:
 int VerifyAgainstFile(CliStreams& io, const std::string& file)
 {
     // A file without a data byte proves nothing: refused as program refuses it.
-    const HexLoadResult r = LoadHexFile(file, nullptr, true);
+    const HexLoadResult r = LoadHexFile(file, nullptr, true, ProgramLastAddress());
     if (!r.ok) {
         io.err << kIspTool << ": " << DescribeHexProblem(file, r) << "\n"
                << kIspTool << ": nothing was verified\n";
@@ -102,16 +139,17 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
         io.err << kIspTool << ": " << Printable(file) << " sets no byte: nothing was verified\n";
         return kExitFile;
     }
-    const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), kChipFlashBytes);
-    if (beyond != addresses.end()) {
-        io.err << kIspTool << ": verify failed: " << Printable(file) << " sets "
-               << (addresses.end() - beyond) << " bytes from " << CliHex4(*beyond)
-               << " on, beyond the chip's 1024-byte flash\n";
+    std::vector<std::uint8_t> got;
+    bool beyondPart = false;
+    if (const int code = ReadBack(io, addresses, got, "Verify", &beyondPart); code != kExitOk) return code;
+    if (beyondPart) {
+        const Part& part = IspPart();
+        const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), part.flashBytes);
+        io.err << kIspTool << ": verify failed: " << Printable(file) << " sets " << (addresses.end() - beyond)
+               << " bytes from " << CliHex4(*beyond) << " on, beyond the " << part.name << "'s "
+               << part.flashBytes << "-byte flash\n";
         return kExitVerify;
     }
-
-    std::vector<std::uint8_t> got;
-    if (const int code = ReadBack(io, addresses, got, "Verify"); code != kExitOk) return code;
 
     int differ = 0;
     std::size_t first = 0;
@@ -130,9 +168,8 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
 
 int VerifyBlank(CliStreams& io)
 {
-    const std::vector<int> all = ChipFlashAddresses();
     std::vector<std::uint8_t> got;
-    if (const int code = ReadBack(io, all, got, "Blank check"); code != kExitOk) return code;
+    if (const int code = ReadBack(io, {}, got, "Blank check"); code != kExitOk) return code;
     const auto it = std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != 0xFF; });
     if (it != got.end()) {
         const int a = static_cast<int>(it - got.begin());
@@ -140,6 +177,6 @@ int VerifyBlank(CliStreams& io)
                << ": expected 0xFF, chip " << CliHex2(*it) << "\n";
         return kExitVerify;
     }
-    io.out << "verified: all 1024 bytes read 0xFF\n";
+    io.out << "verified: all " << got.size() << " bytes read 0xFF\n";
     return kExitOk;
 }

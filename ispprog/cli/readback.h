@@ -18,6 +18,12 @@ std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r);
 int ReportNoAnswer(CliStreams& io, const std::string& when);
 // Prints that the chip went silent during a sequence; kExitNoAnswer.
 int ReportStoppedAnswering(CliStreams& io, const std::string& during);
+// Prints that the signature read (IspLastSignature) is no known part and
+// that nothing was erased or written; kExitNoAnswer.
+int ReportUnknownPart(CliStreams& io);
+// Prints that the part found (IspPart) cannot take the preset and which
+// presets it can; kExitUsage.
+int ReportPresetNotForPart(CliStreams& io, const std::string& preset);
 // Prints that the port failed; kExitPortFailed.
 int ReportPortFailed(CliStreams& io, const std::string& during);
 
@@ -30,9 +36,12 @@ struct ReadTexts {
     std::string stopped;
 };
 // One read session (IspReadSession) with the command line's messages:
-// the slow-clock note once in, kExitOk when every read was confirmed, else
+// the slow-clock note once in; with identify the signature first (an
+// unknown one ends the session before reads, ReportUnknownPart), so that
+// reads works on IspPart(); kExitOk when every read was confirmed, else
 // the failure printed and its exit code.
-int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<void()>& reads);
+int CliReadSession(CliStreams& io, const ReadTexts& texts, const std::function<void()>& reads,
+                   bool identify = true);
 
 // Enters programming mode again and compares every byte file sets with
 // the chip's flash. Prints the result; the exit code.
@@ -43,5 +52,5 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
                       const std::vector<std::uint16_t>& stored);
 // Says that the chip answered only at the slow ISP clock, when it did.
 void NoteSlowClock(CliStreams& io);
-// Reads the whole flash and expects 0xFF everywhere.
+// Reads the whole flash of the part found and expects 0xFF everywhere.
 int VerifyBlank(CliStreams& io);

@@ -3,10 +3,14 @@
 // the combo box, the command line's list and the lookup all read it.
 #pragma once
 
+#include "parts/part.h"
+
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct FusePair {
     int high;
@@ -41,3 +45,12 @@ inline constexpr auto kFusePresetTexts = [] {
 // The pair for a text, compared exactly and with case; any other text gets
 // the default pair 0xEB, 0x6A.
 FusePair FusePreset(const std::string& text);
+
+// The presets are the ATtiny13's. For another part a preset means the same
+// clock: the oscillator of that frequency and CKDIV8 as the preset sets it,
+// every other bit as the part is shipped ("Default": all of them as
+// shipped). The fuse bytes of text for part (an unknown text as "Default");
+// nullopt when the part has no such clock.
+std::optional<Fuses> PresetFuses(const Part& part, const std::string& text);
+// The preset texts part's fuses can express, in list order.
+std::vector<const char*> PresetTextsFor(const Part& part);

@@ -2,9 +2,12 @@
 
 #include "ispprog/core/fuse_presets.h"
 #include "isp/isp_link.h"
+#include "isp/isp_read.h"
 #include "serial/serial_line.h"
 
 #include <cstdio>
+
+int ExtendedFuse = 0xFF;
 
 namespace {
 
@@ -18,25 +21,41 @@ void TellSlowClock(SequenceUi& ui, bool answered)
                        : IspSlowPaceMessage("Die Aktion"));
 }
 
+// The signature first: Programming Enable's fourth byte, Delay(10) and the
+// three Read Signature Byte instructions. The part, or null when the
+// signature is no known part.
+const Part* EnterAndIdentify()
+{
+    IspEnableFinish();
+    Delay(10);
+    return IspIdentifyPart();
+}
+
 }  // namespace
+
+int ProgramLastAddress() { return kFlashImageSize - 1; }
 
 bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
                    HexLoadResult* loaded)
 {
-    return LoadHexOrTell(ui, fileName, listing, "Es wurde nichts programmiert.", true, loaded);
+    return LoadHexOrTell(ui, fileName, listing, "Es wurde nichts programmiert.", true, loaded,
+                         ProgramLastAddress());
 }
 
-std::string BeyondChipMessage(std::uint16_t highest)
+std::string BeyondChipMessage(std::uint16_t highest, const Part& part)
 {
-    char text[200];
+    char text[240];
     std::snprintf(text, sizeof text,
                   "Das Programm enth\u00e4lt Daten bis Adresse 0x%04X. Geschrieben wurden nur die "
-                  "32 Seiten des Chips (bis 0x03FF); der Rest wurde nicht geschrieben.",
-                  highest);
+                  "%d Seiten des Chips (%s, %s, bis %s); der Rest wurde nicht geschrieben.",
+                  highest, part.FlashPages(), std::string(part.name).c_str(), FlashSizeText(part).c_str(),
+                  LastFlashAddressText(part).c_str());
     return text;
 }
 
-IspOutcome WriteLoadedImage(SequenceUi& ui)
+std::string BeyondChipMessage(std::uint16_t highest) { return BeyondChipMessage(highest, Attiny13()); }
+
+IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart)
 {
     ClearComFault();
     bool answered = IspEnableEcho([] {
@@ -49,9 +68,18 @@ IspOutcome WriteLoadedImage(SequenceUi& ui)
     });
     ui.SetStatus(answered ? status::kProgramOk : status::kProgramFail);
     ui.ProcessMessages();
-    const bool beyondChip = HighestAddress >= kChipFlashBytes;
-    if (answered) {
-        IspEraseChip();
+    IspOutcome refused = IspOutcome::Done;
+    const Part* part = answered ? EnterAndIdentify() : nullptr;
+    if (answered && !part)
+        refused = IspOutcome::UnknownPart;
+    else if (part && refuseBeyondPart && HighestAddress >= part->flashBytes)
+        refused = IspOutcome::BeyondPart;
+    const bool beyondChip = part && HighestAddress >= part->flashBytes;
+    if (refused != IspOutcome::Done) {
+        answered = false;
+        ui.SetStatus(status::kProgramFail);
+    } else if (answered) {
+        IspChipErase();
         Sleep(100);
         // A chip that stops answering on the way has not taken the pages.
         if (!IspWriteImage(ui, false)) {
@@ -70,8 +98,9 @@ IspOutcome WriteLoadedImage(SequenceUi& ui)
         if (answered) ui.SetStatus(status::kProgramFail);
         return IspOutcome::PortFailed;
     }
+    if (refused != IspOutcome::Done) return refused;
     TellSlowClock(ui, answered);
-    if (answered && beyondChip) ui.ShowMessage(BeyondChipMessage(HighestAddress));
+    if (answered && beyondChip) ui.ShowMessage(BeyondChipMessage(HighestAddress, *part));
     return answered ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
 
@@ -92,24 +121,45 @@ IspOutcome RunErase(SequenceUi& ui)
         SetRts(1);
         Delay(150);
     });
-    IspEraseChip();  // the window sends everything whatever the echo
+    const Part* part = answered ? EnterAndIdentify() : nullptr;
+    if (part) IspChipErase();
     // RTS stays off; the board keeps its supply through DTR.
     SetRts(0);
     SetTxd(0);
     Delay(200);
     if (ComFault()) return IspOutcome::PortFailed;
+    if (answered && !part) return IspOutcome::UnknownPart;
     TellSlowClock(ui, answered);
     return answered ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
+
+namespace {
+
+// The fuse writes for part: high and low as the ATtiny13's instructions
+// send them, then the extended byte where the part has one. True when each
+// was echoed.
+bool WritePartFuses(const Part& part, const Fuses& fuses)
+{
+    HighFuse = fuses[1];
+    LowFuse = fuses[0];
+    ExtendedFuse = part.fuseBytes > 2 ? fuses[2] : 0xFF;
+    bool echoed = IspWriteFuses(HighFuse, LowFuse, false);
+    if (part.fuseBytes > 2) echoed = IspWriteExtendedFuse(ExtendedFuse) && echoed;
+    return echoed;
+}
+
+}  // namespace
 
 IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& presetText)
 {
     ui.SetStatus(status::kBlank);
     ui.ProcessMessages();
 
-    const FusePair pair = FusePreset(presetText());
+    const std::string preset = presetText();
+    const FusePair pair = FusePreset(preset);
     HighFuse = pair.high;
     LowFuse = pair.low;
+    ExtendedFuse = 0xFF;
 
     ClearComFault();
     bool ok = IspEnableEcho([] {
@@ -118,12 +168,18 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
     });
     const bool answered = ok;
     ui.SetStatus(ok ? status::kFuseOk : status::kFuseFail);
-    IspEnableFinish();
-    Delay(10);
-    // Both fuse writes are sent whatever the first echo was.
-    if (!IspWriteFuses(HighFuse, LowFuse, false) || ComFault()) {
-        ok = false;
-        ui.SetStatus(status::kFuseFail);
+    IspOutcome refused = IspOutcome::Done;
+    if (answered) {
+        const Part* part = EnterAndIdentify();
+        const std::optional<Fuses> fuses = part ? PresetFuses(*part, preset) : std::nullopt;
+        if (!part)
+            refused = IspOutcome::UnknownPart;
+        else if (!fuses)
+            refused = IspOutcome::PresetNotForPart;
+        else if (!WritePartFuses(*part, *fuses) || ComFault())
+            ok = false;
+        if (refused != IspOutcome::Done) ok = false;
+        if (!ok) ui.SetStatus(status::kFuseFail);
     }
     Delay(10);
 
@@ -136,6 +192,7 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
         if (ok) ui.SetStatus(status::kFuseFail);
         return IspOutcome::PortFailed;
     }
+    if (refused != IspOutcome::Done) return refused;
     TellSlowClock(ui, answered);
     return ok ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
@@ -143,4 +200,14 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
 IspOutcome RunFuseProg(SequenceUi& ui, const std::string& presetText)
 {
     return RunFuseProg(ui, [&presetText] { return presetText; });
+}
+
+std::string PresetNotForPartMessage(const Part& part, const std::string& preset)
+{
+    std::string possible;
+    for (const char* t : PresetTextsFor(part)) possible += (possible.empty() ? "\"" : ", \"") + std::string(t) + "\"";
+    return "Im Sockel steckt ein " + std::string(part.name) + ". Die Vorgabe \"" + preset +
+           "\" gibt es nur f\u00fcr den ATtiny13: der " + std::string(part.name) +
+           " hat diesen Takt nicht. Es wurde nichts geschrieben.\n"
+           "M\u00f6glich sind f\u00fcr ihn: " + possible + ". Bitte eine davon w\u00e4hlen.";
 }

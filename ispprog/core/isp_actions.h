@@ -5,6 +5,7 @@
 #pragma once
 
 #include "isp/flash_image.h"
+#include "isp/isp_part.h"
 #include "isp/sequence_ui.h"
 
 #include <functional>
@@ -29,8 +30,11 @@ enum class IspOutcome {
     Done,         // every step ran and every echo came
     Cancelled,    // no file chosen: nothing was done
     FileRefused,  // the file did not open or did not read: nothing was sent
-    NoAnswer,     // the chip did not echo (0x53 or 0xA8)
+    NoAnswer,     // the chip did not echo (0x53: nothing was erased or written; or 0xA8)
     PortFailed,   // a line operation failed on the open port
+    UnknownPart,  // the signature is no known part (IspLastSignature): nothing erased or written
+    BeyondPart,   // the image sets data above the part's flash (refused): nothing erased or written
+    PresetNotForPart,  // the part's fuses cannot express the preset: nothing written
 };
 
 // "Programmieren" after the file dialog: loads fileName (listing it), then
@@ -47,19 +51,37 @@ IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string&
 bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
                    HexLoadResult* loaded = nullptr);
 
-// The line steps of "Programmieren" with the image as it stands. Only the
-// chip's 32 pages are written; data above 0x3FF is not, and a message box
-// says so at the end.
-IspOutcome WriteLoadedImage(SequenceUi& ui);
-// That message, for data up to highest.
-std::string BeyondChipMessage(std::uint16_t highest);
+// korvaisp's reach when it reads a HEX file: the largest part's flash (the
+// part in the socket is known only once its signature is read).
+int ProgramLastAddress();
 
-// "Löschen": Programming Enable and Chip Erase, sent whatever the echo; no
-// status. NoAnswer when Programming Enable got no echo (the window shows
-// nothing; the command line reports it).
+// The line steps of "Programmieren" with the image as it stands. After
+// Programming Enable the signature is read: a signature that is no known
+// part ends the sequence (UnknownPart), nothing erased or written. Only
+// the part's pages are written; data above its flash is not, and a message
+// box says so at the end, or with refuseBeyondPart (the command line) the
+// sequence ends before the erase (BeyondPart).
+IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart = false);
+// That message, for data up to highest, on the ATtiny13 / on part.
+std::string BeyondChipMessage(std::uint16_t highest);
+std::string BeyondChipMessage(std::uint16_t highest, const Part& part);
+
+// "Löschen": Programming Enable, the signature, Chip Erase; no status.
+// NoAnswer when Programming Enable got no echo, UnknownPart for an unknown
+// signature: nothing was erased then.
 IspOutcome RunErase(SequenceUi& ui);
 
 // "Fuses programmieren". presetText is read once, after the status field has
-// been blanked and pending messages processed.
+// been blanked and pending messages processed. After Programming Enable the
+// signature decides the bytes: the ATtiny13's pair of the preset, or for
+// another part its low, high and extended byte (PresetFuses); nothing is
+// written without the echo, for an unknown signature, or for a preset the
+// part cannot express. HighFuse and LowFuse hold the bytes written,
+// ExtendedFuse the extended byte (for a part with one).
 IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& presetText);
 IspOutcome RunFuseProg(SequenceUi& ui, const std::string& presetText);
+extern int ExtendedFuse;
+
+// The window's words for a preset that part cannot express: the part, the
+// presets it can, and that nothing was written.
+std::string PresetNotForPartMessage(const Part& part, const std::string& preset);

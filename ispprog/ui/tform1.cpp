@@ -9,6 +9,7 @@
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
 #include "ispprog/ui/wiring_picture.h"
+#include "isp/isp_part.h"
 #include "serial/serial_line.h"
 
 #include <QCloseEvent>
@@ -192,11 +193,26 @@ void TForm1::FormCreate()
     for (QFrame* p : {PanelStart, PanelProgram, PanelFuses}) p->setFrameShape(QFrame::NoFrame);
 }
 
+void TForm1::ShowPartOnFusesTab()
+{
+    // The presets are the ATtiny13's; for another part found at the last
+    // action the tab names it and offers the presets its fuses can express.
+    const Part& part = IspPart();
+    const QString label = QString("Taktfrequenz des ") + QString::fromUtf8(part.name.data(), part.name.size());
+    if (Label1->text() == label) return;
+    Label1->setText(label);
+    const QString chosen = ComboBox1->currentText();
+    ComboBox1->clear();
+    for (const char* text : PresetTextsFor(part)) ComboBox1->addItem(text);
+    ComboBox1->setEditText(ComboBox1->findText(chosen) >= 0 ? chosen : QString("Default"));
+}
+
 void TForm1::TabControl1Change()
 {
     EditFuse->setText(status::kBlank);
     Edit1->setText(status::kBlank);
     const int tab = TabControl1->currentIndex();
+    ShowPartOnFusesTab();
     PanelStart->setVisible(tab == 0);
     PanelProgram->setVisible(tab == 1);
     PanelFuses->setVisible(tab == 2);
@@ -227,10 +243,12 @@ void TForm1::ProgramEraseClick()
     WindowSequenceUi ui(this, nullptr, nullptr, [this](const QString& t) { Message(t); });
     const IspOutcome outcome = RunErase(ui);
     // No status field: the result is told in a message box either way.
-    if (outcome == IspOutcome::Done)
+    if (outcome == IspOutcome::Done) {
+        ShowPartOnFusesTab();
         Message("Der Chip wurde gel\u00f6scht.");
-    else
+    } else {
         TellFailure(outcome, Failure::NoIspEcho);
+    }
 }
 
 void TForm1::FuseProgClick()
@@ -243,6 +261,16 @@ void TForm1::FuseProgClick()
 
 void TForm1::TellFailure(IspOutcome outcome, Failure noAnswer)
 {
+    const std::string preset = ComboBox1->currentText().toStdString();  // before the tab changes it
+    ShowPartOnFusesTab();
+    if (outcome == IspOutcome::UnknownPart) {
+        Message(QString::fromStdString(UnknownSignatureAdvice(IspLastSignature())));
+        return;
+    }
+    if (outcome == IspOutcome::PresetNotForPart) {
+        Message(QString::fromStdString(PresetNotForPartMessage(IspPart(), preset)));
+        return;
+    }
     Failure failure = Failure::None;
     if (outcome == IspOutcome::PortFailed)
         failure = Failure::PortGone;

@@ -73,4 +73,6 @@ private:
     // After a sequence: a message box with the likely cause and the next
     // step when it failed (noAnswer: what a missing echo means here).
     void TellFailure(IspOutcome outcome, Failure noAnswer);
+    // Label1 and ComboBox1 for the part found last (IspPart()).
+    void ShowPartOnFusesTab();
 };

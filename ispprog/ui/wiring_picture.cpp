@@ -219,6 +219,45 @@ void DrawHeader(QPainter& p)
 }
 
 // Parts of the kit drawn as symbols with their values.
+// Phototransistor at (x, y): collector up, emitter down, light arrows in.
+void DrawPhototransistor(QPainter& p, double x, double y, double top, double bottom, double yLabel)
+{
+    p.drawEllipse(QPointF(x, y), 13, 13);
+    p.save();
+    p.setPen(QPen(Qt::black, 2));
+    Line(p, x - 4, y - 7, x - 4, y + 7);
+    p.restore();
+    Line(p, x - 4, y - 3, x + 5, y - 10);
+    Line(p, x + 5, y - 10, x + 5, top);
+    Arrow(p, {x - 4, y + 3}, {x + 5, y + 10});
+    Line(p, x + 5, y + 10, x + 5, bottom);
+    Arrow(p, {x - 24, y - 16}, {x - 13, y - 6});
+    Arrow(p, {x - 26, y - 9}, {x - 15, y + 1});
+    Text(p, x, yLabel, "Fototr.", Qt::AlignHCenter);
+}
+
+// Strip of four contact rows: row 1 tied to ground, rows 2 and 3 joined.
+void DrawContactStrip(QPainter& p)
+{
+    const double x0 = 262, dx = 18;
+    const double rows[4] = {238, 254, 270, 286};
+    p.drawRect(QRectF(x0 - 8, 230, 5 * dx + 14, 64));
+    for (double y : rows)
+        for (int i = 0; i < 6; ++i) p.drawEllipse(QPointF(x0 + i * dx, y), 2.5, 2.5);
+    for (double y : rows) Line(p, x0 + 2.5, y, x0 + 5 * dx - 2.5, y);
+    Line(p, x0 - 8, rows[0], 244, rows[0]);
+    Line(p, 244, rows[0], 244, rows[0] + 6);
+    Ground(p, 244, rows[0] + 6);
+    const double xJoin = x0 + 5 * dx + 14;
+    Line(p, xJoin, rows[1], xJoin, rows[2]);
+    Line(p, x0 + 5 * dx + 2.5, rows[1], xJoin, rows[1]);
+    Line(p, x0 + 5 * dx + 2.5, rows[2], xJoin, rows[2]);
+    Dot(p, {xJoin, rows[1]});
+    Dot(p, {xJoin, rows[2]});
+    const char* labels[4] = {"1", "2", "3", "4"};
+    for (int i = 0; i < 4; ++i) Text(p, x0 + 5 * dx + 20, rows[i], labels[i]);
+}
+
 void DrawParts(QPainter& p)
 {
     const int top = 232, bottom = 286, yLabel = 300;
@@ -230,22 +269,7 @@ void DrawParts(QPainter& p)
         Line(p, x, 272, x, bottom);
         Text(p, x, yLabel, QString::fromUtf8(value), Qt::AlignHCenter);
     }
-    // Phototransistor: collector up, emitter down, light arrows in.
-    {
-        const double x = 108, y = 259;
-        p.drawEllipse(QPointF(x, y), 13, 13);
-        p.save();
-        p.setPen(QPen(Qt::black, 2));
-        Line(p, x - 4, y - 7, x - 4, y + 7);
-        p.restore();
-        Line(p, x - 4, y - 3, x + 5, y - 10);
-        Line(p, x + 5, y - 10, x + 5, top);
-        Arrow(p, {x - 4, y + 3}, {x + 5, y + 10});
-        Line(p, x + 5, y + 10, x + 5, bottom);
-        Arrow(p, {x - 24, y - 16}, {x - 13, y - 6});
-        Arrow(p, {x - 26, y - 9}, {x - 15, y + 1});
-        Text(p, x, yLabel, "Fototr.", Qt::AlignHCenter);
-    }
+    DrawPhototransistor(p, 108, 259, top, bottom, yLabel);
     // LED: anode up, light arrows out.
     {
         const double x = 156;
@@ -264,26 +288,7 @@ void DrawParts(QPainter& p)
         Line(p, x, 263.5, x, bottom);
         Text(p, x, yLabel, QString::fromUtf8("47 µF"), Qt::AlignHCenter);
     }
-    // Strip of four contact rows: row 1 tied to ground, rows 2 and 3 joined.
-    {
-        const double x0 = 262, dx = 18;
-        const double rows[4] = {238, 254, 270, 286};
-        p.drawRect(QRectF(x0 - 8, 230, 5 * dx + 14, 64));
-        for (double y : rows)
-            for (int i = 0; i < 6; ++i) p.drawEllipse(QPointF(x0 + i * dx, y), 2.5, 2.5);
-        for (double y : rows) Line(p, x0 + 2.5, y, x0 + 5 * dx - 2.5, y);
-        Line(p, x0 - 8, rows[0], 244, rows[0]);
-        Line(p, 244, rows[0], 244, rows[0] + 6);
-        Ground(p, 244, rows[0] + 6);
-        const double xJoin = x0 + 5 * dx + 14;
-        Line(p, xJoin, rows[1], xJoin, rows[2]);
-        Line(p, x0 + 5 * dx + 2.5, rows[1], xJoin, rows[1]);
-        Line(p, x0 + 5 * dx + 2.5, rows[2], xJoin, rows[2]);
-        Dot(p, {xJoin, rows[1]});
-        Dot(p, {xJoin, rows[2]});
-        const char* labels[4] = {"1", "2", "3", "4"};
-        for (int i = 0; i < 4; ++i) Text(p, x0 + 5 * dx + 20, rows[i], labels[i]);
-    }
+    DrawContactStrip(p);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ bool Has(const std::vector<std::string>& statuses, const std::string& text)
 // installation leaves it (RTS and DTR on).
 int VerifyInstall(CliStreams& io)
 {
-    std::vector<int> addresses(static_cast<std::size_t>(IspImagePages()) * 32);
+    std::vector<int> addresses(static_cast<std::size_t>(IspImagePages()) * Attiny13().flashPageBytes);
     for (std::size_t a = 0; a < addresses.size(); ++a) addresses[a] = static_cast<int>(a);
     std::vector<std::uint8_t> got;
     FuseBytes fuses;
@@ -135,6 +135,46 @@ int VerifyInstall(CliStreams& io)
     return kExitOk;
 }
 
+// What went wrong in an installation that loaded its file and kept its
+// port, in the order the steps ran; kExitOk when nothing did.
+int ReportInstallFailure(CliStreams& io, const InstallResult& r)
+{
+    if (r.wrongPart || r.fuses.wrongPart) {
+        const Signature& sig = IspLastSignature();
+        const Part* part = PartBySignature(sig);
+        io.err << kTool << ": "
+               << Msg("korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an ")
+               << (part ? std::string(part->name) : "unknown one, signature " + SignatureText(sig))
+               << Msg(": nothing was erased or written") << "\n";
+        return kExitNoAnswer;
+    }
+    if (!r.flashEntered) {
+        io.err << kTool << ": "
+               << Msg("the chip does not answer (no 0x53 echo to Programming Enable): nothing was written; "
+                      "is the board connected and RES held at GND?")
+               << "\n";
+        return kExitNoAnswer;
+    }
+    if (!r.flashWritten) {
+        io.err << kTool << ": the chip stopped answering while the flash was written (its instructions "
+               << "came back without their echo): the bootloader is incomplete"
+               << (r.fuses.written ? "; the fuses were written" : ", and the fuse step did not succeed either")
+               << "; is the board still connected? Install again\n";
+        return kExitNoAnswer;
+    }
+    if (!r.fuses.entered) {
+        io.err << kTool << ": the flash was written, but the chip did not answer in the fuse step "
+               << "(no 0x53 echo)\n";
+        return kExitNoAnswer;
+    }
+    if (!r.fuses.written) {
+        io.err << kTool << ": the flash was written, but the fuse writes came back without their echo "
+               << "(no 0xA8): the fuses may not be set; is the board still connected? Install again\n";
+        return kExitNoAnswer;
+    }
+    return kExitOk;
+}
+
 // The file named by --file, else the working directory's VTQT417.hex, else
 // the installed one; which one is said before anything is sent. Each step's
 // own result decides what is said: the flash write's echoes, the fuse
@@ -164,30 +204,7 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     if (fileRefused || !r.loaded) return kExitFile;
     if (ComFault()) return PortFailed(io, "during the installation");
 
-    if (!r.flashEntered) {
-        io.err << kTool << ": "
-               << Msg("the chip does not answer (no 0x53 echo to Programming Enable): nothing was written; "
-                      "is the board connected and RES held at GND?")
-               << "\n";
-        return kExitNoAnswer;
-    }
-    if (!r.flashWritten) {
-        io.err << kTool << ": the chip stopped answering while the flash was written (its instructions "
-               << "came back without their echo): the bootloader is incomplete"
-               << (r.fuses.written ? "; the fuses were written" : ", and the fuse step did not succeed either")
-               << "; is the board still connected? Install again\n";
-        return kExitNoAnswer;
-    }
-    if (!r.fuses.entered) {
-        io.err << kTool << ": the flash was written, but the chip did not answer in the fuse step "
-               << "(no 0x53 echo)\n";
-        return kExitNoAnswer;
-    }
-    if (!r.fuses.written) {
-        io.err << kTool << ": the flash was written, but the fuse writes came back without their echo "
-               << "(no 0xA8): the fuses may not be set; is the board still connected? Install again\n";
-        return kExitNoAnswer;
-    }
+    if (const int code = ReportInstallFailure(io, r)) return code;
     const int pages = IspImagePages();
     io.out << "installed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages")
            << "; fuses high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse) << "\n";

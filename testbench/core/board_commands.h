@@ -5,17 +5,20 @@
 // checked. Everything goes through the serial line unit.
 #pragma once
 
+#include "examples/firmware/commands.h"
+
 #include <array>
 #include <string>
 
+// The firmware's own numbers (examples/firmware/commands.h).
 namespace board {
-constexpr int kWritePortb = 0x10;
-constexpr int kWriteDdrb = 0x11;
-constexpr int kPwmInit = 0x12;
-constexpr int kReadPinb = 0x20;
-constexpr int kReadAdc2 = 0x38;
-constexpr int kReadAdc3 = 0x39;
-constexpr int kSetPwm = 0x40;
+constexpr int kWritePortb = CMD_WRITE_PORTB;
+constexpr int kWriteDdrb = CMD_WRITE_DDRB;
+constexpr int kPwmInit = CMD_PWM_INIT;
+constexpr int kReadPinb = CMD_READ_PINB;
+constexpr int kReadAdc2 = CMD_READ_ADC2;
+constexpr int kReadAdc3 = CMD_READ_ADC3;
+constexpr int kSetPwm = CMD_SET_PWM;
 }  // namespace board
 
 // A register value from its three boxes: bit 0 = 1, bit 3 = 8, bit 4 = 16.

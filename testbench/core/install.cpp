@@ -3,6 +3,7 @@
 #include "files/file_layer.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
+#include "isp/isp_read.h"
 #include "serial/serial_line.h"
 
 #include <cstdio>
@@ -56,6 +57,15 @@ bool LoadBootloader(SequenceUi& ui, const std::string& file, const std::string& 
 
 std::optional<std::string> dataFolderOverride;
 
+// Programming Enable's fourth byte, Delay(10) and the signature: true when
+// it names the ATtiny13 (the part the ISP link then works on).
+bool EnterAtiny13()
+{
+    IspEnableFinish();
+    Delay(10);
+    return IspIdentifyPart() == &Attiny13();
+}
+
 // KORVANO_DATA_FROM_BIN, set by the build: the way from an installation's
 // bin folder to its data folder ("../share/korvano").
 
@@ -85,8 +95,11 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
     // Only the chip's own 32 pages; the rest of a larger file is dropped.
     const bool beyondChip = HighestAddress >= kChipFlashBytes;
     result.flashEntered = echoed;
-    if (echoed) {
-        IspEraseChip();
+    result.wrongPart = echoed && !EnterAtiny13();
+    if (result.wrongPart) {
+        ui.SetStatus(kStatusFault);
+    } else if (echoed) {
+        IspChipErase();
         Sleep(100);
         Delay(100);
         // A chip that falls silent during the write takes nothing more.
@@ -99,7 +112,8 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
         ui.SetStatus(kStatusFault);
     }
 
-    result.fuses = ProgramFuses(ui);
+    // Another chip takes neither the bootloader nor its fuses.
+    if (!result.wrongPart) result.fuses = ProgramFuses(ui);
 
     IspPowerOff();
     Delay(250);
@@ -111,7 +125,7 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
     result.portFailed = ComFault() || !ComOpen();
     if (result.portFailed) ui.SetStatus(kStatusFault);
     if (neededSlowClock) ui.ShowMessage(slowNote);
-    if (echoed && beyondChip)
+    if (echoed && beyondChip && !result.wrongPart)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
                        "(bis 0x03FF); der Rest wurde nicht geschrieben.");
@@ -124,6 +138,7 @@ InstallOutcome OutcomeOf(const InstallResult& r)
 {
     if (!r.loaded) return InstallOutcome::FileRefused;
     if (r.portFailed) return InstallOutcome::PortFailed;
+    if (r.wrongPart || r.fuses.wrongPart) return InstallOutcome::WrongPart;
     if (!r.flashEntered || !r.flashWritten) return InstallOutcome::NoAnswer;
     if (!r.fuses.entered || !r.fuses.written) return InstallOutcome::FuseNoAnswer;
     return InstallOutcome::Done;
@@ -197,9 +212,8 @@ FuseStep ProgramFuses(SequenceUi& ui)
     ui.SetStatus(echoed ? kStatusOk : kStatusFault);
     step.entered = echoed;
     if (echoed) {
-        IspEnableFinish();
-        Delay(10);
-        step.written = IspWriteFuses(HighFuse, LowFuse, true);
+        step.wrongPart = !EnterAtiny13();
+        step.written = !step.wrongPart && IspWriteFuses(HighFuse, LowFuse, true);
         if (!step.written) ui.SetStatus(kStatusFault);
     }
     Delay(10);
@@ -235,4 +249,20 @@ void CalibrateOscillator(SequenceUi& ui)
     Delay(100);
     SetDtr(0);
     if (ComFault()) ui.SetStatus(kStatusFault);
+}
+
+std::string WrongPartMessage(const Signature& signature)
+{
+    const Part* part = PartBySignature(signature);
+    const std::string found = part ? "ein " + std::string(part->name)
+                                   : "ein Chip mit der Signatur " + SignatureText(signature) +
+                                         ", die kein bekannter Chip hat";
+    std::string text = "Im Sockel steckt " + found +
+                       ". korvatest ist f\u00fcr den ATtiny13: Bootloader und Firmware sind f\u00fcr ihn "
+                       "geschrieben. Es wurde nichts gel\u00f6scht oder geschrieben.\n";
+    if (part) return text + "N\u00e4chster Schritt: einen ATtiny13 einsetzen. Den " + std::string(part->name) +
+                            " programmiert korvaisp.";
+    return text + "Wahrscheinlich steckt kein Chip im Sockel, er sitzt nicht richtig, oder der Jumper steckt "
+                  "nicht auf RES an GND.\nN\u00e4chster Schritt: einen ATtiny13 richtig einsetzen, den Jumper "
+                  "auf RES an GND stecken und noch einmal installieren.";
 }

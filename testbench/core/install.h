@@ -4,6 +4,7 @@
 // report through a SequenceUi (status field, progress bar, message box).
 #pragma once
 
+#include "isp/isp_part.h"
 #include "isp/sequence_ui.h"
 
 #include <optional>
@@ -50,10 +51,14 @@ std::string BootloaderFileText(const BootloaderFile& file);
 struct FuseStep {
     bool entered = false;   // 0x53 echo to Programming Enable
     bool written = false;   // both fuse writes echoed (IspWriteFuses)
+    bool wrongPart = false; // the signature is not the ATtiny13's: nothing was written
 };
 struct InstallResult {
     bool loaded = false;         // the file was loaded; else nothing was sent
     bool flashEntered = false;   // 0x53 echo before the flash step
+    // The signature read then is not the ATtiny13's (IspLastSignature):
+    // nothing was erased or written, and the fuse step did not run.
+    bool wrongPart = false;
     bool flashWritten = false;   // every flash instruction echoed
     FuseStep fuses;
     bool portFailed = false;     // the port failed or is not open at the end
@@ -62,8 +67,16 @@ InstallResult InstallBootloader(SequenceUi& ui, const BootloaderFile& file);
 InstallResult InstallBootloader(SequenceUi& ui, const std::string& file);
 inline InstallResult InstallBootloader(SequenceUi& ui) { return InstallBootloader(ui, FindBootloaderFile()); }
 
-// Sets HighFuse/LowFuse to 0xEB/0x79 and writes them by ISP, status into ui.
+// Sets HighFuse/LowFuse to 0xEB/0x79 and writes them by ISP, status into ui,
+// once the signature names the ATtiny13.
 FuseStep ProgramFuses(SequenceUi& ui);
+
+// korvatest is for the ATtiny13: its bootloader and firmware are written
+// for it. The installation reads the signature after Programming Enable and
+// refuses any other chip, by name, before anything is erased or written.
+// The window's words for that: the chip found (or the signature when it is
+// no known one) and what to do.
+std::string WrongPartMessage(const Signature& signature);
 
 // What the window explains after an installation.
 enum class InstallOutcome {
@@ -71,6 +84,7 @@ enum class InstallOutcome {
     FileRefused,  // nothing was sent
     NoAnswer,     // no echo to Programming Enable, or the chip fell silent during the flash write
     FuseNoAnswer, // the flash was written, the fuse step got no echo
+    WrongPart,    // the chip is not an ATtiny13: nothing was erased or written
     PortFailed,   // the port failed or is not open
 };
 InstallOutcome OutcomeOf(const InstallResult& result);

@@ -3,6 +3,8 @@
 // y downwards). The window only draws what these return.
 #pragma once
 
+#include "examples/firmware/commands.h"
+
 #include <vector>
 
 constexpr int kScopeWidth = 363;
@@ -11,8 +13,8 @@ constexpr int kOneChannelSamples = 61;
 constexpr int kTwoChannelBytes = 62;
 
 namespace board {
-constexpr int kScopeOneChannel = 0x64;
-constexpr int kScopeTwoChannels = 0x65;
+constexpr int kScopeOneChannel = CMD_SCOPE_ONE;
+constexpr int kScopeTwoChannels = CMD_SCOPE_TWO;
 }  // namespace board
 
 struct ScopePoint {

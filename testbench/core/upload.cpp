@@ -158,6 +158,62 @@ PagePlan PlanPages(std::uint16_t highest)
     return plan;
 }
 
+namespace {
+
+// The program's own checks before anything is sent: a byte in the reset
+// slot or the bootloader's pages, or a first word that is not a relative
+// jump (any other word would become a wrong instruction in the reset slot
+// and the program would never start). True when refused: told, and the
+// board powered as an upload would leave it.
+bool RefusedBeforeSending(SequenceUi& ui, UploadResult& result)
+{
+    std::string why;
+    if (HighestAddress >= boot::kSlotByte)
+        why = UploadRefusedText(HighestAddress);
+    else if (!ResetWordIsJump())
+        why = ResetWordMessage();
+    if (why.empty()) return false;
+    result.refused = true;
+    ui.ShowMessage(why);
+    ui.SetStatus(kUploadFault);
+    SetRts(1);
+    SetDtr(0);
+    return true;
+}
+
+// Pages 0..f, then the page that holds the reset slot, then the run
+// command. A wrong or missing answer ends the upload at once: no further
+// frame, no run.
+UploadResult SendPages(SequenceUi& ui)
+{
+    const PagePlan plan = PlanPages(HighestAddress);
+    if (plan.tooLong) ui.ShowMessage(kUploadTooLong);
+    ui.SetMax(plan.last + 1);
+    for (int i = 0; i <= plan.last + 1; ++i) {
+        const int p = i <= plan.last ? i : boot::kLastPage;
+        const PageAnswer answer = BootWritePage(p);
+        if (!answer.ok || ComFault()) {
+            ui.SetPosition(0);
+            ui.SetStatus(kUploadFault);
+            SetDtr(0);
+            return {p, answer};
+        }
+        if (i <= plan.last) ui.SetPosition(p + 1);
+        Sleep(10);
+        Delay(10);
+    }
+
+    SendByte(boot::kRunCommand);
+    Sleep(500);
+    Delay(100);
+    ui.SetPosition(0);
+    ui.SetStatus(ComFault() ? kUploadFault : kUploadOk);
+    SetDtr(0);
+    return {};
+}
+
+}  // namespace
+
 UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHooks& hooks)
 {
     UploadResult result;
@@ -180,26 +236,7 @@ UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHoo
         SetDtr(0);
         return result;
     }
-
-    if (HighestAddress >= boot::kSlotByte) {
-        result.refused = true;
-        ui.ShowMessage(UploadRefusedText(HighestAddress));
-        ui.SetStatus(kUploadFault);
-        SetRts(1);
-        SetDtr(0);
-        return result;
-    }
-    // Only a relative jump can be moved to the reset slot: any other first
-    // word would become a wrong instruction there and the program would
-    // never start. Refused before anything is sent.
-    if (!ResetWordIsJump()) {
-        result.refused = true;
-        ui.ShowMessage(ResetWordMessage());
-        ui.SetStatus(kUploadFault);
-        SetRts(1);
-        SetDtr(0);
-        return result;
-    }
+    if (RefusedBeforeSending(ui, result)) return result;
     RelocateResetJump();
     if (!EnterBootloader()) {
         result.noGreeting = true;
@@ -207,34 +244,7 @@ UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHoo
         SetDtr(0);
         return result;
     }
-
-    const PagePlan plan = PlanPages(HighestAddress);
-    if (plan.tooLong) ui.ShowMessage(kUploadTooLong);
-    ui.SetMax(plan.last + 1);
-    // Pages 0..f, then the page that holds the reset slot. A wrong or
-    // missing answer ends the upload at once: no further frame, no run.
-    for (int i = 0; i <= plan.last + 1; ++i) {
-        const int p = i <= plan.last ? i : boot::kLastPage;
-        const PageAnswer answer = BootWritePage(p);
-        if (!answer.ok || ComFault()) {
-            result = {p, answer};
-            ui.SetPosition(0);
-            ui.SetStatus(kUploadFault);
-            SetDtr(0);
-            return result;
-        }
-        if (i <= plan.last) ui.SetPosition(p + 1);
-        Sleep(10);
-        Delay(10);
-    }
-
-    SendByte(boot::kRunCommand);
-    Sleep(500);
-    Delay(100);
-    ui.SetPosition(0);
-    ui.SetStatus(ComFault() ? kUploadFault : kUploadOk);
-    SetDtr(0);
-    return result;
+    return SendPages(ui);
 }
 
 UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing,

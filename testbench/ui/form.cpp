@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     BuildStartPanel();
     PanelProgram = NewPanel();
     BuildProgramPanel();
-    PanelFuses = NewPanel();
+    PanelPower = NewPanel();
     BuildPowerPanel();
     PanelUpload = NewPanel();
     BuildUploadPanel();
@@ -96,7 +96,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     PanelOszi = NewPanel();
     BuildScopePanel();
     for (auto [panel, name] : {std::pair{PanelStart, "PanelStart"}, {PanelProgram, "PanelProgram"},
-                               {PanelFuses, "PanelFuses"}, {PanelUpload, "PanelUpload"},
+                               {PanelPower, "PanelFuses"}, {PanelUpload, "PanelUpload"},
                                {PanelPorts, "PanelPorts"}, {PanelTerminal, "PanelTerminal"},
                                {PanelInterface, "PanelInterface"}, {PanelOszi, "PanelOszi"}})
         panel->setObjectName(name);
@@ -175,14 +175,14 @@ void TForm1::FormCreate()
         QTimer::singleShot(0, this, [this, rights] { ShowMessage(rights); });
     TimeInit();
     ShowPanel(PanelStart);
-    for (QFrame* panel : {PanelStart, PanelProgram, PanelFuses, PanelUpload, PanelPorts,
+    for (QFrame* panel : {PanelStart, PanelProgram, PanelPower, PanelUpload, PanelPorts,
                           PanelTerminal, PanelInterface, PanelOszi})
         panel->setFrameStyle(QFrame::NoFrame);
 }
 
 void TForm1::ShowPanel(QFrame* shown)
 {
-    for (QFrame* panel : {PanelStart, PanelProgram, PanelFuses, PanelUpload, PanelPorts,
+    for (QFrame* panel : {PanelStart, PanelProgram, PanelPower, PanelUpload, PanelPorts,
                           PanelTerminal, PanelInterface, PanelOszi})
         panel->setVisible(panel == shown);
 }
@@ -201,7 +201,7 @@ void TForm1::TabControl1Change()
         Timer2->stop();
         break;
     case TabPower:
-        ShowPanel(PanelFuses);
+        ShowPanel(PanelPower);
         Timer1->stop();
         Timer2->stop();
         break;

@@ -100,7 +100,9 @@ public:
 
     QFrame* PanelStart = nullptr;
     QFrame* PanelProgram = nullptr;
-    QFrame* PanelFuses = nullptr;  // the Power tab
+    // The Power tab's panel; its object name stays "PanelFuses", the name
+    // the window has always given it.
+    QFrame* PanelPower = nullptr;
     QFrame* PanelUpload = nullptr;
     QFrame* PanelPorts = nullptr;
     QFrame* PanelTerminal = nullptr;

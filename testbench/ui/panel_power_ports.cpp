@@ -20,7 +20,7 @@ void TForm1::BuildPowerPanel()
                         {Button6, "Button6", "Einschalten, RTS=1, DTR=1"}};
     int y = 56;
     for (const Row& row : rows) {
-        row.button = new QPushButton(row.caption, PanelFuses);
+        row.button = new QPushButton(row.caption, PanelPower);
         row.button->setObjectName(row.name);
         row.button->setGeometry(128, y, 233, 33);
         y += 56;

@@ -74,6 +74,9 @@ void TForm1::ProgramHexClick()
     case InstallOutcome::PortFailed:
         TellFailure(PortOr(Failure::PortGone));
         break;
+    case InstallOutcome::WrongPart:
+        ShowMessage(QString::fromStdString(WrongPartMessage(IspLastSignature())));
+        break;
     }
 }
 

@@ -125,7 +125,8 @@ void DrawChip(QPainter& p, QRectF body, int pinsPerSide, const QString& name)
     p.restore();
 }
 
-void DrawBoard(QPainter& p)
+// The board's plate with its shadow and mounting holes.
+void DrawPlate(QPainter& p)
 {
     const QRectF board(128, 48, 248, 228);
     p.setPen(Qt::NoPen);
@@ -141,8 +142,11 @@ void DrawBoard(QPainter& p)
     for (int y : {60, 264}) {  // mounting holes
         p.drawEllipse(QPointF(362, y), 5, 5);
     }
+}
 
-    // Copper traces from the plug's pins to the parts.
+// Copper traces from the plug's pins to the parts.
+void DrawTraces(QPainter& p)
+{
     p.setPen(QPen(kTrace, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const double pinY[5] = {118, 140, 162, 184, 206};
     for (double y : pinY) {
@@ -163,8 +167,12 @@ void DrawBoard(QPainter& p)
     p.drawPolyline(QPolygonF({{268, 171.5}, {280, 171.5}, {280, 200}, {318, 200}}));
     p.drawPolyline(QPolygonF({{330, 246}, {310, 246}, {310, 224}, {318, 224}}));
     for (double y : pinY) Pad(p, QPointF(140, y), 4);
+}
 
-    // Supply: two diodes from RTS and DTR into the regulator.
+// Supply: two diodes from RTS and DTR into the regulator, and the
+// capacitors.
+void DrawSupply(QPainter& p)
+{
     for (int i = 0; i < 2; ++i) {
         const QRectF diode(222, 60 + 18 * i, 20, 8);
         p.setPen(QPen(QColor(200, 200, 200), 1.5));
@@ -194,17 +202,18 @@ void DrawBoard(QPainter& p)
     p.setBrush(QColor(220, 170, 60));
     p.drawRoundedRect(QRectF(236, 196, 14, 8), 3, 3);
     Text(p, QPointF(236, 216), "100n", 9);
+}
 
-    DrawChip(p, QRectF(222, 126, 46, 52), 4, "ATtiny13");
-
-    // Reset jumper RES - GND with its cap on.
+// The reset jumper RES - GND with its cap on, the LED with its resistor,
+// and the pin header on the right edge (the chip's port and the supply).
+void DrawJumperLedAndHeader(QPainter& p)
+{
     p.setBrush(QColor(25, 25, 25));
     p.drawRect(QRectF(180, 226, 30, 14));
     p.setBrush(QColor(200, 40, 40));
     p.drawRect(QRectF(178, 224, 34, 18));
     Text(p, QPointF(174, 258), "RES GND", 9);
 
-    // LED with its resistor.
     QRadialGradient led(QPointF(252, 232), 8);
     led.setColorAt(0, QColor(255, 140, 140));
     led.setColorAt(1, QColor(200, 20, 20));
@@ -215,7 +224,6 @@ void DrawBoard(QPainter& p)
     p.setBrush(QColor(150, 60, 20));
     for (int x : {270, 276, 282}) p.drawRect(QRectF(x, 228, 2, 8));
 
-    // Pin header on the right edge: the chip's port and the supply.
     const char* names[5] = {"VCC", "PB2", "PB1", "PB0", "GND"};
     for (int i = 0; i < 5; ++i) {
         const QPointF at(326, 128 + 24 * i);
@@ -226,7 +234,15 @@ void DrawBoard(QPainter& p)
         p.drawRect(QRectF(at.x() - 3, at.y() - 3, 6, 6));
         Text(p, QPointF(at.x() + 12, at.y() + 4), names[i], 9);
     }
+}
 
+void DrawBoard(QPainter& p)
+{
+    DrawPlate(p);
+    DrawTraces(p);
+    DrawSupply(p);
+    DrawChip(p, QRectF(222, 126, 46, 52), 4, "ATtiny13");
+    DrawJumperLedAndHeader(p);
     Text(p, QPointF(216, 116), "IC1", 9);
     Text(p, QPointF(246, 270), "VORTELL QT417", 12, kSilk, true);
 }

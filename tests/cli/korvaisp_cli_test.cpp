@@ -319,8 +319,8 @@ TEST_F(KorvaispCliTest, HelpListsActionsPresetsAndExitCodes)
 }
 
 // The chip ignores page address bits above its 32 pages: data above 0x3FF
-// would land on its first pages. Such a file is refused before the port
-// opens.
+// would land on its first pages. Such a file is refused once the signature
+// has named the chip, before the erase.
 TEST_F(KorvaispCliTest, ProgramRefusesDataAboveTheChipsFlash)
 {
     const std::vector<int> sixteen(16, 0x00);
@@ -344,8 +344,7 @@ TEST_F(KorvaispCliTest, ProgramRefusesDataAboveTheChipsFlash)
         EXPECT_EQ(run.code, kExitFile);
         EXPECT_NE(run.err.find("big.hex " + row.err + ", above the chip's flash"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(Notes(), "");  // the port was never opened
-        EXPECT_EQ(FlashCopy(), before);
+        EXPECT_EQ(FlashCopy(), before);  // nothing was erased or written
     }
 }
 
@@ -588,11 +587,11 @@ TEST_F(CliLanguage, MessagesInBothLanguages)
         const char* erased;
     } rows[] = {
         {"C.UTF-8", "korvaisp: unknown action \"flash\"\nkorvaisp: see korvaisp --help\n",
-         "korvaisp: the chip does not answer (the erase instructions were sent all the same) (no 0x53 echo to Programming Enable, also not at the slower ISP "
+         "korvaisp: the chip does not answer (nothing was erased) (no 0x53 echo to Programming Enable, also not at the slower ISP "
          "clocks): is the board connected and RES held at GND?\n",
          "erase sequence sent\n"},
         {"de_DE.UTF-8", "korvaisp: unbekannte Aktion \"flash\"\nkorvaisp: siehe korvaisp --help\n",
-         "korvaisp: der Chip antwortet nicht (die L\u00f6schbefehle wurden trotzdem gesendet) (kein Echo 0x53 auf Programming Enable, auch nicht mit "
+         "korvaisp: der Chip antwortet nicht (nichts wurde gel\u00f6scht) (kein Echo 0x53 auf Programming Enable, auch nicht mit "
          "langsameren ISP-Takten): ist das Board angeschlossen und steckt der Jumper auf RES an GND?\n",
          "L\u00f6schfolge gesendet\n"},
     };

@@ -2,10 +2,13 @@
 // the window says it wrote.
 #include "ispprog/ui/tform1.h"
 #include "tests/e2e/board_session.h"
+#include "tests/support/board_part.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTabBar>
 
 namespace {
 
@@ -122,6 +125,58 @@ TEST_F(KorvaispOnBoard, EraseSaysItErasedAndAPulledAdapterIsNamed)
     form->ProgramEraseClick();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("Ist der Adapter noch eingesteckt?")) << messages[0].toStdString();
+}
+
+// The window on a virtual ATtiny85, once the board holds one: the board is
+// set up before the window opens its port.
+class KorvaispOnAttiny85 : public BoardSession {
+protected:
+    void SetUp() override
+    {
+        BoardSession::SetUp();
+        if (!BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
+            GTEST_SKIP() << "the virtual board does not hold an ATtiny85 (KORVANO_BOARD_CHIP=attiny85) yet";
+        form = std::make_unique<TForm1>();
+        form->showMessage = [this](const QString& text) { messages << text; };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        BoardSession::TearDown();
+    }
+    BoardPartScope restore;
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+};
+
+// A program built for the ATtiny85 (6 KB, above the ATtiny13's flash and
+// korvatest's reach) lands whole in the chip; the Fuses tab then names the
+// chip and writes a preset its fuses can express.
+TEST_F(KorvaispOnAttiny85, ProgramsAProgramBuiltForIt)
+{
+    form->chooseFile = [] { return QString::fromStdString(Blink85Hex()); };
+    int maximum = 0;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged,
+                     [&](int) { maximum = std::max(maximum, form->ProgressBar1->maximum()); });
+    form->ProgramHexClick();
+    EXPECT_EQ(form->Edit1->text(), "  ok  ");
+    EXPECT_EQ(maximum, 96);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    const HexLoadResult built = LoadHexFile(Blink85Hex(), nullptr, true, 8191);
+    ASSERT_TRUE(built.ok);
+    ASSERT_EQ(HighestAddress, 0x17C9);
+    const auto& flash = board->GetChip().Memory().flash;
+    ASSERT_GE(flash.size(), 8192u);
+    for (const std::uint16_t a : built.stored) ASSERT_EQ(flash[a], FlashImage[a]) << "address " << a;
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+
+    form->TabControl1->setCurrentIndex(2);
+    EXPECT_EQ(form->Label1->text(), "Taktfrequenz des ATtiny85");
+    form->ComboBox1->setEditText("128 kHz");
+    form->FuseProgClick();
+    EXPECT_EQ(form->EditFuse->text(), "   ok");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
 }
 
 }  // namespace

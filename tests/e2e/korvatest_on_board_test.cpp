@@ -4,6 +4,7 @@
 #include "testbench/core/install.h"
 #include "testbench/ui/form.h"
 #include "tests/e2e/board_session.h"
+#include "tests/support/board_part.h"
 
 #include <fstream>
 
@@ -166,6 +167,38 @@ TEST_F(KorvatestOnBoard, PulledAdapterAsksWhetherItIsStillPluggedIn)
     ASSERT_EQ(form->messages.size(), 1) << form->messages.join("|").toStdString();
     EXPECT_TRUE(form->messages[0].contains("abgerissen")) << form->messages[0].toStdString();
     EXPECT_TRUE(form->messages[0].contains("Ist der Adapter noch eingesteckt?"));
+}
+
+// korvatest is for the ATtiny13: on a virtual ATtiny85 (once the board
+// holds one) the installation names the chip and leaves it as it was.
+class KorvatestOnAttiny85 : public BoardSession {
+protected:
+    void SetUp() override
+    {
+        BoardSession::SetUp();
+        if (!BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
+            GTEST_SKIP() << "the virtual board does not hold an ATtiny85 (KORVANO_BOARD_CHIP=attiny85) yet";
+        std::filesystem::copy_file(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", "VTQT417.hex");
+        form = std::make_unique<TestForm>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        BoardSession::TearDown();
+    }
+    BoardPartScope restore;
+    std::unique_ptr<TestForm> form;
+};
+
+TEST_F(KorvatestOnAttiny85, TheInstallationRefusesItByName)
+{
+    form->ProgramHexClick();
+    EXPECT_EQ(form->Edit4->text(), "  Fehler");
+    ASSERT_EQ(form->messages.size(), 1);
+    EXPECT_TRUE(form->messages[0].contains("Im Sockel steckt ein ATtiny85.")) << form->messages[0].toStdString();
+    EXPECT_TRUE(form->messages[0].contains("nichts gel\u00f6scht oder geschrieben")) << form->messages[0].toStdString();
+    const auto& flash = board->GetChip().Memory().flash;
+    for (std::size_t a = 0; a < flash.size(); ++a) ASSERT_EQ(flash[a], 0xFF) << a;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // LoadHexFile over a table of files: what it stores, lists and reports, and
 // that a refused file changes nothing.
+#include "parts/part.h"
 #include "tests/support/hex_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -341,3 +343,38 @@ TEST(HexDigits, ByteToHex)
 }
 
 }  // namespace
+
+// The image holds the largest part's flash; korvaisp reads a file up to
+// its last address (the part is known only from the chip's signature),
+// korvatest up to 5000 as before.
+TEST(LoadHexReach, TheImageHoldsTheLargestPartsFlash)
+{
+    int largest = 0;
+    for (const Part& p : Parts()) largest = std::max(largest, p.flashBytes);
+    EXPECT_EQ(kFlashImageSize, largest);
+
+    const struct {
+        int address;
+        int lastAddress;
+        bool ok;
+        const char* problem;
+    } rows[] = {
+        {0x1FFF, 0x1FFF, true, ""},
+        {0x2000, 0x1FFF, false, "an Adresse 8192 (0x2000) liegt \u00fcber 8191"},
+        {5001, 0x1FFF, true, ""},
+        {5001, kHexLastAddress, false, "an Adresse 5001 (0x1389) liegt \u00fcber 5000"},
+        {0x2000, 1 << 20, false, "liegt \u00fcber 8191"},  // never beyond the image
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        const HexLoadResult r =
+            LoadHexText(Record(row.address, 0, {0xAB}) + "\n" + kEnd + "\n", nullptr, false, row.lastAddress);
+        EXPECT_EQ(r.ok, row.ok) << r.problem;
+        if (row.ok) {
+            EXPECT_EQ(FlashImage[row.address], 0xAB);
+            EXPECT_EQ(HighestAddress, row.address);
+        } else {
+            EXPECT_NE(r.problem.find(row.problem), std::string::npos) << r.problem;
+        }
+    }
+}

@@ -77,8 +77,8 @@ TEST(ScopeShots, PurgeCommandWaitAndReads)
         const char* start;  // the trace up to the first read
     };
     const Case cases[] = {
-        {"one channel", 0x64, 61, "P W64 +200 "},
-        {"two channels", 0x65, 62, "P W65 +20 "},
+        {"one channel", board::kScopeOneChannel, 61, "P W64 +200 "},
+        {"two channels", board::kScopeTwoChannels, 62, "P W65 +20 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST(ScopeShots, PurgeCommandWaitAndReads)
         for (int i = 0; i < c.count; ++i) answer[i] = i;
         board.Answer(c.command, answer);
         const std::vector<int> got =
-            c.command == 0x64 ? ReadOneChannelShot() : ReadTwoChannelShot();
+            c.command == board::kScopeOneChannel ? ReadOneChannelShot() : ReadTwoChannelShot();
         EXPECT_EQ(got, answer);  // the leftovers were purged, nothing shifted
         const std::string trace = board.Take();
         EXPECT_EQ(trace.substr(0, std::string(c.start).size()), c.start);
@@ -115,7 +115,7 @@ TEST(ScopeShots, SilentBoardCostsOneTimeOut)
 TEST(ScopeShots, BoardFallingSilentMidShot)
 {
     FakeBoard board;
-    board.Answer(0x64, std::vector<int>(30, 100));
+    board.Answer(board::kScopeOneChannel, std::vector<int>(30, 100));
     const ScopeShot shot = TakeOneChannelShot();
     const ScopeTrace& t = shot.traces[0];
     EXPECT_EQ(t[29], (ScopePoint{174, 155}));

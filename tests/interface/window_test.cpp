@@ -2,6 +2,7 @@
 // board: handlers' bytes and waits, the texts they show, and the scope's
 // pixels.
 #include "serial/serial_line.h"
+#include "testbench/core/board_commands.h"
 #include "testbench/core/scope.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
@@ -143,9 +144,9 @@ TEST_F(Panels, PollShowsPinbAndVoltsInTheUsersFormat)
         SCOPED_TRACE(c.edit2);
         QLocale::setDefault(QLocale(c.language));
         form->CheckBox7->setChecked(!c.pin0);
-        if (!c.pinb.empty()) board.Answer(0x20, c.pinb);
-        if (!c.adc2.empty()) board.Answer(0x38, c.adc2);
-        if (!c.adc3.empty()) board.Answer(0x39, c.adc3);
+        if (!c.pinb.empty()) board.Answer(board::kReadPinb, c.pinb);
+        if (!c.adc2.empty()) board.Answer(board::kReadAdc2, c.adc2);
+        if (!c.adc3.empty()) board.Answer(board::kReadAdc3, c.adc3);
         form->Timer2Timer();
         EXPECT_EQ(form->CheckBox7->isChecked(), c.pin0);
         EXPECT_EQ(form->CheckBox8->isChecked(), c.pin3);
@@ -159,7 +160,7 @@ TEST_F(Panels, OneChannelLevelLine)
 {
     Show(TForm1::TabScope);
     ExpectFrame();
-    board.Answer(0x64, std::vector<int>(61, 128));
+    board.Answer(board::kScopeOneChannel, std::vector<int>(61, 128));
     form->Button4->click();
     ExpectFrame();
     ExpectRow(127, 1, 360);
@@ -203,7 +204,7 @@ TEST_F(Panels, TwoChannelsSecondCutAtTheRightEdge)
 TEST_F(Panels, MissingSamplesLandOnTheBottomOrTopRow)
 {
     Show(TForm1::TabScope);
-    board.Answer(0x64, std::vector<int>(30, 128));  // then silent
+    board.Answer(board::kScopeOneChannel, std::vector<int>(30, 128));  // then silent
     form->Button4->click();
     ExpectRow(127, 1, 174);
     ExpectSegment(174, 127, 180, 256);
@@ -225,7 +226,7 @@ TEST_F(Panels, LeftoversFromThePollDoNotShiftTheSamples)
 {
     Show(TForm1::TabScope);
     board.port.log->rx = {0x00, 0x00};  // answers that came after a poll
-    board.Answer(0x64, std::vector<int>(61, 128));
+    board.Answer(board::kScopeOneChannel, std::vector<int>(61, 128));
     form->Button4->click();
     ExpectRow(127, 1, 360);
     EXPECT_TRUE(White(1, 255));

@@ -1,6 +1,7 @@
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
 #include "isp/flash_image.h"
+#include "isp/isp_part.h"
 #include "serial/serial_line.h"
 #include "tests/support/isp_trace.h"
 
@@ -32,6 +33,10 @@ protected:
     RecordingUi ui;
 };
 
+// The signature read after Programming Enable, before anything is erased
+// or written.
+const std::string kSignature = " 30 00 00 00 30 00 01 00 30 00 02 00";
+
 std::string Hex(int v)
 {
     char buf[12];
@@ -55,7 +60,7 @@ TEST_F(IspActions, ProgramWritesEveryPageOfAFullFlash)
         }
         pages += " 4C " + Hex(p / 16) + " " + Hex(p % 16 * 16) + " 00 +20";
     }
-    EXPECT_EQ(Trace(), "T0 R0 +100 R1 +150 AC 53 00 00 +10 AC 80 00 00 +110" + pages +
+    EXPECT_EQ(Trace(), "T0 R0 +100 R1 +150 AC 53 00 00 +10" + kSignature + " AC 80 00 00 +110" + pages +
                            " T0 D0 R0 +1000 R1");
     EXPECT_EQ(ui.statuses, Statuses{"  ok  "});
     EXPECT_EQ(ui.max, 32);
@@ -80,18 +85,18 @@ struct SilentCase {
 };
 
 // Each sequence tries Programming Enable once more at the slow pace ("~"),
-// after every line low for 100 ms and its own power-up steps again.
+// after every line low for 100 ms and its own power-up steps again. Without
+// the echo nothing is erased or written.
 const SilentCase kSilent[] = {
     {"Programmieren", [](SequenceUi& ui) { return WriteLoadedImage(ui); },
      "T0 R0 +100 R1 +150 AC 53 00 T0 D0 R0 +100 T0 R0 +100 R1 +150 ~AC ~53 ~00 T0 D0 R0 +1000 R1",
      {" Fehler"}, true, false, 1630.75},
     {"Fuses programmieren", [](SequenceUi& ui) { return RunFuseProg(ui, "4,8 MHz"); },
-     "R1 +200 AC 53 00 T0 D0 R0 +100 R1 +200 ~AC ~53 ~00 ~00 +10 ~AC ~A8 ~EB ~EB +10 ~AC ~A0 ~79 ~79 "
-     "+20 R0 D0 +500 R1",
-     {" ", "  Fehler", "  Fehler"}, true, false, 1138.25},
+     "R1 +200 AC 53 00 T0 D0 R0 +100 R1 +200 ~AC ~53 ~00 +10 R0 D0 +500 R1",
+     {" ", "  Fehler"}, true, false, 1040.75},
     {"Löschen", [](SequenceUi& ui) { return RunErase(ui); },
-     "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 ~00 +10 ~AC ~80 ~00 ~00 +10 R0 T0",
-     {}, false, true, 1688.25},
+     "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 R0 T0",
+     {}, false, true, 1630.75},
 };
 
 TEST_F(IspActions, SilentChip)
@@ -130,7 +135,7 @@ TEST_F(IspActions, FusePresetsSelectTheBytesSent)
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         RecordingUi one;
         EXPECT_EQ(RunFuseProg(one, c.text), IspOutcome::Done);
-        EXPECT_EQ(Trace(), "R1 +200 AC 53 00 00 +10 AC A8 " + Hex(c.high) + " " + Hex(c.high) +
+        EXPECT_EQ(Trace(), "R1 +200 AC 53 00 00 +10" + kSignature + " AC A8 " + Hex(c.high) + " " + Hex(c.high) +
                                " +10 AC A0 " + Hex(c.low) + " " + Hex(c.low) + " +20 R0 D0 +500 R1");
         EXPECT_EQ(one.statuses, (Statuses{" ", "   ok"}));
         EXPECT_EQ(one.processed, 1);
@@ -155,7 +160,7 @@ TEST_F(IspActions, PortFailureIsNeverReportedAsSuccess)
         {"Fuses, during the fuse writes", 8 * 6, [](SequenceUi& u) { return RunFuseProg(u, "Default"); },
          {" ", "   ok", "  Fehler"}},
         {"Fuses, from the start", -1, [](SequenceUi& u) { return RunFuseProg(u, "Default"); },
-         {" ", "  Fehler", "  Fehler"}},
+         {" ", "  Fehler"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -255,7 +260,7 @@ TEST_F(HexFiles, LoadedFileIsListedAndWritten)
     EXPECT_EQ(ui.positions, (std::vector<int>{1, 0}));
     const std::string trace = Trace();
     const std::string head =
-        "T0 R0 +100 R1 +150 AC 53 00 00 +10 AC 80 00 00 +110 40 00 00 01 48 00 00 02 40 00 01 03";
+        "T0 R0 +100 R1 +150 AC 53 00 00 +10" + kSignature + " AC 80 00 00 +110 40 00 00 01 48 00 00 02 40 00 01 03";
     const std::string tail = " 48 00 0F FF 4C 00 00 00 +20 T0 D0 R0 +1000 R1";
     ASSERT_GT(trace.size(), head.size() + tail.size());
     EXPECT_EQ(trace.substr(0, head.size()), head);
@@ -277,7 +282,7 @@ TEST_F(HexFiles, DataAboveTheChipIsNotWrittenAndTheUserIsTold)
     EXPECT_EQ(ui.statuses, Statuses{"  ok  "});
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], "Das Programm enth\u00e4lt Daten bis Adresse 0x040F. Geschrieben wurden nur die "
-                              "32 Seiten des Chips (bis 0x03FF); der Rest wurde nicht geschrieben.");
+                              "32 Seiten des Chips (ATtiny13, 1 KB, bis 0x03FF); der Rest wurde nicht geschrieben.");
     const std::string trace = Trace();
     EXPECT_NE(trace.find("4C 01 F0 00"), std::string::npos);  // page 31, the last
     EXPECT_EQ(trace.find("4C 02 00 00"), std::string::npos);  // never page 32
@@ -293,6 +298,137 @@ TEST_F(HexFiles, AFileWithoutDataIsRefused)
     ASSERT_EQ(one.messages.size(), 1u);
     EXPECT_NE(one.messages[0].find("enth\u00e4lt keine Daten"), std::string::npos) << one.messages[0];
     EXPECT_EQ(FlashImage[0], 0x12);
+}
+
+}  // namespace
+
+namespace {
+
+const std::array<std::uint8_t, 3> kTiny85{0x1E, 0x93, 0x0B};
+
+// The part a test made the link use is the ATtiny13 again afterwards.
+struct OtherPart : IspActions {
+    void TearDown() override { IspUsePart(Attiny13()); }
+};
+
+// The ATtiny85 takes pages of 64 bytes (32 words); its 8 KB are 128 pages,
+// each write addressed by the page's first word.
+TEST_F(OtherPart, ProgramWritesTheAttiny85sPages)
+{
+    for (int a = 0; a <= 0x1FFF; ++a) FlashImage[a] = static_cast<std::uint8_t>(a * 5);
+    HighestAddress = 0x1FFF;
+    chip.signature = kTiny85;
+    chip.Attach(port);
+
+    EXPECT_EQ(WriteLoadedImage(ui), IspOutcome::Done);
+
+    EXPECT_EQ(IspPart().name, "ATtiny85");
+    std::string pages;
+    for (int p = 0; p < 128; ++p) {
+        for (int w = 0; w < 32; ++w) {
+            const int a = 64 * p + 2 * w;
+            pages += " 40 00 " + Hex(w) + " " + Hex(a * 5) + " 48 00 " + Hex(w) + " " + Hex((a + 1) * 5);
+        }
+        pages += " 4C " + Hex(p * 32 >> 8) + " " + Hex(p * 32) + " 00 +20";
+    }
+    EXPECT_EQ(Trace(), "T0 R0 +100 R1 +150 AC 53 00 00 +10" + kSignature + " AC 80 00 00 +110" + pages +
+                           " T0 D0 R0 +1000 R1");
+    EXPECT_EQ(ui.max, 128);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A signature that is no known part: nothing is erased or written, by any
+// of the three sequences; the window's words name the three bytes.
+TEST_F(OtherPart, AnUnknownSignatureIsRefusedBeforeAnyWrite)
+{
+    const std::array<std::uint8_t, 3> signatures[] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}, {0x1E, 0x95, 0x0F}};
+    const struct {
+        const char* action;
+        IspOutcome (*run)(SequenceUi&);
+        const char* tail;  // after the signature
+    } actions[] = {
+        {"Programmieren", [](SequenceUi& u) { return WriteLoadedImage(u); }, " T0 D0 R0 +1000 R1"},
+        {"Löschen", [](SequenceUi& u) { return RunErase(u); }, " R0 T0"},
+        {"Fuses programmieren", [](SequenceUi& u) { return RunFuseProg(u, "Default"); }, " +10 R0 D0 +500 R1"},
+    };
+    const std::string heads[] = {"T0 R0 +100 R1 +150", "R0 +500 R1 +150", "R1 +200"};
+    for (const auto& sig : signatures) {
+        for (std::size_t i = 0; i < std::size(actions); ++i) {
+            SCOPED_TRACE(std::string(actions[i].action) + " " + SignatureText(sig));
+            ASSERT_EQ(OpenCom("COM1:9600,N,8,1"), 1);
+            port.Take();
+            EchoChip fresh;
+            fresh.signature = sig;
+            fresh.Attach(port);
+            HighestAddress = 0x10;
+            RecordingUi one;
+            EXPECT_EQ(actions[i].run(one), IspOutcome::UnknownPart);
+            EXPECT_EQ(Trace(), heads[i] + " AC 53 00 00 +10" + kSignature + actions[i].tail);
+            EXPECT_EQ(IspLastSignature(), sig);
+            EXPECT_TRUE(one.messages.empty());  // the window tells, from the outcome
+            if (!one.statuses.empty()) {
+                EXPECT_NE(one.statuses.back().find("Fehler"), std::string::npos);
+            }
+        }
+        const std::string advice = UnknownSignatureAdvice(sig);
+        EXPECT_NE(advice.find("Signatur " + SignatureText(sig)), std::string::npos) << advice;
+        EXPECT_NE(advice.find("nichts gel\u00f6scht oder geschrieben"), std::string::npos) << advice;
+        EXPECT_NE(advice.find("N\u00e4chster Schritt"), std::string::npos) << advice;
+    }
+    EXPECT_NE(UnknownSignatureAdvice({0, 0, 0}).find("kein Chip im Sockel"), std::string::npos);
+}
+
+// On the ATtiny25/45/85 a preset means the same clock: low, high and the
+// extended byte are written; a clock the part lacks is refused.
+TEST_F(OtherPart, FusesOfTheAttiny85)
+{
+    const struct {
+        const char* preset;
+        IspOutcome outcome;
+        const char* writes;
+    } rows[] = {
+        {"Default", IspOutcome::Done, " AC A8 DF DF +10 AC A0 62 62 +10 AC A4 00 FF +20"},
+        {"128 kHz", IspOutcome::Done, " AC A8 DF DF +10 AC A0 E4 E4 +10 AC A4 00 FF +20"},
+        {"128 kHz / 8", IspOutcome::Done, " AC A8 DF DF +10 AC A0 64 64 +10 AC A4 00 FF +20"},
+        {"9,6 MHz", IspOutcome::PresetNotForPart, " +10"},
+        {"4,8 MHz / 8", IspOutcome::PresetNotForPart, " +10"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.preset);
+        EchoChip fresh;
+        fresh.signature = kTiny85;
+        fresh.Attach(port);
+        RecordingUi one;
+        EXPECT_EQ(RunFuseProg(one, row.preset), row.outcome);
+        EXPECT_EQ(Trace(), "R1 +200 AC 53 00 00 +10" + kSignature + row.writes + " R0 D0 +500 R1");
+        EXPECT_EQ(one.statuses.back(), row.outcome == IspOutcome::Done ? "   ok" : "  Fehler");
+    }
+    const std::string message = PresetNotForPartMessage(IspPart(), "9,6 MHz");
+    EXPECT_NE(message.find("ATtiny85"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"Default\", \"128 kHz\", \"128 kHz / 8\""), std::string::npos) << message;
+}
+
+TEST(FusePresetsPerPart, TheAttiny13KeepsItsPairsAndTheSiblingsTheirClocks)
+{
+    for (const FusePresetEntry& e : kFusePresets) {
+        const std::optional<Fuses> f = PresetFuses(Attiny13(), e.text);
+        ASSERT_TRUE(f);
+        EXPECT_EQ((*f)[0], e.pair.low) << e.text;
+        EXPECT_EQ((*f)[1], e.pair.high) << e.text;
+    }
+    EXPECT_EQ(PresetTextsFor(Attiny13()).size(), std::size(kFusePresets));
+    for (const char* id : {"attiny25", "attiny45", "attiny85"}) {
+        const Part& part = *PartByName(id);
+        SCOPED_TRACE(part.name);
+        EXPECT_EQ(PresetTextsFor(part), (std::vector<const char*>{"Default", "128 kHz", "128 kHz / 8"}));
+        for (const char* text : {"128 kHz", "128 kHz / 8"}) {
+            const Fuses f = *PresetFuses(part, text);
+            EXPECT_EQ(SystemClockHz(part, f), SystemClockHz(Attiny13(), *PresetFuses(Attiny13(), text))) << text;
+            EXPECT_TRUE(Programmed(part, "SPIEN", f));  // serial programming stays on
+        }
+        EXPECT_EQ(*PresetFuses(part, "Default"), part.freshFuses);
+        EXPECT_EQ(*PresetFuses(part, "anything else"), part.freshFuses);
+    }
 }
 
 }  // namespace

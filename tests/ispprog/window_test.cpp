@@ -2,6 +2,7 @@
 #include "frame/first_steps.h"
 #include "frame/port_setting.h"
 #include "isp/flash_image.h"
+#include "isp/isp_part.h"
 #include "ispprog/ui/tform1.h"
 #include "ispprog/ui/wiring_picture.h"
 #include "serial/serial_line.h"
@@ -233,25 +234,73 @@ TEST_F(Window, ProgramListsTheFileAndRunsTheSequence)
     for (int i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].toStdString(), expected.lines[i]) << i;
 }
 
+// The signature read after Programming Enable, before anything is erased
+// or written (a silent chip gets nothing after Programming Enable).
+const char* const kSignature = " 30 00 00 00 30 00 01 00 30 00 02 00";
+
 TEST_F(Window, FuseButtonReadsTheComboTextAtClickTime)
 {
     TForm1& f = Open();
+    EchoChip chip;
+    chip.Attach(port);
     f.EditFuse->setText("x");
     f.ComboBox1->setEditText("4,8 MHz");
-    f.FuseProg->click();  // silent chip
+    f.FuseProg->click();
     EXPECT_EQ(CollapseTransfers(port.Take()),
-              "R1 +200 AC 53 00 T0 D0 R0 +100 R1 +200 ~AC ~53 ~00 ~00 +10 ~AC ~A8 ~EB ~EB +10 ~AC ~A0 ~79 "
-              "~79 +20 R0 D0 +500 R1");
-    EXPECT_EQ(f.EditFuse->text(), "  Fehler");
+              std::string("R1 +200 AC 53 00 00 +10") + kSignature + " AC A8 EB EB +10 AC A0 79 79 +20 R0 D0 +500 R1");
+    EXPECT_EQ(f.EditFuse->text(), "   ok");
 }
 
 TEST_F(Window, EraseButtonSendsItsInstructions)
 {
     TForm1& f = Open();
+    EchoChip chip;
+    chip.Attach(port);
     f.ProgramErase->click();
     EXPECT_EQ(CollapseTransfers(port.Take()),
-              "R0 +500 R1 +150 AC 53 00 T0 D0 R0 +100 R0 +500 R1 +150 ~AC ~53 ~00 ~00 +10 ~AC ~80 ~00 ~00 "
-              "+10 R0 T0");
+              std::string("R0 +500 R1 +150 AC 53 00 00 +10") + kSignature + " AC 80 00 00 +10 R0 T0");
+}
+
+// A signature that is no known part: a message box names the three bytes,
+// the likely cause and the next step; nothing is erased or written.
+TEST_F(Window, AnUnknownSignatureIsToldInAMessageBox)
+{
+    TForm1& f = Open();
+    EchoChip chip;
+    chip.signature = {0x00, 0x00, 0x00};
+    chip.Attach(port);
+    f.ProgramErase->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("Signatur 00 00 00")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("kein Chip im Sockel")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Es wurde nichts gel\u00f6scht oder geschrieben.")) << messages[0].toStdString();
+    EXPECT_EQ(CollapseTransfers(port.Take()).find("AC 80"), std::string::npos);
+}
+
+// The presets are the ATtiny13's: once an action found an ATtiny85 the
+// Fuses tab names it and offers the presets its fuses can express.
+TEST_F(Window, TheFusesTabNamesTheChipFound)
+{
+    TForm1& f = Open();
+    EchoChip chip;
+    chip.signature = {0x1E, 0x93, 0x0B};
+    chip.Attach(port);
+    f.ComboBox1->setEditText("9,6 MHz");
+    f.FuseProg->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("ATtiny85")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Es wurde nichts geschrieben.")) << messages[0].toStdString();
+    EXPECT_EQ(f.EditFuse->text(), "  Fehler");
+    EXPECT_EQ(f.Label1->text(), "Taktfrequenz des ATtiny85");
+    ASSERT_EQ(f.ComboBox1->count(), 3);
+    EXPECT_EQ(f.ComboBox1->itemText(2), "128 kHz / 8");
+    EXPECT_EQ(f.ComboBox1->currentText(), "Default");
+
+    chip.signature = {0x1E, 0x90, 0x07};
+    f.ProgramErase->click();
+    EXPECT_EQ(f.Label1->text(), "Taktfrequenz des ATtiny13");
+    EXPECT_EQ(f.ComboBox1->count(), 7);
+    IspUsePart(Attiny13());
 }
 
 // "Hilfe" / "Erste Schritte": the kit's steps in order, each with its tab,

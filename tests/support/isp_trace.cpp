@@ -61,7 +61,13 @@ void EchoChip::Attach(FakePort& port, long failAfterBits)
         // Called once per bit, after the rising clock edge.
         const int out = (previous >> (7 - bits % 8)) & 1;
         current = ((current << 1) | (log->dtr ? 1 : 0)) & 0xFF;
-        if (++bits % 8 == 0) previous = current;
+        if (++bits % 8 == 0) {
+            const int byte = static_cast<int>(bits / 8 - 1) % 4;
+            instruction[byte] = current;
+            previous = current;
+            // The signature byte goes out while the fourth byte comes in.
+            if (byte == 2 && instruction[0] == 0x30) previous = signature[current % 3];
+        }
         if (failAfterBits > 0 && bits >= failAfterBits) log->failing = true;
         return out;
     };

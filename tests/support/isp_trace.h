@@ -6,6 +6,8 @@
 #include "isp/sequence_ui.h"
 #include "tests/support/recording_port.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,16 @@ std::string CollapseTransfers(const std::string& trace);
 
 // Shift register of the chip in programming mode: while a byte is clocked
 // in, the previous byte comes back on CTS (0x53 during Programming
-// Enable's third byte, 0xA8 during Write Fuse High bits'). Bind with
-// Attach; failAfterBits > 0 makes the port fail once that many bits passed.
+// Enable's third byte, 0xA8 during Write Fuse High bits'). Read Signature
+// Byte (0x30) answers with signature's bytes in its fourth byte: the
+// ATtiny13's unless a test sets another part's. Bind with Attach;
+// failAfterBits > 0 makes the port fail once that many bits passed.
 struct EchoChip {
     void Attach(FakePort& port, long failAfterBits = 0);
     int previous = 0, current = 0;
     long bits = 0;
+    std::array<std::uint8_t, 3> signature{0x1E, 0x90, 0x07};
+    int instruction[4] = {};  // the bytes of the instruction being clocked in
 };
 
 struct RecordingUi : SequenceUi {

@@ -85,6 +85,10 @@ TEST_F(TestbenchInstall, ChipThatNeverAnswersGetsNeitherFlashNorFuses)
     EXPECT_EQ(LowFuse, 0x79);
 }
 
+// The signature read after each Programming Enable, before anything is
+// erased or written.
+const std::string kSignature = " 30 00 00 00 30 00 01 00 30 00 02 00";
+
 TEST_F(TestbenchInstall, OnePageRunInFull)
 {
     EchoChip chip;
@@ -97,9 +101,9 @@ TEST_F(TestbenchInstall, OnePageRunInFull)
         page += " 40 00 " + Hex2(w) + " " + Hex2(Pattern(2 * w)) + " 48 00 " + Hex2(w) + " " +
                 Hex2(Pattern(2 * w + 1));
     EXPECT_EQ(CollapseTransfers(fake.Take()),
-              "T0 D0 R0 +1000 R1 +150 AC 53 00 00 +10 AC 80 00 00 +210" + page +
+              "T0 D0 R0 +1000 R1 +150 AC 53 00 00 +10" + kSignature + " AC 80 00 00 +210" + page +
                   " 4C 00 00 00 +20 P T0 D0 R0 +500 "
-                  "R0 D0 T0 +500 R1 +200 AC 53 00 00 +10 AC A8 EB EB +20 AC A0 79 79 " +
+                  "R0 D0 T0 +500 R1 +200 AC 53 00 00 +10" + kSignature + " AC A8 EB EB +20 AC A0 79 79 " +
                   kFuseTail);
     EXPECT_EQ(ui.statuses,
               (std::vector<std::string>{" ", "  ........  ", "   ok", "   ok"}));
@@ -172,10 +176,11 @@ TEST_F(TestbenchInstall, UnreadableFileSendsNothingAndKeepsTheImage)
 
 TEST_F(TestbenchInstall, PortFailingLateIsNotReportedAsOk)
 {
-    // 152 transfers for one page: the port fails with the very last bit,
-    // after the fuse step has already shown "   ok".
+    // 176 transfers for one page (the signature read twice among them): the
+    // port fails with the very last bit, after the fuse step has already
+    // shown "   ok".
     EchoChip chip;
-    chip.Attach(fake, 152 * 8);
+    chip.Attach(fake, 176 * 8);
     WriteBootloader(0x1F);
     InstallBootloader(ui);
 
@@ -210,6 +215,45 @@ TEST_F(TestbenchInstall, CalibrationWithoutAWorkingPort)
         EXPECT_EQ(ui.statuses.front(), "  Fehler");
         EXPECT_EQ(ui.statuses.back(), "  Fehler");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// korvatest is for the ATtiny13: another chip, known or not, is refused
+// after its signature, before anything is erased or written, and the fuse
+// step does not run.
+TEST_F(TestbenchInstall, AnotherChipIsRefusedByName)
+{
+    const struct {
+        std::array<std::uint8_t, 3> signature;
+        const char* named;
+    } rows[] = {
+        {{0x1E, 0x93, 0x0B}, "ein ATtiny85"},
+        {{0x1E, 0x91, 0x08}, "ein ATtiny25"},
+        {{0x00, 0x00, 0x00}, "Signatur 00 00 00"},
+        {{0x1E, 0x95, 0x0F}, "Signatur 1E 95 0F"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.named);
+        EchoChip chip;
+        chip.signature = row.signature;
+        chip.Attach(fake);
+        WriteBootloader(0x1F);
+        ui = RecordingUi{};
+        const InstallResult r = InstallBootloader(ui);
+        EXPECT_EQ(OutcomeOf(r), InstallOutcome::WrongPart);
+        EXPECT_EQ(IspLastSignature(), row.signature);
+        const std::string trace = CollapseTransfers(fake.Take());
+        EXPECT_EQ(trace, "T0 D0 R0 +1000 R1 +150 AC 53 00 00 +10" + kSignature +
+                             " T0 D0 R0 +500 R1 D1");  // no erase, no page, no fuse
+        EXPECT_EQ(ui.statuses, (std::vector<std::string>{" ", "  ........  ", "  Fehler"}));
+        const std::string message = WrongPartMessage(IspLastSignature());
+        EXPECT_NE(message.find(row.named), std::string::npos) << message;
+        EXPECT_NE(message.find("nichts gel\u00f6scht oder geschrieben"), std::string::npos) << message;
+    }
+    IspUsePart(Attiny13());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct TestbenchWindow : ::testing::Test {
     }
     std::vector<QFrame*> Panels() const
     {
-        return {form->PanelStart, form->PanelProgram, form->PanelFuses, form->PanelUpload,
+        return {form->PanelStart, form->PanelProgram, form->PanelPower, form->PanelUpload,
                 form->PanelPorts, form->PanelTerminal, form->PanelInterface, form->PanelOszi};
     }
     int VisiblePanel() const
