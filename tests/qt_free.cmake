@@ -92,3 +92,31 @@ korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS k
                    POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
                               TerminalOnEcho.EndlessInputIsStreamedAndCtrlCEndsIt
                               KorvatestCliTest.PortsAndAnAdapterByItsDevice)
+
+# The Win32 backend against a pty mapped as COM7 (tests/windows): the
+# Windows program, and on the Linux side its driver and the preload library
+# that gives the pty modem lines, built with the host's compilers.
+if(WIN32)
+  add_executable(win32_port_test windows/win32_port_test.cpp)
+  target_link_libraries(win32_port_test PRIVATE korva_serial GTest::gtest_main)
+  find_program(KORVA_HOST_CC NAMES gcc cc REQUIRED)
+  find_program(KORVA_HOST_CXX NAMES g++ c++ REQUIRED)
+  set(host_dir ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+  set(host_flags -O2 -Wall -Wextra -Werror)
+  add_custom_command(OUTPUT modem_lines_preload.so
+                     COMMAND ${KORVA_HOST_CC} ${host_flags} -shared -fPIC -o modem_lines_preload.so
+                             ${host_dir}/modem_lines_preload.c -ldl
+                     DEPENDS ${host_dir}/modem_lines_preload.c ${host_dir}/modem_lines.h VERBATIM)
+  add_custom_command(OUTPUT com_port_driver
+                     COMMAND ${KORVA_HOST_CXX} ${host_flags} -std=c++20 -o com_port_driver
+                             ${host_dir}/com_port_driver.cpp
+                     DEPENDS ${host_dir}/com_port_driver.cpp ${host_dir}/modem_lines.h VERBATIM)
+  add_custom_target(win32_port_host ALL DEPENDS modem_lines_preload.so com_port_driver)
+  add_test(NAME win32_port_on_pty
+           COMMAND ${CMAKE_CURRENT_BINARY_DIR}/com_port_driver ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/wine-prefix
+                   $<TARGET_FILE:win32_port_test> ${CMAKE_CURRENT_BINARY_DIR}/modem_lines_preload.so)
+endif()
+if(WIN32)
+  korva_qt_free_test(cli_port_win32_test SOURCES cli/cli_port_win32_test.cpp
+                     LIBS korvaisp_cli korvatest_cli korva_board)
+endif()
