@@ -301,6 +301,11 @@ ComEntry ComEntryFor(int n)
     return ListComPorts().entries[n - 1];
 }
 
+bool IsDevicePath(const std::string& name)
+{
+    return !name.empty() && name[0] == '/';
+}
+
 int ComNumberForPath(const ComAssignment& ports, const std::string& path)
 {
     if (path.empty() || path[0] != '/') return 0;
