@@ -4,14 +4,9 @@
 #include "board/state_file.h"
 #include "files/files_in_use.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 VirtualBoard::VirtualBoard(Clock& clock)
     : clock_(clock), t0_(clock.Ticks()), chip_(trace_), isp_(chip_, trace_)
@@ -75,36 +70,26 @@ bool VirtualBoard::TakeStateFault(std::string& why)
 
 bool VirtualBoard::LockState(std::string& error)
 {
-    if (statePath_.empty() || lockFd_ >= 0) return true;
+    if (statePath_.empty() || lock_.Held()) return true;
     const std::string lockPath = statePath_ + ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    FileError why;
+    FileLock::Result result = lock_.Lock(lockPath, true, why);
+    if (result == FileLock::Result::Failed && why.denied) {
         // A folder nobody may write in: the file itself cannot be replaced
         // there either, so it can carry the lock.
-        fd = ::open(statePath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) return true;   // nothing to keep apart
+        result = lock_.Lock(statePath_, false, why);
+        if (result == FileLock::Result::Failed && why.missing) return true;   // nothing to keep apart
     }
-    if (fd < 0) {
-        error = "board state file " + statePath_ + ": lock " + lockPath + ": " + std::strerror(errno);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        ::close(fd);
-        error = "board state file " + statePath_ + ": " +
-                (code == EWOULDBLOCK ? std::string("in use by another program (a port on the same board is open)")
-                                     : "lock: " + std::string(std::strerror(code)));
-        return false;
-    }
-    lockFd_ = fd;
-    return true;
+    if (result == FileLock::Result::InUse)
+        error = "board state file " + statePath_ + ": in use by another program (a port on the same board is open)";
+    else if (result == FileLock::Result::Failed)
+        error = "board state file " + statePath_ + ": lock " + why.text;
+    return result == FileLock::Result::Locked;
 }
 
 void VirtualBoard::UnlockState()
 {
-    if (lockFd_ < 0) return;
-    ::close(lockFd_);   // releases the lock
-    lockFd_ = -1;
+    lock_.Unlock();
 }
 
 bool VirtualBoard::TraceTo(const std::string& path, std::string& error)

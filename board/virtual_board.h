@@ -15,6 +15,7 @@
 #include "board/trace.h"
 #include "board/uart.h"
 #include "board/usb_adapter.h"
+#include "files/file_layer.h"
 #include "serial/clock.h"
 
 #include <cstdint>
@@ -202,7 +203,7 @@ private:
     std::string refusal_;
     std::string statePath_;
     std::string stateFault_;   // a failed save not yet reported
-    int lockFd_ = -1;
+    FileLock lock_;  // on the state file while a port is attached
     BoardNs unplugAfterOpen_ = -1;
     BoardNs silentAfterOpen_ = -1;
     BoardNs silentAt_ = -1;

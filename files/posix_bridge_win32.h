@@ -23,16 +23,9 @@
 #define O_NOCTTY 0
 #endif
 
-#define LOCK_SH 1
-#define LOCK_EX 2
-#define LOCK_NB 4
-#define LOCK_UN 8
-
 #ifdef __cplusplus
 extern "C" {
 #endif
-// LockFileEx on the whole file behind fd; EWOULDBLOCK when it is held.
-int flock(int fd, int operation);
 int fsync(int fd);
 int setenv(const char* name, const char* value, int overwrite);
 int unsetenv(const char* name);
