@@ -8,14 +8,6 @@
 #include <direct.h>
 #include <windows.h>
 
-extern "C" int fsync(int fd)
-{
-    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (h != INVALID_HANDLE_VALUE && FlushFileBuffers(h)) return 0;
-    errno = EIO;
-    return -1;
-}
-
 extern "C" int setenv(const char* name, const char* value, int overwrite)
 {
     if (!overwrite && std::getenv(name)) return 0;

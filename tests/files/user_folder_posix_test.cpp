@@ -32,14 +32,15 @@ TEST(UserFolder, XdgFirstElseHome)
         {UserFolderKind::Config, "XDG_CONFIG_HOME", nullptr, dir + "/home/.config/korvano/x"},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(std::string(r.variable) + "=" + (r.value ? r.value : "(unset)"));
+        const std::string value = r.value ? r.value : "";
+        SCOPED_TRACE(std::string(r.variable) + "=" + (r.value ? value : "(unset)"));
         if (!r.value)
             unsetenv(r.variable);
-        else if (r.value == std::string("/"))
+        else if (value == "/")  // a folder of this test
             setenv(r.variable, (dir + "/xdg").c_str(), 1);
         else
             setenv(r.variable, r.value, 1);
-        const std::string want = r.value == std::string("/") ? dir + "/xdg" + r.file : r.file;
+        const std::string want = value == "/" ? dir + "/xdg" + r.file : r.file;
         std::string error;
         EXPECT_EQ(UserFile(r.kind, "x", error), want);
         EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(want).parent_path()));
