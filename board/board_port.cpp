@@ -1,12 +1,12 @@
 #include "board/board_port.h"
 
+#include "files/user_folder.h"
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 BoardPort::BoardPort(VirtualBoard& board, int id)
     : board_(board), id_(id), adapter_(board.Adapter()), openedAt_(board.Now())
@@ -188,27 +188,10 @@ PortOpener BoardOpener(VirtualBoard& board)
 
 std::string SharedChipFile(std::string& error)
 {
-    namespace fs = std::filesystem;
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path folder;
-    if (xdg && fs::path(xdg).is_absolute())  // a relative one is to be ignored
-        folder = fs::path(xdg) / "korvano";
-    else if (home && *home)
-        folder = fs::path(home) / ".local" / "state" / "korvano";
-    else {
-        error = "no folder for the virtual chip: neither XDG_STATE_HOME nor HOME is set "
-                "(set KORVANO_BOARD_STATE to a file)";
-        return "";
-    }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
-        error = "the folder for the virtual chip cannot be made: " + folder.string() + ": " +
-                (ec ? ec.message() : "not a folder") + " (set KORVANO_BOARD_STATE to a file)";
-        return "";
-    }
-    return (folder / "virtual-chip").string();
+    std::string why;
+    const std::string file = UserFile(UserFolderKind::State, "virtual-chip", why);
+    if (file.empty()) error = "no folder for the virtual chip: " + why + " (set KORVANO_BOARD_STATE to a file)";
+    return file;
 }
 
 namespace {

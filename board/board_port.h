@@ -58,8 +58,9 @@ private:
 PortOpener BoardOpener(VirtualBoard& board);
 
 // The file of the chip both tools share when KORVANO_BOARD_STATE is not set:
-// $XDG_STATE_HOME/korvano/virtual-chip, else ~/.local/state/korvano/
-// virtual-chip; its folder is made. Empty, with error set, when there is
+// virtual-chip in the user's state folder (files/user_folder.h: on Linux
+// $XDG_STATE_HOME/korvano, else ~/.local/state/korvano; on Windows
+// %LOCALAPPDATA%\korvano); its folder is made. Empty, with error set, when there is
 // no such folder and none can be made.
 std::string SharedChipFile(std::string& error);
 

@@ -1,13 +1,9 @@
 #include "board/state_file.h"
 
+#include "files/file_layer.h"
 #include "files/replace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -172,37 +168,16 @@ StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& w
 
 StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& error)
 {
-    // Never through a link, never waiting on a FIFO or a device.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return StateLoad::Missing;
-        error = "board state file " + path + ": " +
-                (errno == ELOOP ? std::string("is a symbolic link; name the file itself") : std::strerror(errno));
+    // Never through a link, never waiting on a FIFO or a device. A state
+    // file is about 3.3 KB (an ATtiny85's 26 KB); a much longer one is no
+    // state file.
+    std::string text;
+    FileError read;
+    if (!ReadSmallFile(path, 64 * 1024, text, read)) {
+        if (read.missing) return StateLoad::Missing;
+        error = "board state file " + read.text + "; left unchanged";
         return StateLoad::Refused;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "board state file " + path + ": not a regular file; left unchanged";
-        return StateLoad::Refused;
-    }
-    // A state file is about 3.3 KB (an ATtiny85's 26 KB); read a little
-    // more to notice a longer one.
-    std::string text(64 * 1024, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = "board state file " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return StateLoad::Refused;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
     std::string why;
     if (ParseState(text, memory, why) == StateLoad::Loaded) return StateLoad::Loaded;
     error = "board state file " + path + ": " + why + "; left unchanged";

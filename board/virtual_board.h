@@ -17,6 +17,7 @@
 #include "board/trace.h"
 #include "board/uart.h"
 #include "board/usb_adapter.h"
+#include "files/file_layer.h"
 #include "serial/clock.h"
 
 #include <cstdint>

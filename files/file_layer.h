@@ -9,8 +9,10 @@
 #include <string>
 
 struct FileError {
-    std::string text;  // "PATH: reason" in the system's words
-    int code = 0;      // errno; on Windows the GetLastError() value
+    std::string text;     // "PATH: reason" in the system's words
+    int code = 0;         // errno; on Windows the GetLastError() value
+    bool missing = false; // nothing is at the path
+    bool denied = false;  // the system does not allow it (rights, a read-only disk)
 };
 
 // Reads a whole regular file of at most maxBytes bytes. It is opened without
@@ -37,6 +39,27 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+};
+
+// An exclusive lock on a file, taken without waiting and held while the
+// object lives or until Unlock: flock on POSIX systems, LockFileEx on
+// Windows. The file is opened as ReadSmallFile opens one (never a link,
+// FIFO or device); with create it is made when missing and opened for
+// writing, else it is only read.
+class FileLock {
+public:
+    enum class Result { Locked, InUse, Failed };
+    FileLock() = default;
+    ~FileLock() { Unlock(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    Result Lock(const std::string& path, bool create, FileError& error);
+    void Unlock();
+    bool Held() const { return handle_ != -1; }
+
+private:
+    long long handle_ = -1;  // the descriptor, or the Windows handle
 };
 
 // True when both names lead to the same existing file.

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ bool Fail(FileError& error, const std::string& path, int code, const char* why =
 {
     error.code = code;
     error.text = path + ": " + (why ? why : std::strerror(code));
+    error.missing = code == ENOENT;
+    error.denied = code == EACCES || code == EPERM || code == EROFS;
     return false;
 }
 
@@ -89,6 +92,39 @@ bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& t
 bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
 {
     return ReadRegular(path, maxBytes, text, error);
+}
+
+FileLock::Result FileLock::Lock(const std::string& path, bool create, FileError& error)
+{
+    Unlock();
+    struct stat seen {};
+    const bool there = ::lstat(path.c_str(), &seen) == 0;
+    if (!there && (errno != ENOENT || !create)) return Fail(error, path, errno), Result::Failed;
+    if (there && !S_ISREG(seen.st_mode))
+        return Fail(error, path, S_ISLNK(seen.st_mode) ? ELOOP : EINVAL, KindOf(seen.st_mode)), Result::Failed;
+    const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return Fail(error, path, errno), Result::Failed;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || (there && !SameInode(seen, opened))) {
+        ::close(fd);
+        return Fail(error, path, EAGAIN, "changed while it was opened"), Result::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        Fail(error, path, code);
+        return code == EWOULDBLOCK ? Result::InUse : Result::Failed;
+    }
+    handle_ = fd;
+    return Result::Locked;
+}
+
+void FileLock::Unlock()
+{
+    if (handle_ == -1) return;
+    ::close(static_cast<int>(handle_));  // releases the lock
+    handle_ = -1;
 }
 
 AppendLog::~AppendLog()

@@ -12,6 +12,8 @@ void SetFileError(FileError& error, const std::string& path, DWORD code)
 {
     error.text = path + ": " + SystemErrorText(code);
     error.code = static_cast<int>(code);
+    error.missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    error.denied = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
 }
 
 bool RegularFilePath(const std::string& path, std::wstring& full, FileError& error)
@@ -34,6 +36,7 @@ bool RegularFilePath(const std::string& path, std::wstring& full, FileError& err
     if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\GLOBALROOT", 0) == 0) {
         error.text = path + ": a device, not a file";
         error.code = ERROR_BAD_FILE_TYPE;
+        error.missing = error.denied = false;
         return false;
     }
     return true;
@@ -60,36 +63,26 @@ HANDLE OpenRegularFile(const std::string& path, DWORD access, DWORD share, DWORD
                                  ? ": a link, not a regular file"
                                  : ": not a regular file");
         error.code = ERROR_BAD_FILE_TYPE;
+        error.missing = error.denied = false;
         return INVALID_HANDLE_VALUE;
     }
     return h;
 }
 
-bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
+namespace {
+
+// Reads a regular file from its start until its end or limit bytes.
+bool ReadUpTo(const std::string& path, std::size_t limit, std::string& text, FileError& error)
 {
     text.clear();
     HANDLE h = OpenRegularFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                OPEN_EXISTING, error);
     if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h, &size)) {
-        SetFileError(error, path, GetLastError());
-        CloseHandle(h);
-        return false;
-    }
-    if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
-        CloseHandle(h);
-        error.text = path + ": larger than " + std::to_string(maxBytes) + " bytes";
-        error.code = ERROR_FILE_TOO_LARGE;
-        return false;
-    }
-    // One byte more than allowed: a file that grew meanwhile is refused too.
-    text.resize(maxBytes + 1);
+    text.resize(limit);
     std::size_t done = 0;
-    for (;;) {
+    while (done < limit) {
         DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
-        if (want == 0) break;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(limit - done, 1 << 20));
         if (!ReadFile(h, text.data() + done, want, &got, nullptr)) {
             SetFileError(error, path, GetLastError());
             CloseHandle(h);
@@ -100,14 +93,53 @@ bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& t
         done += got;
     }
     CloseHandle(h);
-    if (done > maxBytes) {
-        text.clear();
-        error.text = path + ": larger than " + std::to_string(maxBytes) + " bytes";
-        error.code = ERROR_FILE_TOO_LARGE;
-        return false;
-    }
     text.resize(done);
     return true;
+}
+
+}  // namespace
+
+bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
+{
+    // One byte more than allowed: a larger file, or one that grew
+    // meanwhile, is refused.
+    if (!ReadUpTo(path, maxBytes + 1, text, error)) return false;
+    if (text.size() <= maxBytes) return true;
+    text.clear();
+    error.text = path + ": larger than " + std::to_string(maxBytes) + " bytes";
+    error.code = ERROR_FILE_TOO_LARGE;
+    error.missing = error.denied = false;
+    return false;
+}
+
+bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
+{
+    return ReadUpTo(path, maxBytes, text, error);
+}
+
+FileLock::Result FileLock::Lock(const std::string& path, bool create, FileError& error)
+{
+    Unlock();
+    HANDLE h = OpenRegularFile(path, create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               create ? OPEN_ALWAYS : OPEN_EXISTING, error);
+    if (h == INVALID_HANDLE_VALUE) return Result::Failed;
+    OVERLAPPED whole{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+        const DWORD code = GetLastError();
+        CloseHandle(h);
+        SetFileError(error, path, code);
+        return code == ERROR_LOCK_VIOLATION ? Result::InUse : Result::Failed;
+    }
+    handle_ = reinterpret_cast<long long>(h);
+    return Result::Locked;
+}
+
+void FileLock::Unlock()
+{
+    if (handle_ == -1) return;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));  // releases the lock
+    handle_ = -1;
 }
 
 AppendLog::~AppendLog() { Close(); }
@@ -201,27 +233,3 @@ std::string ProgramFile()
     }
 }
 
-bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string& text, FileError& error)
-{
-    text.clear();
-    HANDLE h = OpenRegularFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               OPEN_EXISTING, error);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    text.resize(maxBytes);
-    std::size_t done = 0;
-    while (done < maxBytes) {
-        DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(maxBytes - done, 1 << 20));
-        if (!ReadFile(h, text.data() + done, want, &got, nullptr)) {
-            SetFileError(error, path, GetLastError());
-            CloseHandle(h);
-            text.clear();
-            return false;
-        }
-        if (got == 0) break;
-        done += got;
-    }
-    CloseHandle(h);
-    text.resize(done);
-    return true;
-}

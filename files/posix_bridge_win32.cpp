@@ -8,34 +8,6 @@
 #include <direct.h>
 #include <windows.h>
 
-extern "C" int flock(int fd, int operation)
-{
-    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (h == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return -1;
-    }
-    OVERLAPPED whole{};
-    if (operation & LOCK_UN) {
-        if (UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
-        errno = EINVAL;
-        return -1;
-    }
-    DWORD flags = (operation & LOCK_EX) ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-    if (operation & LOCK_NB) flags |= LOCKFILE_FAIL_IMMEDIATELY;
-    if (LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
-    errno = GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : EIO;
-    return -1;
-}
-
-extern "C" int fsync(int fd)
-{
-    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (h != INVALID_HANDLE_VALUE && FlushFileBuffers(h)) return 0;
-    errno = EIO;
-    return -1;
-}
-
 extern "C" int setenv(const char* name, const char* value, int overwrite)
 {
     if (!overwrite && std::getenv(name)) return 0;

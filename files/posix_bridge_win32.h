@@ -1,8 +1,9 @@
 // Windows build only, put before every source file by the build: the few
-// POSIX names that shared sources still use for files, on the C run time
-// and kernel32. Files open in binary mode (the build links binmode.o);
-// nothing is inherited by child processes; links are refused where it
-// matters by the file layer (file_layer_win32.cpp).
+// POSIX names still used there. The open() flags of the Linux-only sysfs
+// code in serial/usb_latency.cpp (built everywhere, it finds no sysfs on
+// Windows), and setenv, unsetenv and mkdtemp, which the tests use to set
+// up their environment. Every file the tools read or write goes through
+// the file layer (file_layer_win32.cpp), which refuses links and devices.
 #pragma once
 
 #include <fcntl.h>
@@ -23,17 +24,9 @@
 #define O_NOCTTY 0
 #endif
 
-#define LOCK_SH 1
-#define LOCK_EX 2
-#define LOCK_NB 4
-#define LOCK_UN 8
-
 #ifdef __cplusplus
 extern "C" {
 #endif
-// LockFileEx on the whole file behind fd; EWOULDBLOCK when it is held.
-int flock(int fd, int operation);
-int fsync(int fd);
 int setenv(const char* name, const char* value, int overwrite);
 int unsetenv(const char* name);
 char* mkdtemp(char* pattern);

@@ -74,19 +74,19 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     std::string from;
     if (const auto it = args.values.find("--port"); it != args.values.end()) {
         const std::string& name = it->second;
-        if (!name.empty() && name[0] == '/') {
+        if (IsDevicePath(name)) {
             // A device path: the COM number the port has now.
             PortNumber = ComNumberForPath(ListComPorts(), name);
             if (PortNumber == 0) {
-                err << tool << ": --port " << Printable(name) << ": no serial port of this machine is there ("
-                    << tool << " ports lists them; KORVANO_COMn names any other device)\n";
+                err << tool << ": --port " << Printable(name) << Msg(": no serial port of this machine is there (")
+                    << tool << Msg(" ports lists them; KORVANO_COMn names any other device)") << "\n";
                 return kExitNoPort;
             }
             from = Msg("chosen by --port") + (" " + Printable(name));
         } else {
             PortNumber = ComNumber(name);
             if (PortNumber == 0) {
-                err << tool << ": --port " << Printable(name) << ": use COM1 to COM9 or a device path\n";
+                err << tool << ": --port " << Printable(name) << Msg(": use COM1 to COM9 or a device path") << "\n";
                 return kExitUsage;
             }
             from = Msg("chosen by --port");

@@ -4,7 +4,6 @@
 #include "files/replace_file.h"
 #include "serial/serial_line.h"
 
-#include <cerrno>
 #include <filesystem>
 
 
@@ -28,7 +27,7 @@ PortSource ReadPortSetting()
     std::string text;
     FileError error;
     if (!ReadFileStart(kSettingsFile, 4, text, error))
-        return error.code == ENOENT ? PortSource::NoFile : PortSource::NotReadable;
+        return error.missing ? PortSource::NoFile : PortSource::NotReadable;
     PortNumber = PortFromSettingText(text);
     return PortSource::File;
 }

@@ -56,23 +56,26 @@ std::string ComMemoryKey(const SerialDevice& device)
     return device.byId.empty() ? "tty:" + device.name : device.byId;
 }
 
-ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::string, 9>& overrides,
-                               const std::array<bool, 9>& overridePresent,
-                               const std::vector<ComMemory>& memory, const std::string& root)
-{
+namespace {
+
+// The numbers being given: what AssignComNumbers builds step by step.
+struct Numbering {
     ComAssignment a;
-    a.memory = memory;
     std::array<bool, 9> taken{};
     std::array<bool, 9> reserved{};  // built-in ports, present or hidden by a variable
-    for (int n = 1; n <= 9; ++n) a.entries[n - 1].number = n;
+    std::set<std::string> claimed;   // found devices a variable names
+    std::set<std::string> numbered;  // built-in ports
+};
 
-    // 1. The variables. A device that a variable names is not numbered again.
-    std::set<std::string> claimed;
+// 1. The variables. A device that a variable names is not numbered again.
+void NumberVariables(Numbering& x, const SerialScan& scan, const std::array<std::string, 9>& overrides,
+                     const std::array<bool, 9>& overridePresent, const std::string& root)
+{
     for (int n = 1; n <= 9; ++n) {
         const std::string& value = overrides[n - 1];
         if (value.empty()) continue;
-        ComEntry& e = a.entries[n - 1];
-        taken[n - 1] = true;
+        ComEntry& e = x.a.entries[n - 1];
+        x.taken[n - 1] = true;
         if (value == "virtual") {
             e.source = ComEntry::Source::Virtual;
             e.device = e.path = value;
@@ -88,7 +91,7 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
         const fs::path target = Canonical(BelowRoot(root, value));
         for (const SerialDevice& d : scan.devices) {
             if (Canonical(d.path) != target) continue;
-            claimed.insert(d.name);
+            x.claimed.insert(d.name);
             e.path = d.path;
             e.description = DescribeDevice(d, scan.devices);
             e.present = true;
@@ -101,17 +104,19 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
             e.present = false;
         }
     }
+}
 
-    // 2. Built-in ports ttyS0..ttyS8 own their numbers; the console's stays empty.
-    std::set<std::string> numbered;
+// 2. Built-in ports ttyS0..ttyS8 own their numbers; the console's stays empty.
+void NumberBuiltIns(Numbering& x, const SerialScan& scan)
+{
     for (const SerialDevice& d : scan.devices) {
         const auto k = BuiltInIndex(d);
         if (!k) continue;
-        numbered.insert(d.name);
-        reserved[*k] = true;
-        if (taken[*k]) continue;
-        taken[*k] = true;
-        ComEntry& e = a.entries[*k];
+        x.numbered.insert(d.name);
+        x.reserved[*k] = true;
+        if (x.taken[*k]) continue;
+        x.taken[*k] = true;
+        ComEntry& e = x.a.entries[*k];
         e.source = ComEntry::Source::BuiltIn;
         e.device = d.device;
         e.path = d.path;
@@ -121,25 +126,29 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
     for (const SerialDevice& c : scan.consoles) {
         const auto k = BuiltInIndex(c);
         if (!k) continue;
-        reserved[*k] = true;
-        if (taken[*k]) continue;
-        taken[*k] = true;
-        ComEntry& e = a.entries[*k];
+        x.reserved[*k] = true;
+        if (x.taken[*k]) continue;
+        x.taken[*k] = true;
+        ComEntry& e = x.a.entries[*k];
         e.source = ComEntry::Source::Console;
         e.device = c.device;
         e.description = "Systemkonsole";
     }
+}
 
-    // 3. Everything else by its remembered number, then new numbers.
+// 3. Everything else by its remembered number, then new numbers.
+void NumberTheRest(Numbering& x, const SerialScan& scan)
+{
+    ComAssignment& a = x.a;
     std::vector<const SerialDevice*> others;
     std::set<std::string> presentKeys;
     for (const SerialDevice& d : scan.devices) {
-        if (numbered.count(d.name) || claimed.count(d.name)) continue;
+        if (x.numbered.count(d.name) || x.claimed.count(d.name)) continue;
         others.push_back(&d);
         presentKeys.insert(ComMemoryKey(d));
     }
     const auto give = [&](const SerialDevice& d, int n) {
-        taken[n - 1] = true;
+        x.taken[n - 1] = true;
         ComEntry& e = a.entries[n - 1];
         e.source = ComEntry::Source::Adapter;
         e.device = d.device;
@@ -159,16 +168,16 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
     std::vector<Pending> pending;
     for (const SerialDevice* d : others) {
         const int n = remembered(ComMemoryKey(*d));
-        if (n >= 1 && n <= 9 && !taken[n - 1] && !reserved[n - 1])
+        if (n >= 1 && n <= 9 && !x.taken[n - 1] && !x.reserved[n - 1])
             give(*d, n);
         else
-            pending.push_back({d, n == 0 || reserved[n - 1]});
+            pending.push_back({d, n == 0 || x.reserved[n - 1]});
     }
     for (const Pending& p : pending) {
         const std::string key = ComMemoryKey(*p.device);
         int free = 0;
         for (int n = 1; n <= 9 && !free; ++n) {
-            if (taken[n - 1] || reserved[n - 1]) continue;
+            if (x.taken[n - 1] || x.reserved[n - 1]) continue;
             const bool heldByOther = std::any_of(a.memory.begin(), a.memory.end(), [&](const ComMemory& m) {
                 return m.number == n && m.key != key;
             });
@@ -178,7 +187,7 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
             // Take over the number given longest ago to a port not here now.
             for (auto it = a.memory.begin(); it != a.memory.end(); ++it) {
                 if (it->number < 1 || it->number > 9 || presentKeys.count(it->key)) continue;
-                if (taken[it->number - 1] || reserved[it->number - 1]) continue;
+                if (x.taken[it->number - 1] || x.reserved[it->number - 1]) continue;
                 free = it->number;
                 a.memory.erase(it);
                 break;
@@ -197,7 +206,21 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
             a.memoryChanged = true;
         }
     }
-    return a;
+}
+
+}  // namespace
+
+ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::string, 9>& overrides,
+                               const std::array<bool, 9>& overridePresent,
+                               const std::vector<ComMemory>& memory, const std::string& root)
+{
+    Numbering x;
+    x.a.memory = memory;
+    for (int n = 1; n <= 9; ++n) x.a.entries[n - 1].number = n;
+    NumberVariables(x, scan, overrides, overridePresent, root);
+    NumberBuiltIns(x, scan);
+    NumberTheRest(x, scan);
+    return x.a;
 }
 
 std::string ComMemoryFile()
@@ -299,6 +322,11 @@ ComEntry ComEntryFor(int n)
         return e;
     }
     return ListComPorts().entries[n - 1];
+}
+
+bool IsDevicePath(const std::string& name)
+{
+    return !name.empty() && name[0] == '/';
 }
 
 int ComNumberForPath(const ComAssignment& ports, const std::string& path)

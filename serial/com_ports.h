@@ -85,6 +85,11 @@ ComAssignment ListComPorts();
 // sysfs when KORVANO_COMn is "virtual".
 ComEntry ComEntryFor(int n);
 
+// Whether a --port value names a device by its path rather than as COM1
+// to COM9: "/dev/ttyUSB0" on Linux; "\\.\COM12", and COM10 and above,
+// on Windows.
+bool IsDevicePath(const std::string& name);
+
 // The COM number (1..9) whose device is path (a device node or a link to
 // one, e.g. in /dev/serial/by-id, read below SysRoot()), 0 when none.
 int ComNumberForPath(const ComAssignment& ports, const std::string& path);

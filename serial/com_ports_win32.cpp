@@ -16,15 +16,31 @@
 
 namespace {
 
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "COM12" and "\\.\COM12" -> 12 (any number), else 0.
+int SystemComNumber(const std::string& name)
+{
+    std::string s = Lower(name);
+    if (s.rfind("\\\\.\\", 0) == 0) s = s.substr(4);
+    if (s.size() < 4 || s.size() > 6 || s.compare(0, 3, "com") != 0 || s[3] == '0') return 0;
+    int n = 0;
+    for (size_t i = 3; i < s.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return 0;
+        n = n * 10 + (s[i] - '0');
+    }
+    return n;
+}
+
 // "COM3" -> 3 for COM1 to COM9, else 0.
 int ComDigit(const std::string& name)
 {
-    if (name.size() != 4) return 0;
-    if (std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
-        std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
-        std::toupper(static_cast<unsigned char>(name[2])) != 'M')
-        return 0;
-    return name[3] >= '1' && name[3] <= '9' ? name[3] - '0' : 0;
+    const int n = name.size() == 4 ? SystemComNumber(name) : 0;
+    return n <= 9 ? n : 0;
 }
 
 // The COM names the system lists now.
@@ -141,16 +157,22 @@ ComEntry ComEntryFor(int n)
     return ListComPorts().entries[n - 1];
 }
 
+bool IsDevicePath(const std::string& name)
+{
+    return name.rfind("\\\\.\\", 0) == 0 || SystemComNumber(name) > 9;
+}
+
 int ComNumberForPath(const ComAssignment& ports, const std::string& path)
 {
-    const auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
     if (path.empty()) return 0;
+    // "COM12" is the device \\.\COM12.
+    const int system = SystemComNumber(path);
+    const std::string device = Lower(system > 9 && path.find('\\') == std::string::npos ? "\\\\.\\" + path : path);
     for (const ComEntry& e : ports.entries) {
         if (e.path.empty() || e.source == ComEntry::Source::Virtual) continue;
-        if (lower(e.path) == lower(path) || lower(e.device) == lower(path)) return e.number;
+        if (Lower(e.path) == device || Lower(e.device) == device) return e.number;
     }
-    return 0;
+    // \\.\COM1 to \\.\COM9 are COM1 to COM9, whatever stands behind them
+    // (the virtual board too).
+    return system >= 1 && system <= 9 ? system : 0;
 }

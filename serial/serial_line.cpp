@@ -35,6 +35,8 @@ struct ComContext {
     PortOpener virtualOpener;    // empty: no virtual board
     Clock* clock = nullptr;      // null: the real clock
 
+    // Until TimeInit: 1 / 1.193182 MHz, the PC timer chip's rate, at which
+    // the performance counter ran on many PCs.
     double msPerTick = 0.000838;
     std::int64_t startCount = 0;
 };

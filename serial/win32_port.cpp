@@ -22,6 +22,7 @@ public:
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         if (!GetCommState(h_, &dcb)) return Fail("GetCommState");
+        const DCB before = dcb;
         const std::string mode = "baud=" + std::to_string(baud) + " parity=N data=8 stop=1";
         if (!BuildCommDCBA(mode.c_str(), &dcb)) return Fail("BuildCommDCBA");
         // Binary, no parity check, no flow control, DTR and RTS by hand.
@@ -40,11 +41,15 @@ public:
         dcb.fAbortOnError = FALSE;
         if (!SetCommState(h_, &dcb)) return Fail("SetCommState");
         // Some drivers (and wine) report success for a rate they did not
-        // apply: the rate is read back, and a different one is refused.
+        // apply: the rate is read back, and a different one is refused. The
+        // line goes back to the settings it had (wine leaves it at another
+        // rate than either).
         DCB check{};
         check.DCBlength = sizeof check;
         if (!GetCommState(h_, &check)) return Fail("GetCommState");
         if (static_cast<long>(check.BaudRate) != baud) {
+            DCB restore = before;
+            SetCommState(h_, &restore);
             reason_ = "SetCommState: " + std::to_string(baud) + " Baud nicht übernommen (die Schnittstelle meldet " +
                       std::to_string(check.BaudRate) + ")";
             return EINVAL;

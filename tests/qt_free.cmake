@@ -47,7 +47,8 @@ function(korva_qt_free_test name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVA_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
-                                             KORVANO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+                                             KORVANO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             KORVA_CHIP_DIR="${CMAKE_SOURCE_DIR}/tests/chip")
   target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${korva_discovery_timeout} ${filter})
 endfunction()
@@ -73,23 +74,56 @@ korva_qt_free_test(interface_core_test SOURCES interface/board_commands_test.cpp
                    LIBS korvatest_core interface_testsupport)
 korva_qt_free_test(terminal_core_test SOURCES terminal/terminal_core_test.cpp
                    LIBS korvatest_core korva_testsupport POSIX_ONLY TerminalReopen.EveryListedRateIsAPosixRate)
+korva_qt_free_test(file_layer_test SOURCES files/file_layer_test.cpp files/user_folder_win32_test.cpp LIBS korva_files
+                   POSIX_ONLY FileLayerTest.AFailedReadKeepsErrno FileLayerTest.LinksFifosFoldersAndDevicesAreRefusedWithoutWaiting
+                              FileLayerTest.ReplaceFileNeverWritesThroughAPlantedLink
+                              FileLayerTest.TheNextSaveRemovesWhatAKilledSaveLeft)
 korva_qt_free_test(chip_summary_test SOURCES boardwindow/chip_summary_test.cpp LIBS korva_board)
 korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line_test.cpp
                    board/board_state_test.cpp board/board_firmware_test.cpp board/board_boot_test.cpp
-                   board/board_inputs_test.cpp board/board_programs_test.cpp
+                   board/board_inputs_test.cpp board/board_programs_test.cpp board/board_trace_test.cpp
+                   board/board_datasheet_test.cpp board/board_adapter_test.cpp
                    LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
                    StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
                    StateTest.OnePortAtATimePerStateFile StateTest.TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile
                    StateTest.ATraceFileThatCannotBeWrittenIsReportedOnce)
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
-                   cli/cli_common_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
+                   cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispFiles.AFailedReadOutHarmsNoFile
                               KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped
                               KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
-korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
+korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp cli/korvatest_adapter_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
                               TerminalOnEcho.EndlessInputIsStreamedAndCtrlCEndsIt
                               KorvatestCliTest.PortsAndAnAdapterByItsDevice)
+
+# The Win32 backend against a pty mapped as COM7 (tests/windows): the
+# Windows program, and on the Linux side its driver and the preload library
+# that gives the pty modem lines, built with the host's compilers.
+if(WIN32)
+  add_executable(win32_port_test windows/win32_port_test.cpp)
+  target_link_libraries(win32_port_test PRIVATE korva_serial GTest::gtest_main)
+  find_program(KORVA_HOST_CC NAMES gcc cc REQUIRED)
+  find_program(KORVA_HOST_CXX NAMES g++ c++ REQUIRED)
+  set(host_dir ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+  set(host_flags -O2 -Wall -Wextra -Werror)
+  add_custom_command(OUTPUT modem_lines_preload.so
+                     COMMAND ${KORVA_HOST_CC} ${host_flags} -shared -fPIC -o modem_lines_preload.so
+                             ${host_dir}/modem_lines_preload.c -ldl
+                     DEPENDS ${host_dir}/modem_lines_preload.c ${host_dir}/modem_lines.h VERBATIM)
+  add_custom_command(OUTPUT com_port_driver
+                     COMMAND ${KORVA_HOST_CXX} ${host_flags} -std=c++20 -o com_port_driver
+                             ${host_dir}/com_port_driver.cpp
+                     DEPENDS ${host_dir}/com_port_driver.cpp ${host_dir}/modem_lines.h VERBATIM)
+  add_custom_target(win32_port_host ALL DEPENDS modem_lines_preload.so com_port_driver)
+  add_test(NAME win32_port_on_pty
+           COMMAND ${CMAKE_CURRENT_BINARY_DIR}/com_port_driver ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/wine-prefix
+                   $<TARGET_FILE:win32_port_test> ${CMAKE_CURRENT_BINARY_DIR}/modem_lines_preload.so)
+endif()
+if(WIN32)
+  korva_qt_free_test(cli_port_win32_test SOURCES cli/cli_port_win32_test.cpp
+                     LIBS korvaisp_cli korvatest_cli korva_board)
+endif()

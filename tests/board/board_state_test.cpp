@@ -155,10 +155,10 @@ TEST_F(StateTest, OnlyARegularFileIsTheStateFile)
         const char* why;
     };
     const Case cases[] = {
-        {"link to a good file", [&] { std::filesystem::create_symlink(target, path); }, "symbolic link"},
-        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }, "symbolic link"},
-        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
-        {"folder", [&] { std::filesystem::create_directory(path); }, "not a regular file"},
+        {"link to a good file", [&] { std::filesystem::create_symlink(target, path); }, "a link, not a regular file; left unchanged"},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }, "a link, not a regular file"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "a FIFO, not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(path); }, "a folder, not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -216,7 +216,7 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
         {"missing file", nullptr, {"program"}, kExitUsage, "program takes one argument"},
         {"unknown option", nullptr, {"signature", "--bogus"}, kExitUsage, "unknown option --bogus"},
         {"option of another action", nullptr, {"erase", "--force"}, kExitUsage, "--force does not go with erase"},
-        {"port name", nullptr, {"signature", "--port", "COM10"}, kExitUsage, "use COM1 to COM9"},
+        {"port name", nullptr, {"signature", "--port", "COMX"}, kExitUsage, "use COM1 to COM9"},
         {"unknown preset", nullptr, {"fuses", "4,8 mhz"}, kExitUsage, "unknown fuse preset \"4,8 mhz\""},
         {"no such port", [&](CliBoard&) { setenv("KORVANO_COM2", missing.c_str(), 1); },
          {"signature", "--port", "COM2"}, kExitNoPort, "no such port: COM2"},

@@ -61,12 +61,25 @@ TEST_F(FileLayerTest, ReadSmallFileReadsRegularFilesUpToTheLimit)
     ASSERT_TRUE(ReadSmallFile(At("a"), 6, text, error)) << error.text;
     EXPECT_EQ(text, "COM3\r\n");
     EXPECT_FALSE(ReadSmallFile(At("a"), 5, text, error));
-    EXPECT_EQ(error.code, EFBIG);
     EXPECT_EQ(error.text, At("a") + ": larger than 5 bytes");
     EXPECT_FALSE(ReadSmallFile(At("missing"), 6, text, error));
-    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(error.text.rfind(At("missing") + ": ", 0), 0u) << error.text;
     ASSERT_TRUE(ReadFileStart(At("a"), 4, text, error)) << error.text;   // a file of any size
     EXPECT_EQ(text, "COM3");
+    ASSERT_TRUE(ReadFileStart(At("a"), 100, text, error)) << error.text;
+    EXPECT_EQ(text, "COM3\r\n");
+}
+
+// The error numbers are errno's (on Windows the system's own).
+TEST_F(FileLayerTest, AFailedReadKeepsErrno)
+{
+    Write(At("a"), "COM3\r\n");
+    std::string text;
+    FileError error;
+    EXPECT_FALSE(ReadSmallFile(At("a"), 5, text, error));
+    EXPECT_EQ(error.code, EFBIG);
+    EXPECT_FALSE(ReadSmallFile(At("missing"), 6, text, error));
+    EXPECT_EQ(error.code, ENOENT);
 }
 
 // Each kind of name that is not a regular file: refused at once, nothing

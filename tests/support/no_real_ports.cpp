@@ -52,6 +52,9 @@ void UseTestEnvironment()
     // this process too. Tests keep a chip of their own (set, empty) unless
     // they name a file or unset the variable to try the shared chip.
     setenv("XDG_STATE_HOME", (config.Path() + "/state").c_str(), 1);
+    // The same on Windows: %APPDATA% and %LOCALAPPDATA%.
+    setenv("APPDATA", config.Path().c_str(), 1);
+    setenv("LOCALAPPDATA", (config.Path() + "/state").c_str(), 1);
     setenv("KORVANO_BOARD_STATE", "", 1);
     unsetenv("KORVANO_BOARD_CHIP");   // the board's ATtiny13 unless a test names a part
     // The command lines speak English here, whatever the caller's locale
