@@ -53,7 +53,7 @@ function(korva_qt_free_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${korva_discovery_timeout} ${filter})
 endfunction()
 
-korva_qt_free_test(parts_test SOURCES parts/parts_test.cpp LIBS korva_parts)
+korva_qt_free_test(parts_test SOURCES parts/parts_test.cpp LIBS korva_parts korva_files)
 korva_qt_free_test(hex_tests SOURCES hex/hex_reader_test.cpp hex/hex_listing_test.cpp hex/hex_examples_test.cpp
                    LIBS korva_isp korva_hex_testsupport POSIX_ONLY LoadHexFileOpen.APipeIsReadInOnePass)
 korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp korva_testsupport)

@@ -420,7 +420,9 @@ TEST(FusePresetsPerPart, TheAttiny13KeepsItsPairsAndTheSiblingsTheirClocks)
     for (const char* id : {"attiny25", "attiny45", "attiny85"}) {
         const Part& part = *PartByName(id);
         SCOPED_TRACE(part.name);
-        EXPECT_EQ(PresetTextsFor(part), (std::vector<const char*>{"Default", "128 kHz", "128 kHz / 8"}));
+        const std::vector<const char*> texts = PresetTextsFor(part);
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.end()),
+                  (std::vector<std::string>{"Default", "128 kHz", "128 kHz / 8"}));
         for (const char* text : {"128 kHz", "128 kHz / 8"}) {
             const Fuses f = *PresetFuses(part, text);
             EXPECT_EQ(SystemClockHz(part, f), SystemClockHz(Attiny13(), *PresetFuses(Attiny13(), text))) << text;
