@@ -92,3 +92,8 @@ korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp LIBS k
                    POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
                               TerminalOnEcho.EndlessInputIsStreamedAndCtrlCEndsIt
                               KorvatestCliTest.PortsAndAnAdapterByItsDevice)
+
+# The Windows build with Qt: the window tests that apply, under wine.
+if(WIN32 AND KORVA_QT)
+  include(qt_windows.cmake)
+endif()
