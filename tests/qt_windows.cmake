@@ -42,13 +42,14 @@ add_executable(terminal_window_test terminal/terminal_window_test.cpp terminal/t
 target_link_libraries(terminal_window_test PRIVATE korvatest_ui korva_board korva_testsupport Qt6::Test GTest::gtest)
 gtest_discover_tests(terminal_window_test DISCOVERY_TIMEOUT ${korva_discovery_timeout})
 
-# Run by hand under wine (scripts/windows-screenshots): the pictures of the
-# windows with Windows' own platform plugin.
-add_executable(korvaisp_screenshots e2e/korvaisp_screenshots.cpp)
-target_link_libraries(korvaisp_screenshots korvaisp_ui korva_board korva_board_window)
-add_executable(korvatest_screenshots e2e/korvatest_screenshots.cpp)
-target_link_libraries(korvatest_screenshots korvatest_ui korva_board korva_board_window)
-target_compile_definitions(korvatest_screenshots PRIVATE KORVANO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# Run by hand under wine with Xvfb (scripts/windows-screenshots): the
+# pictures of the windows with Windows' own platform plugin.
+add_executable(korvaisp_shots windows/korvaisp_shots.cpp)
+target_link_libraries(korvaisp_shots korvaisp_ui korva_board korva_board_window)
+target_compile_definitions(korvaisp_shots PRIVATE KORVA_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+add_executable(korvatest_shots windows/korvatest_shots.cpp)
+target_link_libraries(korvatest_shots korvatest_ui korva_board korva_board_window)
+target_compile_definitions(korvatest_shots PRIVATE KORVANO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_executable(board_window_screenshot boardwindow/screenshot.cpp)
 target_link_libraries(board_window_screenshot korva_board_window korvatest_core korva_isp)
 target_compile_definitions(board_window_screenshot PRIVATE KORVA_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
