@@ -38,7 +38,10 @@ if(KORVA_QT)
   endforeach()
   list(JOIN korva_winepath ";" korva_winepath_text)
   file(WRITE ${CMAKE_BINARY_DIR}/wine-dll-path "${korva_winepath_text}\n")
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env QT_QPA_PLATFORM=offscreen ${CMAKE_CROSSCOMPILING_EMULATOR})
+  # Qt's offscreen plugin on Windows reads its fonts from one folder (Qt
+  # ships none): Debian's DejaVu fonts (fonts-dejavu-core), as on Linux.
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env QT_QPA_PLATFORM=offscreen
+      QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu ${CMAKE_CROSSCOMPILING_EMULATOR})
 else()
   file(REMOVE ${CMAKE_BINARY_DIR}/wine-dll-path)
 endif()
