@@ -1,12 +1,58 @@
 # The Windows zip (cpack -G ZIP): both programs, the bootloader file beside
 # them (korvatest's data folder), the examples with their HEX files, the
-# licence and a short German guide.
+# licence and a short German guide. With the windows (KORVA_QT) also what
+# they need beside the .exe: Qt's DLLs and plugins, qt.conf, Qt's German
+# texts and GCC's run time DLLs.
+
+# An icon and a version resource in each .exe.
+enable_language(RC)
+foreach(tool korvaisp korvatest)
+  if(tool STREQUAL korvaisp)
+    set(KORVA_TOOL_DESCRIPTION "korvaisp ISP-Programmierer für den ATtiny13-Lernbausatz")
+  else()
+    set(KORVA_TOOL_DESCRIPTION "korvatest Prüfstand für den ATtiny13-Lernbausatz")
+  endif()
+  set(KORVA_TOOL ${tool})
+  set(KORVA_TOOL_ICON ${CMAKE_SOURCE_DIR}/package/windows/${tool}.ico)
+  configure_file(${CMAKE_SOURCE_DIR}/package/windows/tool.rc.in ${CMAKE_BINARY_DIR}/${tool}.rc @ONLY)
+  target_sources(${tool} PRIVATE ${CMAKE_BINARY_DIR}/${tool}.rc)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/${tool}.rc APPEND PROPERTY OBJECT_DEPENDS ${KORVA_TOOL_ICON})
+endforeach()
+
 install(TARGETS korvaisp korvatest RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/bootloader/VTQT417.hex DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES ${CMAKE_SOURCE_DIR}/package/windows/LIESMICH.txt DESTINATION .)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION examples
         FILES_MATCHING PATTERN "*.c" PATTERN "*.S" PATTERN "*.h" PATTERN "*.hex" PATTERN "Makefile" PATTERN "*.mk")
+
+if(KORVA_QT)
+  # The layout Qt looks for beside the program: qt.conf makes the program's
+  # folder Qt's prefix, so translations\qtbase_de.qm is found there (Qt's
+  # own dialogs in German); plugins are found in the program's folder too.
+  install(FILES ${KORVA_QT_WINDOWS}/bin/Qt6Core.dll ${KORVA_QT_WINDOWS}/bin/Qt6Gui.dll
+                ${KORVA_QT_WINDOWS}/bin/Qt6Widgets.dll ${KORVA_RUNTIME_DLLS} DESTINATION .)
+  install(FILES ${KORVA_QT_WINDOWS}/plugins/platforms/qwindows.dll
+                ${KORVA_QT_WINDOWS}/plugins/platforms/qoffscreen.dll DESTINATION platforms)
+  install(FILES ${KORVA_QT_WINDOWS}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles)
+  install(FILES ${CMAKE_SOURCE_DIR}/package/windows/qt.conf DESTINATION .)
+  # Qt's German texts do not depend on the platform: Debian's
+  # qt6-translations-l10n has them.
+  find_file(KORVA_QTBASE_DE qtbase_de.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT KORVA_QTBASE_DE)
+    message(FATAL_ERROR "qtbase_de.qm is missing: install qt6-translations-l10n (scripts/install-deps)")
+  endif()
+  install(FILES ${KORVA_QTBASE_DE} DESTINATION translations)
+  # The guide then starts with the windows.
+  file(READ ${CMAKE_SOURCE_DIR}/package/windows/LIESMICH-Fenster.txt korva_guide_windows)
+  file(READ ${CMAKE_SOURCE_DIR}/package/windows/LIESMICH.txt korva_guide)
+  file(WRITE ${CMAKE_BINARY_DIR}/LIESMICH.txt "${korva_guide_windows}\n${korva_guide}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/package/windows/LIESMICH-Fenster.txt ${CMAKE_SOURCE_DIR}/package/windows/LIESMICH.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/LIESMICH.txt DESTINATION .)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/package/windows/LIESMICH.txt DESTINATION .)
+endif()
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME korvano)
 set(CPACK_PACKAGE_FILE_NAME "korvano-${PROJECT_VERSION}-windows-x64")

@@ -5,3 +5,5 @@
 void PrepareCliConsole(int&, char**&) {}
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void ReleaseOwnConsole() {}

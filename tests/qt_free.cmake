@@ -127,3 +127,7 @@ if(WIN32)
   korva_qt_free_test(cli_port_win32_test SOURCES cli/cli_port_win32_test.cpp
                      LIBS korvaisp_cli korvatest_cli korva_board)
 endif()
+# The Windows build with Qt: the window tests that apply, under wine.
+if(WIN32 AND KORVA_QT)
+  include(qt_windows.cmake)
+endif()
