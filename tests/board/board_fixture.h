@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 class BoardTest : public ::testing::Test, protected VirtualBoardFixture<> {
 protected:
@@ -63,6 +66,29 @@ protected:
         Delay(10);
     }
     std::string Faults() { return board->GetTrace().Text(TraceKind::Fault); }
+};
+
+// A board test with a folder of its own, emptied before and removed after,
+// for a state file there (path: dir/chip.txt).
+class StateFolderTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("korva-board-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        path = (dir / "chip.txt").string();
+        BoardTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BoardTest::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::string path;
 };
 
 class NoProgress : public ProgressSink {

@@ -88,24 +88,13 @@ TEST_F(BoardTest, EachPartAnswersItsInstructions)
 
 namespace {
 
-class PartsStateTest : public BoardTest {
+class PartsStateTest : public StateFolderTest {
 protected:
-    void SetUp() override
-    {
-        dir = std::filesystem::temp_directory_path() /
-              ("korva-parts-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        path = (dir / "chip.txt").string();
-        BoardTest::SetUp();
-    }
     void TearDown() override
     {
-        BoardTest::TearDown();
+        StateFolderTest::TearDown();
         unsetenv("KORVANO_BOARD_CHIP");
         setenv("KORVANO_BOARD_STATE", "", 1);
-        std::filesystem::remove_all(dir);
     }
     void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
     std::string Read()
@@ -130,8 +119,6 @@ protected:
         auto port = BoardOpener(*made)("virtual", error);
         return port ? std::string() : error.text;
     }
-    std::filesystem::path dir;
-    std::string path;
 };
 
 }  // namespace

@@ -33,26 +33,7 @@ void WriteFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class StateTest : public BoardTest {
-protected:
-    void SetUp() override
-    {
-        dir = std::filesystem::temp_directory_path() /
-              ("korva-board-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        path = (dir / "chip.txt").string();
-        BoardTest::SetUp();
-    }
-    void TearDown() override
-    {
-        BoardTest::TearDown();
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
-    std::string path;
-};
+using StateTest = StateFolderTest;
 
 }  // namespace
 
