@@ -66,3 +66,12 @@ void MemoListing::AddToLast(const std::string& text)
 }
 
 int MemoListing::Count() const { return HasLines() ? memo_->document()->blockCount() : 0; }
+
+QFont ListingFont()
+{
+    QFont font;
+    font.setFamilies({"Courier", "Courier New", "DejaVu Sans Mono"});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}

@@ -7,6 +7,7 @@
 #include "isp/flash_image.h"
 #include "isp/sequence_ui.h"
 
+#include <QFont>
 #include <QString>
 #include <functional>
 #include <string>
@@ -55,3 +56,8 @@ private:
     QPlainTextEdit* memo_;
     bool appended_ = false;
 };
+
+// The listing memos' font: Courier, or where a system has no such font
+// (Windows without its raster fonts, a bare font folder) another
+// fixed-pitch one, so the hex columns stay aligned.
+QFont ListingFont();

@@ -111,9 +111,7 @@ void TForm1::BuildProgram(QWidget* panel)
 
     Memo2 = new QPlainTextEdit(panel);
     Memo2->setObjectName("Memo2");
-    QFont courier("Courier");
-    courier.setStyleHint(QFont::TypeWriter);
-    courier.setFixedPitch(true);
+    QFont courier = ListingFont();
     courier.setPointSize(8);
     Memo2->setFont(courier);
     Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);

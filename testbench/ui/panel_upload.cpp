@@ -51,9 +51,7 @@ void TForm1::BuildUploadPanel()
     Memo1 = new QPlainTextEdit(PanelUpload);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(8, 80, 469, 261);
-    QFont courier("Courier");
-    courier.setStyleHint(QFont::TypeWriter);  // a fixed-pitch font everywhere
-    courier.setFixedPitch(true);
+    QFont courier = ListingFont();
     courier.setPixelSize(11);
     Memo1->setFont(courier);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);

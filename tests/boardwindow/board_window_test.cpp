@@ -3,6 +3,7 @@
 #include "board/board_port.h"
 #include "board/window/attach_board_window.h"
 #include "board/window/board_window.h"
+#include "files/user_folder.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
 #include "ispprog/core/isp_actions.h"
@@ -315,64 +316,41 @@ TEST(BoardWindowMenu, OnlyWithTheVirtualBoardAndClosedAndReopenedFromTheMenu)
     EXPECT_FALSE(window->isVisible());
 }
 
-// Without KORVANO_BOARD_STATE both tools' boards keep one chip in
-// $XDG_STATE_HOME/korvano/virtual-chip (else ~/.local/state/...), as a real
-// chip keeps its flash; "Board" -> "Neuer Chip" swaps it for a fresh one.
+// Without KORVANO_BOARD_STATE both tools' boards keep one chip in the
+// user's state folder (files/user_folder.h: XDG on Linux, %LOCALAPPDATA% on
+// Windows), as a real chip keeps its flash; "Board" -> "Neuer Chip" swaps
+// it for a fresh one.
 TEST(SharedChip, KeptBetweenStartsAndSwappedFromTheMenu)
 {
-    const std::string home = std::string(std::getenv("XDG_STATE_HOME")) + "/../home";
-    const struct {
-        const char* name;
-        const char* xdg;  // nullptr: unset
-        std::string file;
-    } places[] = {
-        {"XDG_STATE_HOME", std::getenv("XDG_STATE_HOME"),
-         std::string(std::getenv("XDG_STATE_HOME")) + "/korvano/virtual-chip"},
-        {"relative XDG_STATE_HOME is ignored", "state", home + "/.local/state/korvano/virtual-chip"},
-        {"HOME", nullptr, home + "/.local/state/korvano/virtual-chip"},
-    };
-    const std::string oldXdg = std::getenv("XDG_STATE_HOME");
-    const char* oldHome = std::getenv("HOME");
-    const std::string keptHome = oldHome ? oldHome : "";
-    setenv("HOME", home.c_str(), 1);
+    std::string error;
+    const std::string file = UserFile(UserFolderKind::State, "virtual-chip", error);
+    ASSERT_NE(file, "") << error;
     unsetenv("KORVANO_BOARD_STATE");
-    for (const auto& p : places) {
-        SCOPED_TRACE(p.name);
-        if (p.xdg)
-            setenv("XDG_STATE_HOME", p.xdg, 1);
-        else
-            unsetenv("XDG_STATE_HOME");
-        std::filesystem::remove(p.file);
-        VirtualClock clock;
-        {
-            VirtualBoard first(clock);  // korvaisp's
-            ConfigureFromEnvironment(first);
-            first.GetChip().Memory().flash[5] = 0x42;
-            first.GetChip().onChange();
-        }
-        EXPECT_TRUE(std::filesystem::is_regular_file(p.file));
-        VirtualBoard second(clock);  // korvatest's, started later
-        ConfigureFromEnvironment(second);
-        EXPECT_EQ(second.GetChip().Memory().flash[5], 0x42);
-
-        QMainWindow tool;
-        BoardWindow* window = AttachBoardWindow(&tool, second);
-        QAction* fresh = tool.findChild<QAction*>("NeuerChip");
-        ASSERT_NE(fresh, nullptr);
-        EXPECT_EQ(fresh->text(), "Neuer Chip");
-        fresh->trigger();
-        EXPECT_EQ(second.GetChip().Memory(), ChipMemory{});
-        window->close();
-        VirtualBoard third(clock);
-        ConfigureFromEnvironment(third);
-        EXPECT_EQ(third.GetChip().Memory(), ChipMemory{});  // the fresh chip was kept
+    std::filesystem::remove(file);
+    VirtualClock clock;
+    {
+        VirtualBoard first(clock);  // korvaisp's
+        ConfigureFromEnvironment(first);
+        first.GetChip().Memory().flash[5] = 0x42;
+        first.GetChip().onChange();
     }
-    setenv("XDG_STATE_HOME", oldXdg.c_str(), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    VirtualBoard second(clock);  // korvatest's, started later
+    ConfigureFromEnvironment(second);
+    EXPECT_EQ(second.GetChip().Memory().flash[5], 0x42);
+
+    QMainWindow tool;
+    BoardWindow* window = AttachBoardWindow(&tool, second);
+    QAction* fresh = tool.findChild<QAction*>("NeuerChip");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->text(), "Neuer Chip");
+    fresh->trigger();
+    EXPECT_EQ(second.GetChip().Memory(), ChipMemory{});
+    window->close();
+    VirtualBoard third(clock);
+    ConfigureFromEnvironment(third);
+    EXPECT_EQ(third.GetChip().Memory(), ChipMemory{});  // the fresh chip was kept
     setenv("KORVANO_BOARD_STATE", "", 1);
-    if (oldHome)
-        setenv("HOME", keptHome.c_str(), 1);
-    else
-        unsetenv("HOME");
 }
 
 // The board window goes beside the tool, inside the screen, never over the

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,10 @@ int main(int argc, char** argv)
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEARCH", "win64", 1);
         setenv("WINEDLLOVERRIDES", "mountmgr.sys=d", 1);
+        // A build with the windows: Qt's and GCC's DLLs, as scripts/wine-run finds them.
+        std::ifstream dllPath(original.parent_path() / "wine-dll-path");
+        std::string folders;
+        if (std::getline(dllPath, folders) && !std::getenv("WINEPATH")) setenv("WINEPATH", folders.c_str(), 1);
         fs::path link = copy / "dosdevices" / "com7";
         std::error_code ec;
         if (map == MAP_FAILED) {
