@@ -39,6 +39,8 @@ QString PageStyle(PageKind kind)
 QFont FixedFont()
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Where the system's fixed font is missing, another fixed-pitch one.
+    f.setFamilies({f.family(), "DejaVu Sans Mono"});
     f.setStyleHint(QFont::TypeWriter);
     f.setPointSize(8);
     return f;

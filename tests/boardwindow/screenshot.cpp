@@ -41,6 +41,9 @@ int main(int argc, char** argv)
     UploadSequence(ui, nullptr, std::optional<std::string>(KORVA_EXAMPLES_DIR "/blink/blink.hex"));
     Delay(2750);   // blink: PB0 on, off, on ... every 500 ms
     window.Refresh();
+    QApplication::sendPostedEvents();  // the layouts follow the texts set on the way
+    window.resize(window.sizeHint());
+    QApplication::processEvents();  // the new size reaches the scroll area
     const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
     std::printf("%s\n", ok ? "written" : "could not write the picture");
     return ok ? 0 : 1;
