@@ -35,6 +35,19 @@ if(KORVA_QT)
                 ${KORVA_QT_WINDOWS}/plugins/platforms/qoffscreen.dll DESTINATION platforms)
   install(FILES ${KORVA_QT_WINDOWS}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles)
   install(FILES ${CMAKE_SOURCE_DIR}/package/windows/qt.conf DESTINATION .)
+  # The DLLs as installed go without their symbol tables (GCC's run time
+  # carries its debug information): 58 MB become 25 MB. Only the installed
+  # copies; the Qt cache stays as it is.
+  set(korva_shipped_dlls Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll libgcc_s_seh-1.dll
+      libwinpthread-1.dll platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll)
+  install(CODE "
+    foreach(dll ${korva_shipped_dlls})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dll}\"
+                      RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"\${dll} could not be stripped\")
+      endif()
+    endforeach()")
   # Qt's German texts do not depend on the platform: Debian's
   # qt6-translations-l10n has them.
   find_file(KORVA_QTBASE_DE qtbase_de.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
