@@ -1,6 +1,7 @@
 // Run by hand under wine with Xvfb (scripts/windows-screenshots):
 // korvatest_shots FOLDER. The whole 1024x768 screen with korvatest on the
-// virtual board: the "Initialisieren" tab after the installation (RES at
+// virtual board: an upload before the bootloader is there (its message
+// box), the "Initialisieren" tab after the installation (RES at
 // GND), then the "Upload" tab after blink was uploaded through the
 // bootloader (RES opened in the "Virtuelles Board" window). Message boxes
 // that come up are photographed too and closed.
@@ -39,16 +40,22 @@ int main(int argc, char** argv)
     form.show();
     BoardWindow* boardWindow = AttachBoardWindow(&form);
     ShootModals(folder, {"windows-korvatest-message-1.png", "windows-korvatest-message-2.png"});
+    form.upload_.chooseFile = [] {
+        return std::optional<std::string>(KORVANO_SOURCE_DIR "/examples/blink/blink.hex");
+    };
     QTimer::singleShot(1500, [&] {
+        // First an upload to the fresh chip, which has no bootloader yet:
+        // its message box is the first picture of a box.
+        if (boardWindow) boardWindow->ResOpen->click();
+        form.TabControl1->setCurrentIndex(TForm1::TabUpload);
+        form.UploadClick();
+        if (boardWindow) boardWindow->ResGnd->click();
         form.TabControl1->setCurrentIndex(TForm1::TabProgram);
         form.ProgramHexClick();
         QTimer::singleShot(1000, [&] {
             ShootScreen(QDir(folder).filePath("windows-korvatest-install.png"));
             if (boardWindow) boardWindow->ResOpen->click();
             form.TabControl1->setCurrentIndex(TForm1::TabUpload);
-            form.upload_.chooseFile = [] {
-                return std::optional<std::string>(KORVANO_SOURCE_DIR "/examples/blink/blink.hex");
-            };
             form.UploadClick();
             QTimer::singleShot(1000, [&] {
                 ShootScreen(QDir(folder).filePath("windows-korvatest-upload.png"));
