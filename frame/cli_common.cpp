@@ -9,8 +9,47 @@
 #include <cstdio>
 #include <cstring>
 
+std::string OptionsHelp()
+{
+    if (CliGerman())
+        return "Optionen:\n"
+               "  --port COMn  der Port, COM1 bis COM9; Voreinstellung: der, den Korvano.ini\n"
+               "               w\u00e4hlt. Eingebaute Ports behalten /dev/ttyS(n-1); ein USB-Adapter\n"
+               "               bekommt eine freie Nummer und beh\u00e4lt sie (siehe ports).\n"
+               "               KORVANO_COMn nennt ein Ger\u00e4t f\u00fcr COMn (\"virtual\": das virtuelle\n"
+               "               Board). Korvano.ini wird nicht geschrieben.\n"
+               "  --port GER\u00c4T  der Port \u00fcber sein Ger\u00e4t, z. B. /dev/ttyUSB0 oder ein Name in\n"
+               "               /dev/serial/by-id\n"
+               "  --help       dieser Text\n"
+               "  --           beendet die Optionen: ein sp\u00e4teres Wort ist ein Dateiname, auch\n"
+               "               wenn es mit '-' beginnt\n";
+    return "Options:\n"
+           "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
+           "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
+           "               number and keeps it (see ports). KORVANO_COMn names a device\n"
+           "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
+           "               written.\n"
+           "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
+           "               /dev/serial/by-id\n"
+           "  --help       this text\n"
+           "  --           ends the options: a later word is a file name even when it\n"
+           "               starts with '-'\n";
+}
+
 std::string ExitCodeHelp()
 {
+    if (CliGerman())
+        return "Exit-Codes:\n"
+               "  0  Erfolg\n"
+               "  2  falsche Argumente\n"
+               "  3  kein solcher Port, kein Port gew\u00e4hlt, oder der Port l\u00e4sst sich\n"
+               "     nicht \u00f6ffnen\n"
+               "  4  keine Berechtigung f\u00fcr das serielle Ger\u00e4t\n"
+               "  5  Datei nicht lesbar, vom HEX-Leser abgewiesen oder nicht schreibbar\n"
+               "  6  der Chip (oder der Bootloader) antwortet nicht\n"
+               "  7  Vergleich misslungen: der Chip enth\u00e4lt andere Bytes\n"
+               "  8  der Port ist w\u00e4hrend des Laufs ausgefallen (Ger\u00e4t verschwunden,\n"
+               "     Ein-/Ausgabefehler)\n";
     return "Exit codes:\n"
            "  0  success\n"
            "  2  bad arguments\n"

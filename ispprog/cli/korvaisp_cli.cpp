@@ -2,6 +2,7 @@
 
 #include "board/board_port.h"
 #include "frame/cli_messages.h"
+#include "ispprog/cli/korvaisp_help.h"
 #include "ispprog/cli/readback.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
@@ -19,64 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string Help()
-{
-    std::string presets;
-    for (const char* p : kFusePresetTexts) presets += std::string(presets.empty() ? "" : ", ") + "\"" + p + "\"";
-    return "Usage: korvaisp ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
-           "Without arguments the window opens.\n"
-           "\n"
-           "Each action on the chip reads its signature first: the chips known are\n"
-           "" + KnownPartNames() + ". Another signature (00 00 00 or FF FF FF: no\n"
-           "chip, or none that answers) is refused, nothing erased or written (exit 6).\n"
-           "\n"
-           "Actions (hold RES at GND for all but list):\n"
-           "  program FILE.hex [--no-verify]\n"
-           "        the \"Programmieren\" sequence: erase the chip and write FILE.hex page\n"
-           "        by page; then enter programming mode again, read the flash back and\n"
-           "        compare every byte the file sets (not with --no-verify). A file with\n"
-           "        data above the chip's flash is refused before the erase\n"
-           "  erase [--no-verify]\n"
-           "        the \"L\xc3\xb6schen\" sequence; then check that the flash reads blank\n"
-           "  fuses PRESET\n"
-           "        the \"Fuses programmieren\" sequence with the clock preset PRESET, one of\n"
-           "        " + presets + "\n"
-           "        (exactly, with case). Any other text is an error here; the window\n"
-           "        would write the Default pair for it. The presets are the ATtiny13's;\n"
-           "        on an ATtiny25/45/85 a preset sets the same clock (low, high and\n"
-           "        extended byte), and one its fuses cannot express is refused\n"
-           "  fuses --read\n"
-           "        print the fuse low and high bytes (and the extended byte)\n"
-           "  read OUT.hex [--force]\n"
-           "        save the whole flash (1 KB to 8 KB, as the chip has) as Intel HEX; an\n"
-           "        existing file is kept unless --force (the virtual board's state file\n"
-           "        always)\n"
-           "  verify FILE.hex\n"
-           "        compare the flash with every byte FILE.hex sets\n"
-           "  signature\n"
-           "        print the three signature bytes and the chip (1E 90 07: ATtiny13)\n"
-           "  list FILE.hex\n"
-           "        print the hex listing of FILE.hex as the Program tab shows it;\n"
-           "        no port is used\n"
-           "  ports\n"
-           "        the serial ports found, as the COM menu shows them: number, device,\n"
-           "        what it is\n"
-           "\n"
-           "Options:\n"
-           "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
-           "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
-           "               number and keeps it (see ports). KORVANO_COMn names a device\n"
-           "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
-           "               written.\n"
-           "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
-           "               /dev/serial/by-id\n"
-           "  --help       this text\n"
-           "  --           ends the options: a later word is a file name even when it\n"
-           "               starts with '-'\n"
-           "\n" +
-           ExitCodeHelp();
-}
 
 // Prints a listing line by line.
 class PrintedListing : public ListingBox {
@@ -367,7 +310,7 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
                                       {"--help", "--no-verify", "--read", "--force"});
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
-        io.out << Help();
+        io.out << KorvaispHelp();
         return FinishOutput(kIspTool, io, kExitOk);
     }
     if (args.words.empty()) return Usage(io, Msg("no action given"));

@@ -1,6 +1,7 @@
 #include "testbench/cli/korvatest_cli.h"
 
 #include "frame/cli_messages.h"
+#include "testbench/cli/korvatest_help.h"
 #include "testbench/cli/terminal_cli.h"
 
 #include "files/files_in_use.h"
@@ -17,55 +18,6 @@
 namespace {
 
 constexpr const char* kTool = "korvatest";
-
-std::string Help()
-{
-    return std::string(
-               "Usage: korvatest ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
-               "Without arguments the window opens.\n"
-               "\n"
-               "Actions:\n"
-               "  install [--file F] [--no-verify]\n"
-               "        the \"Bootloader und Fuses \" sequence (hold RES at GND): write the\n"
-               "        bootloader file into the flash by ISP, then the fuses high 0xEB, low\n"
-               "        0x79. The file is F, else VTQT417.hex in the working directory, else\n"
-               "        the one in the installed data folder (share/korvano); the run says\n"
-               "        which file it used. Then the written pages and both fuses are read\n"
-               "        back and compared (not with --no-verify)\n"
-               "  calibrate\n"
-               "        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n"
-               "        twenty 0x00 at 20 ms; nothing is read back\n"
-               "  upload FILE.hex\n"
-               "        the upload through the bootloader (RES open): the reset jump (the\n"
-               "        program's first word, which must be an RJMP) is moved to word\n"
-               "        0x17E, pages 0 to f and page 23 are sent, then the run command.\n"
-               "        A program with a byte at 0x2FC (the reset slot) or above (the\n"
-               "        bootloader's pages) is refused before anything is sent (exit 5);\n"
-               "        one that ends in page 23 below that is sent whole, with a warning\n"
-               "        (\"Programm zu lang\").\n"
-               "  ports\n"
-               "        the serial ports found, as the COM menu shows them: number, device,\n"
-               "        what it is\n"
-               "  terminal [--baud N] [--seconds S] [--hex]\n"
-               "        the supply on (RTS on, DTR off), standard input sent to the chip,\n"
-               "        what arrives printed (raw bytes; --hex: in hex) until the input\n"
-               "        ends and S seconds (default 1) have passed, or until interrupted;\n"
-               "        N is the port's rate (default 38400)\n"
-               "\n"
-               "Options:\n"
-               "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
-               "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
-               "               number and keeps it (see ports). KORVANO_COMn names a device\n"
-               "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
-               "               written.\n"
-               "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
-               "               /dev/serial/by-id\n"
-               "  --help       this text\n"
-               "  --           ends the options: a later word is a file name even when it\n"
-               "               starts with '-'\n"
-               "\n") +
-           ExitCodeHelp();
-}
 
 int PortFailed(CliStreams& io, const std::string& during)
 {
@@ -320,7 +272,7 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
                                       {"--help", "--hex", "--no-verify"});
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
-        io.out << Help();
+        io.out << KorvatestHelp();
         return FinishOutput(kTool, io, kExitOk);
     }
     if (args.words.empty()) return Usage(io, Msg("no action given"));
