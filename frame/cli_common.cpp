@@ -3,6 +3,7 @@
 #include "frame/cli_messages.h"
 #include "frame/com_entries.h"
 #include "serial/serial_line.h"
+#include "serial/usb_latency.h"
 
 #include <cctype>
 #include <cerrno>
@@ -87,7 +88,7 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
         if (valued.count(a)) {
             if (!hasValue) {
                 if (i + 1 >= argc) {
-                    args.error = a + " needs a value";
+                    args.error = a + Msg(" needs a value");
                     return args;
                 }
                 value = argv[++i];
@@ -95,12 +96,12 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
             args.values[a] = value;
         } else if (flags.count(a)) {
             if (hasValue) {
-                args.error = a + " takes no value";
+                args.error = a + Msg(" takes no value");
                 return args;
             }
             args.flags.insert(a);
         } else {
-            args.error = "unknown option " + Printable(a);
+            args.error = Msg("unknown option ") + Printable(a);
             return args;
         }
     }
@@ -135,7 +136,7 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
         case PortSource::File: from = std::string(Msg("chosen by ")) + kSettingsFile; break;
         case PortSource::NoFile: from = std::string(Msg("the default: there is no ")) + kSettingsFile; break;
         case PortSource::NotReadable:
-            from = std::string("the default: ") + kSettingsFile + " is not a readable file";
+            from = std::string(Msg("the default: ")) + kSettingsFile + Msg(" is not a readable file");
             break;
         }
         if (PortNumber < 1 || PortNumber > 9) {
@@ -148,7 +149,8 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     const std::string name = "COM" + std::to_string(PortNumber);
     if (OpenSelectedPort(mode) == 1) {
         // Once: an FTDI adapter whose latency timer stays high.
-        if (const std::string note = ComTakeNote(); !note.empty()) err << tool << ": note: " << note << "\n";
+        if (const std::string note = ComTakeNote(); !note.empty())
+            err << tool << ": " << Msg("note: ") << MsgPieces(note, kLatencyNotePieces) << "\n";
         return kExitOk;
     }
 
@@ -200,13 +202,13 @@ void CliUi::SetPosition(int position)
     if (io_.errIsTerminal) {
         constexpr int kWidth = 32;
         const int filled = position >= max_ ? kWidth : position * kWidth / max_;
-        io_.err << "\r" << label_ << " [" << std::string(filled, '#')
+        io_.err << "\r" << Msg(label_) << " [" << std::string(filled, '#')
                 << std::string(kWidth - filled, '.') << "] " << position << "/" << max_;
         open_ = true;
         if (position >= max_) EndBar();
         io_.err.flush();
     } else {
-        io_.err << label_ << " " << position << "/" << max_ << "\n";
+        io_.err << Msg(label_) << " " << position << "/" << max_ << "\n";
     }
 }
 

@@ -65,10 +65,10 @@ int ReportBeyondPart(CliStreams& io, const std::string& file, const HexLoadResul
 {
     const Part& part = IspPart();
     const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), part.flashBytes);
-    io.err << kIspTool << ": " << Printable(file) << " sets data at "
-           << CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress) << ", above the chip's flash ("
-           << part.name << ": " << FlashSizeText(part) << ", 0x0000 to " << LastFlashAddressText(part)
-           << "; up to " << CliHex4(HighestAddress) << "): refused, " << Msg("nothing was programmed")
+    io.err << kIspTool << ": " << Printable(file) << Msg(" sets data at ")
+           << CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress) << Msg(", above the chip's flash (")
+           << part.name << ": " << FlashSizeText(part) << ", 0x0000" << Msg(" to ") << LastFlashAddressText(part)
+           << Msg("; up to ") << CliHex4(HighestAddress) << Msg("): refused, ") << Msg("nothing was programmed")
            << "\n";
     return kExitFile;
 }
@@ -97,8 +97,8 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     }
     const int pageBytes = IspPart().flashPageBytes;
     const int pages = HighestAddress / pageBytes + 1;
-    io.out << Msg("programmed ") << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
-           << CliHex4(0) << " to " << CliHex4(pages * pageBytes - 1) << ")\n";
+    io.out << Msg("programmed ") << Printable(file) << ": " << pages << Msg(pages == 1 ? " page" : " pages") << " ("
+           << CliHex4(0) << Msg(" to ") << CliHex4(pages * pageBytes - 1) << ")\n";
     // Against the image just written: the file is not read a second time.
     return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
 }
@@ -129,10 +129,10 @@ int CheckFusesWritten(CliStreams& io)
         return code;
     const bool extended = IspPart().fuseBytes > 2;
     if (f.high != HighFuse || f.low != LowFuse || (extended && f.extended != ExtendedFuse)) {
-        io.err << kIspTool << ": verify mismatch: the chip holds fuses high " << CliHex2(f.high) << ", low "
-               << CliHex2(f.low) << (extended ? ", extended " + CliHex2(f.extended) : "") << " after writing high "
-               << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse)
-               << (extended ? ", extended " + CliHex2(ExtendedFuse) : "") << "\n";
+        io.err << kIspTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(f.high)
+               << Msg(", low ") << CliHex2(f.low) << (extended ? Msg(", extended ") + CliHex2(f.extended) : "")
+               << Msg(" after writing high ") << CliHex2(HighFuse) << Msg(", low ") << CliHex2(LowFuse)
+               << (extended ? Msg(", extended ") + CliHex2(ExtendedFuse) : "") << "\n";
         return kExitVerify;
     }
     return kExitOk;
@@ -144,7 +144,7 @@ int CheckPreset(CliStreams& io, const std::string& preset)
     bool known = false;
     for (const char* p : kFusePresetTexts) known = known || preset == p;
     if (known) return kExitOk;
-    io.err << kIspTool << ": unknown fuse preset \"" << Printable(preset) << "\"; use one of:";
+    io.err << kIspTool << ": " << Msg("unknown fuse preset \"") << Printable(preset) << Msg("\"; use one of:");
     for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
     io.err << "\n";
     return kExitUsage;
@@ -159,9 +159,9 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         // The last write's bytes have no echo: reading the pair back shows
         // that the chip took both.
         if (const int code = CheckFusesWritten(io)) return code;
-        io.out << "fuses written for \"" << preset << "\": high " << CliHex2(HighFuse) << ", low "
+        io.out << Msg("fuses written for \"") << preset << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
                << CliHex2(LowFuse)
-               << (IspPart().fuseBytes > 2 ? ", extended " + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
+               << (IspPart().fuseBytes > 2 ? Msg(", extended ") + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
                                            : std::string())
                << "\n";
         return kExitOk;
@@ -232,11 +232,11 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     int code = 0;
     if (!ReplaceFile(file, IntelHexText(flash), force ? FileReplace::Always : FileReplace::NeverExisting, error,
                      &code)) {
-        io.err << kIspTool << ": " << Printable(file) << ": cannot be written: " << std::strerror(code)
-               << (code == EEXIST ? " (use --force to replace it)" : "") << "\n";
+        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
+               << (code == EEXIST ? Msg(" (use --force to replace it)") : "") << "\n";
         return kExitFile;
     }
-    io.out << "read " << flash.size() << " bytes of flash into " << Printable(file) << "\n";
+    io.out << Msg("read ") << flash.size() << Msg(" bytes of flash into ") << Printable(file) << "\n";
     return kExitOk;
 }
 
@@ -290,9 +290,9 @@ int RefuseBoardStateFile(CliStreams& io, const std::string& file)
     const std::string chip = state ? std::string(state) : SharedChipFile(error);
     if (chip.empty() || !SameFileOrName(file, chip)) return kExitOk;
     io.err << kIspTool << ": " << Printable(file)
-           << (state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
-                     : " is the virtual board's shared chip file")
-           << "; it is kept, name another file\n";
+           << Msg(state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
+                         : " is the virtual board's shared chip file")
+           << Msg("; it is kept, name another file") << "\n";
     return kExitFile;
 }
 
@@ -336,7 +336,7 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
         std::error_code ec;
         if (std::filesystem::exists(args.words[1], ec)) {
             io.err << kIspTool << ": " << Printable(args.words[1])
-                   << " exists; it is kept (use --force to replace it)\n";
+                   << Msg(" exists; it is kept (use --force to replace it)") << "\n";
             return kExitFile;
         }
     }
