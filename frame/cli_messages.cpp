@@ -158,7 +158,7 @@ constexpr Entry kTable[] = {
     {"\"; use one of:", "\"; m\u00f6glich sind:"},
     {" sets data at ", " setzt Daten bei "},
     {", above the chip's flash (", ", oberhalb des Flash des Chips ("},
-    {"; up to ", "; h\u00f6chstens bis "},
+    {"; up to ", "; Daten bis "},
     {"): refused, ", "): abgewiesen, "},
     {": cannot be opened: ", ": kann nicht ge\u00f6ffnet werden: "},
     {": refused by the HEX reader", ": vom HEX-Leser abgewiesen"},
