@@ -238,13 +238,14 @@ const char* LanguageSetting()
 
 bool CliGerman() { return std::strncmp(LanguageSetting(), "de", 2) == 0; }
 
-const char* Msg(const char* english)
+const char* GermanMsg(const char* english)
 {
-    if (!CliGerman()) return english;
     for (const Entry& e : kTable)
         if (std::strcmp(e.english, english) == 0) return e.german;
     return english;
 }
+
+const char* Msg(const char* english) { return CliGerman() ? GermanMsg(english) : english; }
 
 std::string MsgFill(const char* english, std::initializer_list<std::string> values)
 {
