@@ -3,14 +3,54 @@
 #include "frame/cli_messages.h"
 #include "frame/com_entries.h"
 #include "serial/serial_line.h"
+#include "serial/usb_latency.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+std::string OptionsHelp()
+{
+    if (CliGerman())
+        return "Optionen:\n"
+               "  --port COMn  der Port, COM1 bis COM9; Voreinstellung: der, den Korvano.ini\n"
+               "               w\u00e4hlt. Eingebaute Ports behalten /dev/ttyS(n-1); ein USB-Adapter\n"
+               "               bekommt eine freie Nummer und beh\u00e4lt sie (siehe ports).\n"
+               "               KORVANO_COMn nennt ein Ger\u00e4t f\u00fcr COMn (\"virtual\": das virtuelle\n"
+               "               Board). Korvano.ini wird nicht geschrieben.\n"
+               "  --port GER\u00c4T  der Port \u00fcber sein Ger\u00e4t, z. B. /dev/ttyUSB0 oder ein Name in\n"
+               "               /dev/serial/by-id\n"
+               "  --help       dieser Text\n"
+               "  --           beendet die Optionen: ein sp\u00e4teres Wort ist ein Dateiname, auch\n"
+               "               wenn es mit '-' beginnt\n";
+    return "Options:\n"
+           "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
+           "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
+           "               number and keeps it (see ports). KORVANO_COMn names a device\n"
+           "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
+           "               written.\n"
+           "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
+           "               /dev/serial/by-id\n"
+           "  --help       this text\n"
+           "  --           ends the options: a later word is a file name even when it\n"
+           "               starts with '-'\n";
+}
+
 std::string ExitCodeHelp()
 {
+    if (CliGerman())
+        return "Exit-Codes:\n"
+               "  0  Erfolg\n"
+               "  2  falsche Argumente\n"
+               "  3  kein solcher Port, kein Port gew\u00e4hlt, oder der Port l\u00e4sst sich\n"
+               "     nicht \u00f6ffnen\n"
+               "  4  keine Berechtigung f\u00fcr das serielle Ger\u00e4t\n"
+               "  5  Datei nicht lesbar, vom HEX-Leser abgewiesen oder nicht schreibbar\n"
+               "  6  der Chip (oder der Bootloader) antwortet nicht\n"
+               "  7  Vergleich misslungen: der Chip enth\u00e4lt andere Bytes\n"
+               "  8  der Port ist w\u00e4hrend des Laufs ausgefallen (Ger\u00e4t verschwunden,\n"
+               "     Ein-/Ausgabefehler)\n";
     return "Exit codes:\n"
            "  0  success\n"
            "  2  bad arguments\n"
@@ -48,7 +88,7 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
         if (valued.count(a)) {
             if (!hasValue) {
                 if (i + 1 >= argc) {
-                    args.error = a + " needs a value";
+                    args.error = a + Msg(" needs a value");
                     return args;
                 }
                 value = argv[++i];
@@ -56,12 +96,12 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
             args.values[a] = value;
         } else if (flags.count(a)) {
             if (hasValue) {
-                args.error = a + " takes no value";
+                args.error = a + Msg(" takes no value");
                 return args;
             }
             args.flags.insert(a);
         } else {
-            args.error = "unknown option " + Printable(a);
+            args.error = Msg("unknown option ") + Printable(a);
             return args;
         }
     }
@@ -96,7 +136,7 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
         case PortSource::File: from = std::string(Msg("chosen by ")) + kSettingsFile; break;
         case PortSource::NoFile: from = std::string(Msg("the default: there is no ")) + kSettingsFile; break;
         case PortSource::NotReadable:
-            from = std::string("the default: ") + kSettingsFile + " is not a readable file";
+            from = std::string(Msg("the default: ")) + kSettingsFile + Msg(" is not a readable file");
             break;
         }
         if (PortNumber < 1 || PortNumber > 9) {
@@ -109,7 +149,8 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     const std::string name = "COM" + std::to_string(PortNumber);
     if (OpenSelectedPort(mode) == 1) {
         // Once: an FTDI adapter whose latency timer stays high.
-        if (const std::string note = ComTakeNote(); !note.empty()) err << tool << ": note: " << note << "\n";
+        if (const std::string note = ComTakeNote(); !note.empty())
+            err << tool << ": " << Msg("note: ") << MsgPieces(note, kLatencyNotePieces) << "\n";
         return kExitOk;
     }
 
@@ -161,13 +202,13 @@ void CliUi::SetPosition(int position)
     if (io_.errIsTerminal) {
         constexpr int kWidth = 32;
         const int filled = position >= max_ ? kWidth : position * kWidth / max_;
-        io_.err << "\r" << label_ << " [" << std::string(filled, '#')
+        io_.err << "\r" << Msg(label_) << " [" << std::string(filled, '#')
                 << std::string(kWidth - filled, '.') << "] " << position << "/" << max_;
         open_ = true;
         if (position >= max_) EndBar();
         io_.err.flush();
     } else {
-        io_.err << label_ << " " << position << "/" << max_ << "\n";
+        io_.err << Msg(label_) << " " << position << "/" << max_ << "\n";
     }
 }
 

@@ -25,7 +25,9 @@ enum CliExit {
     kExitPortFailed = 8,   // the port failed during the run (device gone, I/O error)
 };
 
-// The exit code table as --help prints it.
+// The options both tools take and the exit code table, as --help prints
+// them (German under a German locale).
+std::string OptionsHelp();
 std::string ExitCodeHelp();
 
 // Where a run prints: results to out, progress and errors to err.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,11 @@ constexpr Entry kTable[] = {
     {"no argument", "kein Argument"},
     {"one argument", "ein Argument"},
     {": empty file name", ": leerer Dateiname"},
+    {" needs a value", " braucht einen Wert"},
+    {" takes no value", " nimmt keinen Wert"},
+    {"unknown option ", "unbekannte Option "},
+    {": a rate from 50 to 4000000", ": eine Baudrate von 50 bis 4000000"},
+    {": a number from 0 to 86400", ": eine Zahl von 0 bis 86400"},
     // The port
     {"no port selected: ", "kein Port gew\u00e4hlt: "},
     {" selects none (COM0); choose one with --port COMn",
@@ -45,6 +52,16 @@ constexpr Entry kTable[] = {
     {"chosen by ", "gew\u00e4hlt durch "},
     {"the default: there is no ", "die Voreinstellung: es gibt keine Datei "},
     {"the port failed ", "der Port ist ausgefallen "},
+    {" is not a readable file", " ist keine lesbare Datei"},
+    {"note: ", "Hinweis: "},
+    {"the FTDI adapter ", "der FTDI-Adapter "},
+    {" delivers received bytes only every ", " liefert empfangene Bytes nur alle "},
+    {" ms (its latency_timer may not be changed): uploads and the terminal are slower. To allow it, add the udev "
+     "rule from the README (USB adapters) and plug the adapter in again",
+     " ms (sein latency_timer darf nicht ge\u00e4ndert werden): Uploads und das Terminal sind langsamer. Um es "
+     "zu erlauben, richten Sie die udev-Regel aus der README ein (USB adapters) und stecken Sie den Adapter neu "
+     "ein"},
+    {"the port failed in the terminal: ", "der Port ist im Terminal ausgefallen: "},
     {"device gone or I/O error", "Ger\u00e4t verschwunden oder Ein-/Ausgabefehler"},
     {"the result could not be written to standard output",
      "das Ergebnis konnte nicht auf die Standardausgabe geschrieben werden"},
@@ -60,6 +77,15 @@ constexpr Entry kTable[] = {
     {"during the installation", "w\u00e4hrend der Installation"},
     {"during the upload", "w\u00e4hrend des Uploads"},
     {"while sending the calibration stream", "beim Senden der Kalibrierfolge"},
+    {"while the fuses were read back", "beim Zur\u00fccklesen der Fuses"},
+    {"while the fuses were read", "beim Lesen der Fuses"},
+    {"while the signature was read", "beim Lesen der Signatur"},
+    {"while the flash was read (nothing was written)", "beim Lesen des Flash (nichts wurde geschrieben)"},
+    {"for the read-back", "beim Zur\u00fccklesen"},
+    {"while the flash was read back", "beim Zur\u00fccklesen des Flash"},
+    {"while reading the installation back", "beim Zur\u00fccklesen der Installation"},
+    {"while entering programming mode for the read-back",
+     "beim Eintritt in den Programmiermodus zum Zur\u00fccklesen"},
     // The chip's answers
     {"the chip does not answer", "der Chip antwortet nicht"},
     {" (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the board connected and "
@@ -99,10 +125,105 @@ constexpr Entry kTable[] = {
     {"the bootloader's answer is wrong, the upload was stopped there (no further page, no run command): ",
      "die Antwort des Bootloaders ist falsch, der Upload wurde dort abgebrochen (keine weitere Seite, "
      "kein Startbefehl): "},
+    {"the chip answered only at the slow ISP clock, ", "der Chip antwortete nur mit dem langsamen ISP-Takt, "},
+    {" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter delivers CTS later "
+     "than expected)",
+     " ms je Schritt (er l\u00e4uft mit einem sehr langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter "
+     "liefert CTS sp\u00e4ter als erwartet)"},
+    {"the chip does not answer for the read-back (no 0x53 echo): the installation is not verified; is RES still "
+     "held at GND?",
+     "der Chip antwortet beim Zur\u00fccklesen nicht (kein Echo 0x53): die Installation ist nicht gepr\u00fcft; "
+     "steckt der Jumper noch auf RES an GND?"},
+    {"the chip stopped answering while the installation was read back: it is not verified; is the board still "
+     "connected?",
+     "der Chip antwortet beim Zur\u00fccklesen der Installation nicht mehr: sie ist nicht gepr\u00fcft; ist das "
+     "Board noch angeschlossen?"},
+    {"unknown one, signature ", "ein unbekannter, Signatur "},
+    {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
+     "the bootloader is incomplete",
+     "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
+     "Bootloader ist unvollst\u00e4ndig"},
+    {"; the fuses were written", "; die Fuses wurden geschrieben"},
+    {", and the fuse step did not succeed either", ", und auch das Schreiben der Fuses gelang nicht"},
+    {"; is the board still connected? Install again",
+     "; ist das Board noch angeschlossen? Installieren Sie noch einmal"},
+    {"the flash was written, but the chip did not answer in the fuse step (no 0x53 echo)",
+     "der Flash wurde geschrieben, aber beim Schreiben der Fuses antwortete der Chip nicht (kein Echo 0x53)"},
+    {"the flash was written, but the fuse writes came back without their echo (no 0xA8): the fuses may not be "
+     "set; is the board still connected? Install again",
+     "der Flash wurde geschrieben, aber die Befehle f\u00fcr die Fuses kamen ohne Echo zur\u00fcck (kein 0xA8): "
+     "die Fuses sind vielleicht nicht gesetzt; ist das Board noch angeschlossen? Installieren Sie noch einmal"},
+    // Files and fuse presets
+    {"unknown fuse preset \"", "unbekannte Fuse-Vorgabe \""},
+    {"\"; use one of:", "\"; m\u00f6glich sind:"},
+    {" sets data at ", " setzt Daten bei "},
+    {", above the chip's flash (", ", oberhalb des Flash des Chips ("},
+    {"; up to ", "; Daten bis "},
+    {"): refused, ", "): abgewiesen, "},
+    {": cannot be opened: ", ": kann nicht ge\u00f6ffnet werden: "},
+    {": refused by the HEX reader", ": vom HEX-Leser abgewiesen"},
+    {", line ", ", Zeile "},
+    {": cannot be written: ", ": kann nicht geschrieben werden: "},
+    {" (use --force to replace it)", " (mit --force wird sie ersetzt)"},
+    {" exists; it is kept (use --force to replace it)",
+     " ist schon vorhanden; sie bleibt erhalten (mit --force wird sie ersetzt)"},
+    {" is the virtual board's state file (KORVANO_BOARD_STATE)",
+     " ist die Zustandsdatei des virtuellen Boards (KORVANO_BOARD_STATE)"},
+    {" is the virtual board's shared chip file", " ist die gemeinsame Chip-Datei des virtuellen Boards"},
+    {"; it is kept, name another file", "; sie bleibt erhalten, nennen Sie eine andere Datei"},
+    {"using ", "benutzt wird "},
+    {" from the installed data folder", " aus dem installierten Datenordner"},
+    {" from the working directory ", " aus dem Arbeitsverzeichnis "},
+    {"warning: ", "Warnung: "},
+    {": only pages 0 to 23 are sent, the rest of the program is dropped",
+     ": nur die Seiten 0 bis 23 werden gesendet, der Rest des Programms entf\u00e4llt"},
+    // Verifying
+    {"verify mismatch at ", "Vergleich misslungen bei "},
+    {": file ", ": Datei "},
+    {", chip ", ", Chip "},
+    {" of ", " von "},
+    {" bytes differ)", " Bytes verschieden)"},
+    {"verify mismatch: the chip holds fuses high ", "Vergleich misslungen: der Chip hat die Fuses High "},
+    {", low ", ", Low "},
+    {", extended ", ", Extended "},
+    {" after writing high ", " nach dem Schreiben von High "},
+    {"verify mismatch: the flash is not blank at ", "Vergleich misslungen: der Flash ist nicht leer bei "},
+    {": expected 0xFF, chip ", ": erwartet 0xFF, Chip "},
+    {"verify failed: {0} sets {1} bytes from {2} on, beyond the {3}'s {4}-byte flash",
+     "Vergleich misslungen: {0} setzt {1} Bytes ab {2}, jenseits des Flash des {3} ({4} Bytes)"},
+    {"nothing was verified", "es wurde nichts verglichen"},
+    {" sets no byte: nothing was verified", " setzt kein Byte: es wurde nichts verglichen"},
     // Results
     {"erase sequence sent", "L\u00f6schfolge gesendet"},
     {"programmed ", "programmiert: "},
     {"uploaded ", "hochgeladen: "},
+    {" page", " Seite"},
+    {" pages", " Seiten"},
+    {" to ", " bis "},
+    {"fuses written for \"", "Fuses geschrieben f\u00fcr \""},
+    {"\": high ", "\": High "},
+    {"read ", "gelesen: "},
+    {" bytes of flash into ", " Bytes des Flash, gespeichert in "},
+    {"verified ", "verglichen: "},
+    {" bytes of ", " Bytes von "},
+    {": the flash matches", ": der Flash stimmt \u00fcberein"},
+    {"verified: all ", "gepr\u00fcft: alle "},
+    {" bytes read 0xFF", " Bytes lesen sich als 0xFF"},
+    {" bytes of flash and both fuses", " Bytes des Flash und beide Fuses"},
+    {"installed ", "installiert: "},
+    {"; fuses high ", "; Fuses High "},
+    {"calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)",
+     "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms (nichts wird zur\u00fcckgelesen)"},
+    {": pages 0 to ", ": Seiten 0 bis "},
+    {" and page ", " und Seite "},
+    {", then the run command", ", dann der Startbefehl"},
+    // Progress labels
+    {"Pages", "Seiten"},
+    {"Write", "Schreiben"},
+    {"Read", "Lesen"},
+    {"Verify", "Pr\u00fcfen"},
+    {"Blank check", "Leerpr\u00fcfung"},
+    {"Upload", "Hochladen"},
 };
 
 const char* LanguageSetting()
@@ -117,12 +238,32 @@ const char* LanguageSetting()
 
 bool CliGerman() { return std::strncmp(LanguageSetting(), "de", 2) == 0; }
 
-const char* Msg(const char* english)
+const char* GermanMsg(const char* english)
 {
-    if (!CliGerman()) return english;
     for (const Entry& e : kTable)
         if (std::strcmp(e.english, english) == 0) return e.german;
     return english;
+}
+
+const char* Msg(const char* english) { return CliGerman() ? GermanMsg(english) : english; }
+
+std::string MsgFill(const char* english, std::initializer_list<std::string> values)
+{
+    // One pass: a value that holds "{1}" stays as it is.
+    const std::string text = Msg(english);
+    const std::vector<std::string> v(values);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool mark = text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' &&
+                          text[i + 2] == '}' && static_cast<std::size_t>(text[i + 1] - '0') < v.size();
+        if (!mark) {
+            out += text[i];
+            continue;
+        }
+        out += v[static_cast<std::size_t>(text[i + 1] - '0')];
+        i += 2;
+    }
+    return out;
 }
 
 int CliMessageCount() { return static_cast<int>(sizeof kTable / sizeof kTable[0]); }

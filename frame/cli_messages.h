@@ -5,6 +5,8 @@
 // starting with "de"), English otherwise. The windows are German always.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 
 // Whether the command line speaks German now (read on each call).
@@ -14,6 +16,29 @@ bool CliGerman();
 // given as it is.
 const char* Msg(const char* english);
 inline std::string Msg(const std::string& english) { return Msg(english.c_str()); }
+
+// The message in German, whatever the locale (the windows' words).
+const char* GermanMsg(const char* english);
+
+// The message with {0}, {1}, ... replaced by values: for a sentence whose
+// parts stand in another order in German.
+std::string MsgFill(const char* english, std::initializer_list<std::string> values);
+
+// A text joined elsewhere from known pieces (and values between them),
+// each piece given in the user's language (in German for the windows).
+template <std::size_t N>
+std::string MsgPieces(std::string text, const char* const (&pieces)[N], bool german = CliGerman())
+{
+    std::size_t from = 0;
+    for (const char* piece : pieces) {
+        const std::size_t at = text.find(piece, from);
+        if (at == std::string::npos) continue;
+        const std::string given = german ? GermanMsg(piece) : piece;
+        text.replace(at, std::string(piece).size(), given);
+        from = at + given.size();
+    }
+    return text;
+}
 
 // The number of messages in the table.
 int CliMessageCount();

@@ -1,6 +1,8 @@
 #include "frame/german_texts.h"
 
+#include "frame/cli_messages.h"
 #include "serial/serial_line.h"
+#include "serial/usb_latency.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -38,4 +40,19 @@ QString PortRightsMessage(int port)
                "benutzen. Nehmen Sie Ihr Benutzerkonto in diese Gruppe auf "
                "(sudo usermod -aG dialout $USER) und melden Sie sich danach ab und wieder an.")
         .arg(QString::fromStdString(name), device);
+}
+
+QString PortNoteMessage()
+{
+    const std::string note = ComTakeNote();
+    if (note.empty()) return {};
+    QString text = QString::fromStdString(MsgPieces(note, kLatencyNotePieces, true));
+    text[0] = text[0].toUpper();  // "der FTDI-Adapter ..." opens a sentence here
+    return text;
+}
+
+QString PortOpenMessage(int port)
+{
+    const QString rights = PortRightsMessage(port);
+    return rights.isEmpty() ? PortNoteMessage() : rights;
 }

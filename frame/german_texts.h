@@ -18,3 +18,12 @@ void UseHexFilters(QFileDialog& dialog);
 // device that exists but may not be opened for lack of rights, naming the
 // device and the dialout group; empty for every other outcome.
 QString PortRightsMessage(int port);
+
+// After a port was opened: what the port tells once (an FTDI adapter whose
+// latency timer may not be lowered makes uploads and the terminal slower),
+// in German; empty when there is nothing to tell.
+QString PortNoteMessage();
+
+// After OpenCom of port n (1..9): what the user is told, if anything: the
+// missing rights, or the opened port's note.
+QString PortOpenMessage(int port);

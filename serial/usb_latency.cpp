@@ -82,7 +82,5 @@ void RestoreLatency(const LatencyChange& change)
 
 std::string LatencyNote(const std::string& ttyName, int latencyMs)
 {
-    return "the FTDI adapter " + ttyName + " delivers received bytes only every " + std::to_string(latencyMs) +
-           " ms (its latency_timer may not be changed): uploads and the terminal are slower. To allow it, "
-           "add the udev rule from the README (USB adapters) and plug the adapter in again";
+    return kLatencyNotePieces[0] + ttyName + kLatencyNotePieces[1] + std::to_string(latencyMs) + kLatencyNotePieces[2];
 }

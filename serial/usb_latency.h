@@ -28,5 +28,13 @@ LatencyChange LowerLatency(const std::string& root, const std::string& ttyName);
 // Puts back what LowerLatency changed.
 void RestoreLatency(const LatencyChange& change);
 
-// What the tools say once when the timer stays high.
+// What the tools say once when the timer stays high: the pieces in this
+// order with the tty's name and the timer's ms after the first two (the
+// command line gives each piece in the user's language).
+inline constexpr const char* kLatencyNotePieces[] = {
+    "the FTDI adapter ",
+    " delivers received bytes only every ",
+    " ms (its latency_timer may not be changed): uploads and the terminal are slower. To allow it, add the udev "
+    "rule from the README (USB adapters) and plug the adapter in again",
+};
 std::string LatencyNote(const std::string& ttyName, int latencyMs);

@@ -2,6 +2,7 @@
 
 #include "board/board_port.h"
 #include "frame/cli_messages.h"
+#include "ispprog/cli/korvaisp_help.h"
 #include "ispprog/cli/readback.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
@@ -19,64 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string Help()
-{
-    std::string presets;
-    for (const char* p : kFusePresetTexts) presets += std::string(presets.empty() ? "" : ", ") + "\"" + p + "\"";
-    return "Usage: korvaisp ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
-           "Without arguments the window opens.\n"
-           "\n"
-           "Each action on the chip reads its signature first: the chips known are\n"
-           "" + KnownPartNames() + ". Another signature (00 00 00 or FF FF FF: no\n"
-           "chip, or none that answers) is refused, nothing erased or written (exit 6).\n"
-           "\n"
-           "Actions (hold RES at GND for all but list):\n"
-           "  program FILE.hex [--no-verify]\n"
-           "        the \"Programmieren\" sequence: erase the chip and write FILE.hex page\n"
-           "        by page; then enter programming mode again, read the flash back and\n"
-           "        compare every byte the file sets (not with --no-verify). A file with\n"
-           "        data above the chip's flash is refused before the erase\n"
-           "  erase [--no-verify]\n"
-           "        the \"L\xc3\xb6schen\" sequence; then check that the flash reads blank\n"
-           "  fuses PRESET\n"
-           "        the \"Fuses programmieren\" sequence with the clock preset PRESET, one of\n"
-           "        " + presets + "\n"
-           "        (exactly, with case). Any other text is an error here; the window\n"
-           "        would write the Default pair for it. The presets are the ATtiny13's;\n"
-           "        on an ATtiny25/45/85 a preset sets the same clock (low, high and\n"
-           "        extended byte), and one its fuses cannot express is refused\n"
-           "  fuses --read\n"
-           "        print the fuse low and high bytes (and the extended byte)\n"
-           "  read OUT.hex [--force]\n"
-           "        save the whole flash (1 KB to 8 KB, as the chip has) as Intel HEX; an\n"
-           "        existing file is kept unless --force (the virtual board's state file\n"
-           "        always)\n"
-           "  verify FILE.hex\n"
-           "        compare the flash with every byte FILE.hex sets\n"
-           "  signature\n"
-           "        print the three signature bytes and the chip (1E 90 07: ATtiny13)\n"
-           "  list FILE.hex\n"
-           "        print the hex listing of FILE.hex as the Program tab shows it;\n"
-           "        no port is used\n"
-           "  ports\n"
-           "        the serial ports found, as the COM menu shows them: number, device,\n"
-           "        what it is\n"
-           "\n"
-           "Options:\n"
-           "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
-           "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
-           "               number and keeps it (see ports). KORVANO_COMn names a device\n"
-           "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
-           "               written.\n"
-           "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
-           "               /dev/serial/by-id\n"
-           "  --help       this text\n"
-           "  --           ends the options: a later word is a file name even when it\n"
-           "               starts with '-'\n"
-           "\n" +
-           ExitCodeHelp();
-}
 
 // Prints a listing line by line.
 class PrintedListing : public ListingBox {
@@ -122,10 +65,10 @@ int ReportBeyondPart(CliStreams& io, const std::string& file, const HexLoadResul
 {
     const Part& part = IspPart();
     const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), part.flashBytes);
-    io.err << kIspTool << ": " << Printable(file) << " sets data at "
-           << CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress) << ", above the chip's flash ("
-           << part.name << ": " << FlashSizeText(part) << ", 0x0000 to " << LastFlashAddressText(part)
-           << "; up to " << CliHex4(HighestAddress) << "): refused, " << Msg("nothing was programmed")
+    io.err << kIspTool << ": " << Printable(file) << Msg(" sets data at ")
+           << CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress) << Msg(", above the chip's flash (")
+           << part.name << ": " << FlashSizeText(part) << ", 0x0000" << Msg(" to ") << LastFlashAddressText(part)
+           << Msg("; up to ") << CliHex4(HighestAddress) << Msg("): refused, ") << Msg("nothing was programmed")
            << "\n";
     return kExitFile;
 }
@@ -154,8 +97,8 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     }
     const int pageBytes = IspPart().flashPageBytes;
     const int pages = HighestAddress / pageBytes + 1;
-    io.out << Msg("programmed ") << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages") << " ("
-           << CliHex4(0) << " to " << CliHex4(pages * pageBytes - 1) << ")\n";
+    io.out << Msg("programmed ") << Printable(file) << ": " << pages << Msg(pages == 1 ? " page" : " pages") << " ("
+           << CliHex4(0) << Msg(" to ") << CliHex4(pages * pageBytes - 1) << ")\n";
     // Against the image just written: the file is not read a second time.
     return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
 }
@@ -186,10 +129,10 @@ int CheckFusesWritten(CliStreams& io)
         return code;
     const bool extended = IspPart().fuseBytes > 2;
     if (f.high != HighFuse || f.low != LowFuse || (extended && f.extended != ExtendedFuse)) {
-        io.err << kIspTool << ": verify mismatch: the chip holds fuses high " << CliHex2(f.high) << ", low "
-               << CliHex2(f.low) << (extended ? ", extended " + CliHex2(f.extended) : "") << " after writing high "
-               << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse)
-               << (extended ? ", extended " + CliHex2(ExtendedFuse) : "") << "\n";
+        io.err << kIspTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(f.high)
+               << Msg(", low ") << CliHex2(f.low) << (extended ? Msg(", extended ") + CliHex2(f.extended) : "")
+               << Msg(" after writing high ") << CliHex2(HighFuse) << Msg(", low ") << CliHex2(LowFuse)
+               << (extended ? Msg(", extended ") + CliHex2(ExtendedFuse) : "") << "\n";
         return kExitVerify;
     }
     return kExitOk;
@@ -201,7 +144,7 @@ int CheckPreset(CliStreams& io, const std::string& preset)
     bool known = false;
     for (const char* p : kFusePresetTexts) known = known || preset == p;
     if (known) return kExitOk;
-    io.err << kIspTool << ": unknown fuse preset \"" << Printable(preset) << "\"; use one of:";
+    io.err << kIspTool << ": " << Msg("unknown fuse preset \"") << Printable(preset) << Msg("\"; use one of:");
     for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
     io.err << "\n";
     return kExitUsage;
@@ -216,9 +159,9 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         // The last write's bytes have no echo: reading the pair back shows
         // that the chip took both.
         if (const int code = CheckFusesWritten(io)) return code;
-        io.out << "fuses written for \"" << preset << "\": high " << CliHex2(HighFuse) << ", low "
+        io.out << Msg("fuses written for \"") << preset << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
                << CliHex2(LowFuse)
-               << (IspPart().fuseBytes > 2 ? ", extended " + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
+               << (IspPart().fuseBytes > 2 ? Msg(", extended ") + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
                                            : std::string())
                << "\n";
         return kExitOk;
@@ -289,11 +232,11 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     int code = 0;
     if (!ReplaceFile(file, IntelHexText(flash), force ? FileReplace::Always : FileReplace::NeverExisting, error,
                      &code)) {
-        io.err << kIspTool << ": " << Printable(file) << ": cannot be written: " << std::strerror(code)
-               << (code == EEXIST ? " (use --force to replace it)" : "") << "\n";
+        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
+               << (code == EEXIST ? Msg(" (use --force to replace it)") : "") << "\n";
         return kExitFile;
     }
-    io.out << "read " << flash.size() << " bytes of flash into " << Printable(file) << "\n";
+    io.out << Msg("read ") << flash.size() << Msg(" bytes of flash into ") << Printable(file) << "\n";
     return kExitOk;
 }
 
@@ -347,9 +290,9 @@ int RefuseBoardStateFile(CliStreams& io, const std::string& file)
     const std::string chip = state ? std::string(state) : SharedChipFile(error);
     if (chip.empty() || !SameFileOrName(file, chip)) return kExitOk;
     io.err << kIspTool << ": " << Printable(file)
-           << (state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
-                     : " is the virtual board's shared chip file")
-           << "; it is kept, name another file\n";
+           << Msg(state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
+                         : " is the virtual board's shared chip file")
+           << Msg("; it is kept, name another file") << "\n";
     return kExitFile;
 }
 
@@ -367,7 +310,7 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
                                       {"--help", "--no-verify", "--read", "--force"});
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
-        io.out << Help();
+        io.out << KorvaispHelp();
         return FinishOutput(kIspTool, io, kExitOk);
     }
     if (args.words.empty()) return Usage(io, Msg("no action given"));
@@ -393,7 +336,7 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
         std::error_code ec;
         if (std::filesystem::exists(args.words[1], ec)) {
             io.err << kIspTool << ": " << Printable(args.words[1])
-                   << " exists; it is kept (use --force to replace it)\n";
+                   << Msg(" exists; it is kept (use --force to replace it)") << "\n";
             return kExitFile;
         }
     }

@@ -11,9 +11,10 @@
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 {
     const std::string name = Printable(file);
-    if (!r.opened) return name + ": cannot be opened: " + (r.error.empty() ? "unknown reason" : Printable(r.error));
-    std::string text = name + ": refused by the HEX reader";
-    if (r.problemLine > 0) text += ", line " + std::to_string(r.problemLine);
+    if (!r.opened)
+        return name + Msg(": cannot be opened: ") + (r.error.empty() ? Msg("unknown reason") : Printable(r.error));
+    std::string text = name + Msg(": refused by the HEX reader");
+    if (r.problemLine > 0) text += Msg(", line ") + std::to_string(r.problemLine);
     return text + ": " + Printable(r.problem);
 }
 
@@ -29,9 +30,11 @@ int ReportNoAnswer(CliStreams& io, const std::string& when)
 void NoteSlowClock(CliStreams& io)
 {
     if (IspSlowClock())
-        io.err << kIspTool << ": note: the chip answered only at the slow ISP clock, " << IspPace()
-               << " ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
-                  "delivers CTS later than expected)\n";
+        io.err << kIspTool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ")
+               << IspPace()
+               << Msg(" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
+                      "delivers CTS later than expected)")
+               << "\n";
 }
 
 int ReportStoppedAnswering(CliStreams& io, const std::string& during)
@@ -125,7 +128,7 @@ int VerifyAgainstFile(CliStreams& io, const std::string& file)
     const HexLoadResult r = LoadHexFile(file, nullptr, true, ProgramLastAddress());
     if (!r.ok) {
         io.err << kIspTool << ": " << DescribeHexProblem(file, r) << "\n"
-               << kIspTool << ": nothing was verified\n";
+               << kIspTool << ": " << Msg("nothing was verified") << "\n";
         return kExitFile;
     }
     return VerifyLoadedImage(io, file, r.stored);
@@ -136,7 +139,7 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
 {
     const std::vector<int> addresses(stored.begin(), stored.end());  // ascending
     if (addresses.empty()) {
-        io.err << kIspTool << ": " << Printable(file) << " sets no byte: nothing was verified\n";
+        io.err << kIspTool << ": " << Printable(file) << Msg(" sets no byte: nothing was verified") << "\n";
         return kExitFile;
     }
     std::vector<std::uint8_t> got;
@@ -145,9 +148,11 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
     if (beyondPart) {
         const Part& part = IspPart();
         const auto beyond = std::lower_bound(addresses.begin(), addresses.end(), part.flashBytes);
-        io.err << kIspTool << ": verify failed: " << Printable(file) << " sets " << (addresses.end() - beyond)
-               << " bytes from " << CliHex4(*beyond) << " on, beyond the " << part.name << "'s "
-               << part.flashBytes << "-byte flash\n";
+        io.err << kIspTool << ": "
+               << MsgFill("verify failed: {0} sets {1} bytes from {2} on, beyond the {3}'s {4}-byte flash",
+                          {Printable(file), std::to_string(addresses.end() - beyond), CliHex4(*beyond), std::string(part.name),
+                           std::to_string(part.flashBytes)})
+               << "\n";
         return kExitVerify;
     }
 
@@ -157,12 +162,13 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
         if (got[i] != FlashImage[addresses[i]] && differ++ == 0) first = i;
     }
     if (differ > 0) {
-        io.err << kIspTool << ": verify mismatch at " << CliHex4(addresses[first]) << ": file "
-               << CliHex2(FlashImage[addresses[first]]) << ", chip " << CliHex2(got[first]) << " ("
-               << differ << " of " << addresses.size() << " bytes differ)\n";
+        io.err << kIspTool << ": " << Msg("verify mismatch at ") << CliHex4(addresses[first]) << Msg(": file ")
+               << CliHex2(FlashImage[addresses[first]]) << Msg(", chip ") << CliHex2(got[first]) << " ("
+               << differ << Msg(" of ") << addresses.size() << Msg(" bytes differ)") << "\n";
         return kExitVerify;
     }
-    io.out << "verified " << addresses.size() << " bytes of " << Printable(file) << ": the flash matches\n";
+    io.out << Msg("verified ") << addresses.size() << Msg(" bytes of ") << Printable(file)
+           << Msg(": the flash matches") << "\n";
     return kExitOk;
 }
 
@@ -173,10 +179,10 @@ int VerifyBlank(CliStreams& io)
     const auto it = std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != 0xFF; });
     if (it != got.end()) {
         const int a = static_cast<int>(it - got.begin());
-        io.err << kIspTool << ": verify mismatch: the flash is not blank at " << CliHex4(a)
-               << ": expected 0xFF, chip " << CliHex2(*it) << "\n";
+        io.err << kIspTool << ": " << Msg("verify mismatch: the flash is not blank at ") << CliHex4(a)
+               << Msg(": expected 0xFF, chip ") << CliHex2(*it) << "\n";
         return kExitVerify;
     }
-    io.out << "verified: all " << got.size() << " bytes read 0xFF\n";
+    io.out << Msg("verified: all ") << got.size() << Msg(" bytes read 0xFF") << "\n";
     return kExitOk;
 }

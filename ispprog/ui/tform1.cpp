@@ -181,8 +181,8 @@ void TForm1::FormCreate()
     ReadPortSetting();
     OpenSelectedPort(kKorvaispPort);
     // Told once the window is up, so that the message has a window over it.
-    if (const QString rights = PortRightsMessage(PortNumber); !rights.isEmpty())
-        QTimer::singleShot(0, this, [this, rights] { Message(rights); });
+    if (const QString told = PortOpenMessage(PortNumber); !told.isEmpty())
+        QTimer::singleShot(0, this, [this, told] { Message(told); });
     MainMenu1->ShowChecked(CheckedPort());
     TimeInit();
     PanelStart->setVisible(true);
@@ -281,7 +281,7 @@ void TForm1::ComClick(int n)
 {
     ChoosePort(n, kKorvaispPort);
     MainMenu1->ShowChecked(CheckedPort());
-    if (const QString rights = PortRightsMessage(n); !rights.isEmpty()) Message(rights);
+    if (const QString told = PortOpenMessage(n); !told.isEmpty()) Message(told);
 }
 
 void TForm1::beenden1Click()

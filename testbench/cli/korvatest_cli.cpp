@@ -1,6 +1,7 @@
 #include "testbench/cli/korvatest_cli.h"
 
 #include "frame/cli_messages.h"
+#include "testbench/cli/korvatest_help.h"
 #include "testbench/cli/terminal_cli.h"
 
 #include "files/files_in_use.h"
@@ -17,55 +18,6 @@
 namespace {
 
 constexpr const char* kTool = "korvatest";
-
-std::string Help()
-{
-    return std::string(
-               "Usage: korvatest ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
-               "Without arguments the window opens.\n"
-               "\n"
-               "Actions:\n"
-               "  install [--file F] [--no-verify]\n"
-               "        the \"Bootloader und Fuses \" sequence (hold RES at GND): write the\n"
-               "        bootloader file into the flash by ISP, then the fuses high 0xEB, low\n"
-               "        0x79. The file is F, else VTQT417.hex in the working directory, else\n"
-               "        the one in the installed data folder (share/korvano); the run says\n"
-               "        which file it used. Then the written pages and both fuses are read\n"
-               "        back and compared (not with --no-verify)\n"
-               "  calibrate\n"
-               "        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n"
-               "        twenty 0x00 at 20 ms; nothing is read back\n"
-               "  upload FILE.hex\n"
-               "        the upload through the bootloader (RES open): the reset jump (the\n"
-               "        program's first word, which must be an RJMP) is moved to word\n"
-               "        0x17E, pages 0 to f and page 23 are sent, then the run command.\n"
-               "        A program with a byte at 0x2FC (the reset slot) or above (the\n"
-               "        bootloader's pages) is refused before anything is sent (exit 5);\n"
-               "        one that ends in page 23 below that is sent whole, with a warning\n"
-               "        (\"Programm zu lang\").\n"
-               "  ports\n"
-               "        the serial ports found, as the COM menu shows them: number, device,\n"
-               "        what it is\n"
-               "  terminal [--baud N] [--seconds S] [--hex]\n"
-               "        the supply on (RTS on, DTR off), standard input sent to the chip,\n"
-               "        what arrives printed (raw bytes; --hex: in hex) until the input\n"
-               "        ends and S seconds (default 1) have passed, or until interrupted;\n"
-               "        N is the port's rate (default 38400)\n"
-               "\n"
-               "Options:\n"
-               "  --port COMn  the port, COM1 to COM9; default: the one Korvano.ini selects.\n"
-               "               Built-in ports keep /dev/ttyS(n-1); a USB adapter gets a free\n"
-               "               number and keeps it (see ports). KORVANO_COMn names a device\n"
-               "               for COMn (\"virtual\": the virtual board). Korvano.ini is not\n"
-               "               written.\n"
-               "  --port DEVICE  the port by its device, e.g. /dev/ttyUSB0 or a name in\n"
-               "               /dev/serial/by-id\n"
-               "  --help       this text\n"
-               "  --           ends the options: a later word is a file name even when it\n"
-               "               starts with '-'\n"
-               "\n") +
-           ExitCodeHelp();
-}
 
 int PortFailed(CliStreams& io, const std::string& during)
 {
@@ -105,14 +57,19 @@ int VerifyInstall(CliStreams& io)
     case ReadOutcome::Done:
         break;
     case ReadOutcome::PortFailed:
-        return PortFailed(io, entered ? "while reading the installation back" : "while entering programming mode for the read-back");
+        return PortFailed(io, entered ? "while reading the installation back"
+                                      : "while entering programming mode for the read-back");
     case ReadOutcome::NoAnswer:
-        io.err << kTool << ": the chip does not answer for the read-back (no 0x53 echo): the installation "
-               << "is not verified; is RES still held at GND?\n";
+        io.err << kTool << ": "
+               << Msg("the chip does not answer for the read-back (no 0x53 echo): the installation is not "
+                      "verified; is RES still held at GND?")
+               << "\n";
         return kExitNoAnswer;
     case ReadOutcome::StoppedAnswering:
-        io.err << kTool << ": the chip stopped answering while the installation was read back: it is not "
-               << "verified; is the board still connected?\n";
+        io.err << kTool << ": "
+               << Msg("the chip stopped answering while the installation was read back: it is not verified; is "
+                      "the board still connected?")
+               << "\n";
         return kExitNoAnswer;
     }
     int differ = 0;
@@ -120,18 +77,18 @@ int VerifyInstall(CliStreams& io)
     for (std::size_t i = 0; i < addresses.size(); ++i)
         if (got[i] != FlashImage[addresses[i]] && differ++ == 0) first = i;
     if (differ > 0) {
-        io.err << kTool << ": verify mismatch at " << CliHex4(addresses[first]) << ": file "
-               << CliHex2(FlashImage[addresses[first]]) << ", chip " << CliHex2(got[first]) << " (" << differ
-               << " of " << addresses.size() << " bytes differ)\n";
+        io.err << kTool << ": " << Msg("verify mismatch at ") << CliHex4(addresses[first]) << Msg(": file ")
+               << CliHex2(FlashImage[addresses[first]]) << Msg(", chip ") << CliHex2(got[first]) << " (" << differ
+               << Msg(" of ") << addresses.size() << Msg(" bytes differ)") << "\n";
         return kExitVerify;
     }
     if (fuses.high != HighFuse || fuses.low != LowFuse) {
-        io.err << kTool << ": verify mismatch: the chip holds fuses high " << CliHex2(fuses.high) << ", low "
-               << CliHex2(fuses.low) << " after writing high " << CliHex2(HighFuse) << ", low "
-               << CliHex2(LowFuse) << "\n";
+        io.err << kTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(fuses.high)
+               << Msg(", low ") << CliHex2(fuses.low) << Msg(" after writing high ") << CliHex2(HighFuse)
+               << Msg(", low ") << CliHex2(LowFuse) << "\n";
         return kExitVerify;
     }
-    io.out << "verified " << addresses.size() << " bytes of flash and both fuses\n";
+    io.out << Msg("verified ") << addresses.size() << Msg(" bytes of flash and both fuses") << "\n";
     return kExitOk;
 }
 
@@ -144,7 +101,7 @@ int ReportInstallFailure(CliStreams& io, const InstallResult& r)
         const Part* part = PartBySignature(sig);
         io.err << kTool << ": "
                << Msg("korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an ")
-               << (part ? std::string(part->name) : "unknown one, signature " + SignatureText(sig))
+               << (part ? std::string(part->name) : Msg("unknown one, signature ") + SignatureText(sig))
                << Msg(": nothing was erased or written") << "\n";
         return kExitNoAnswer;
     }
@@ -156,20 +113,23 @@ int ReportInstallFailure(CliStreams& io, const InstallResult& r)
         return kExitNoAnswer;
     }
     if (!r.flashWritten) {
-        io.err << kTool << ": the chip stopped answering while the flash was written (its instructions "
-               << "came back without their echo): the bootloader is incomplete"
-               << (r.fuses.written ? "; the fuses were written" : ", and the fuse step did not succeed either")
-               << "; is the board still connected? Install again\n";
+        io.err << kTool << ": "
+               << Msg("the chip stopped answering while the flash was written (its instructions came back "
+                      "without their echo): the bootloader is incomplete")
+               << Msg(r.fuses.written ? "; the fuses were written" : ", and the fuse step did not succeed either")
+               << Msg("; is the board still connected? Install again") << "\n";
         return kExitNoAnswer;
     }
     if (!r.fuses.entered) {
-        io.err << kTool << ": the flash was written, but the chip did not answer in the fuse step "
-               << "(no 0x53 echo)\n";
+        io.err << kTool << ": "
+               << Msg("the flash was written, but the chip did not answer in the fuse step (no 0x53 echo)") << "\n";
         return kExitNoAnswer;
     }
     if (!r.fuses.written) {
-        io.err << kTool << ": the flash was written, but the fuse writes came back without their echo "
-               << "(no 0xA8): the fuses may not be set; is the board still connected? Install again\n";
+        io.err << kTool << ": "
+               << Msg("the flash was written, but the fuse writes came back without their echo (no 0xA8): the "
+                      "fuses may not be set; is the board still connected? Install again")
+               << "\n";
         return kExitNoAnswer;
     }
     return kExitOk;
@@ -185,9 +145,9 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     std::string file = named ? *named : found.path;
     if (!named && found.found) {
         std::error_code ec;
-        file += found.inDataFolder ? " from the installed data folder"
-                                   : " from the working directory " + std::filesystem::current_path(ec).string();
-        io.err << kTool << ": using " << Printable(file) << "\n";
+        file += found.inDataFolder ? Msg(" from the installed data folder")
+                                   : Msg(" from the working directory ") + std::filesystem::current_path(ec).string();
+        io.err << kTool << ": " << Msg("using ") << Printable(file) << "\n";
     }
     CliUi ui(kTool, io);
     ui.SetLabel("Write");
@@ -197,7 +157,7 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     ui.onMessage = [&](const std::string& text) {
         const bool early = !Has(ui.statuses, kStatusBusy);
         fileRefused = fileRefused || early;
-        io.err << kTool << ": " << (early ? "" : "warning: ") << PrintableMessage(text, file) << "\n";
+        io.err << kTool << ": " << (early ? "" : Msg("warning: ")) << PrintableMessage(text, file) << "\n";
     };
     const InstallResult r = named ? InstallBootloader(ui, *named) : InstallBootloader(ui, found);
     ui.EndBar();
@@ -206,8 +166,8 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
 
     if (const int code = ReportInstallFailure(io, r)) return code;
     const int pages = IspImagePages();
-    io.out << "installed " << Printable(file) << ": " << pages << (pages == 1 ? " page" : " pages")
-           << "; fuses high " << CliHex2(HighFuse) << ", low " << CliHex2(LowFuse) << "\n";
+    io.out << Msg("installed ") << Printable(file) << ": " << pages << Msg(pages == 1 ? " page" : " pages")
+           << Msg("; fuses high ") << CliHex2(HighFuse) << Msg(", low ") << CliHex2(LowFuse) << "\n";
     return verify ? VerifyInstall(io) : kExitOk;
 }
 
@@ -217,7 +177,7 @@ int Calibrate(CliStreams& io)
     CalibrateOscillator(ui);
     if (ui.statuses.empty() || ui.statuses.back() != kStatusOk || ComFault())
         return PortFailed(io, "while sending the calibration stream");
-    io.out << "calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)\n";
+    io.out << Msg("calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)") << "\n";
     return kExitOk;
 }
 
@@ -229,8 +189,8 @@ int Upload(CliStreams& io, const std::string& file)
     bool fileRefused = false;
     ui.onMessage = [&](const std::string& text) {
         if (text == kUploadTooLong) {
-            io.err << kTool << ": warning: " << text << ": only pages 0 to 23 are sent, the rest "
-                   << "of the program is dropped\n";
+            io.err << kTool << ": " << Msg("warning: ") << text
+                   << Msg(": only pages 0 to 23 are sent, the rest of the program is dropped") << "\n";
         } else {
             fileRefused = true;
             io.err << kTool << ": " << PrintableMessage(text, file) << "\n";
@@ -255,8 +215,8 @@ int Upload(CliStreams& io, const std::string& file)
         return kExitNoAnswer;
     }
     const PagePlan plan = PlanPages(HighestAddress);
-    io.out << Msg("uploaded ") << Printable(file) << ": pages 0 to " << plan.last << " and page "
-           << boot::kLastPage << ", then the run command\n";
+    io.out << Msg("uploaded ") << Printable(file) << Msg(": pages 0 to ") << plan.last << Msg(" and page ")
+           << boot::kLastPage << Msg(", then the run command") << "\n";
     return kExitOk;
 }
 
@@ -266,7 +226,7 @@ int Terminal(CliStreams& io, const TerminalOptions& options)
         const std::string mode = "COM" + std::to_string(PortNumber) + ":" + std::to_string(options.baud) + ",N,8,1";
         CloseCom();
         if (OpenCom(mode) != 1) {
-            io.err << kTool << ": " << mode << " cannot be opened: " << Printable(ComLastError()) << "\n";
+            io.err << kTool << ": " << mode << Msg(" cannot be opened: ") << Printable(ComLastError()) << "\n";
             return kExitNoPort;
         }
     }
@@ -320,7 +280,7 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
                                       {"--help", "--hex", "--no-verify"});
     if (!args.error.empty()) return Usage(io, args.error);
     if (args.Has("--help")) {
-        io.out << Help();
+        io.out << KorvatestHelp();
         return FinishOutput(kTool, io, kExitOk);
     }
     if (args.words.empty()) return Usage(io, Msg("no action given"));
@@ -338,20 +298,21 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
         return Usage(io, name + Msg(": empty file name"));
 
     if (!action->usesPort) {
-        if (args.values.count("--port")) return Usage(io, "--port does not go with " + name + ": it uses no port");
+        if (args.values.count("--port"))
+            return Usage(io, "--port" + std::string(Msg(" does not go with ")) + name + Msg(": it uses no port"));
         return action->run(io, args, TerminalOptions{});
     }
-    if (args.Has("--hex") && name != "terminal") return Usage(io, "--hex does not go with " + name);
-    if (args.Has("--no-verify") && name != "install") return Usage(io, "--no-verify does not go with " + name);
+    if (args.Has("--hex") && name != "terminal") return Usage(io, "--hex" + std::string(Msg(" does not go with ")) + name);
+    if (args.Has("--no-verify") && name != "install") return Usage(io, "--no-verify" + std::string(Msg(" does not go with ")) + name);
     TerminalOptions terminal;
     if (name == "terminal") {
         if (const auto baud = args.values.find("--baud"); baud != args.values.end()) {
             if (!ParseDecimalWhole(baud->second, terminal.baud) || terminal.baud < 50 || terminal.baud > 4000000)
-                return Usage(io, "--baud " + Printable(baud->second) + ": a rate from 50 to 4000000");
+                return Usage(io, "--baud " + Printable(baud->second) + Msg(": a rate from 50 to 4000000"));
         }
         if (const auto s = args.values.find("--seconds"); s != args.values.end()) {
             if (!ParseDecimalReal(s->second, terminal.seconds) || terminal.seconds > 86400)
-                return Usage(io, "--seconds " + Printable(s->second) + ": a number from 0 to 86400");
+                return Usage(io, "--seconds " + Printable(s->second) + Msg(": a number from 0 to 86400"));
         }
         terminal.hex = args.Has("--hex");
     }

@@ -1,5 +1,6 @@
 #include "testbench/cli/terminal_cli.h"
 
+#include "frame/cli_messages.h"
 #include "serial/serial_line.h"
 
 #include "testbench/cli/terminal_input.h"
@@ -77,8 +78,8 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     io.out.flush();
     if (ComFault()) {
         const std::string& why = ComFaultReason();
-        io.err << "korvatest: the port failed in the terminal: "
-               << (why.empty() ? std::string("device gone or I/O error") : Printable(why)) << "\n";
+        io.err << "korvatest: " << Msg("the port failed in the terminal: ")
+               << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(why)) << "\n";
         return kExitPortFailed;
     }
     return kExitOk;

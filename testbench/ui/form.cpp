@@ -171,8 +171,8 @@ void TForm1::FormCreate()
     OpenSelectedPort(kKorvatestPort);
     MainMenu1->ShowChecked(CheckedPort());
     // Told once the window is up, so that the message has a window over it.
-    if (const QString rights = PortRightsMessage(PortNumber); !rights.isEmpty())
-        QTimer::singleShot(0, this, [this, rights] { ShowMessage(rights); });
+    if (const QString told = PortOpenMessage(PortNumber); !told.isEmpty())
+        QTimer::singleShot(0, this, [this, told] { ShowMessage(told); });
     TimeInit();
     ShowPanel(PanelStart);
     for (QFrame* panel : {PanelStart, PanelProgram, PanelPower, PanelUpload, PanelPorts,
@@ -252,7 +252,7 @@ void TForm1::ComClick(int n)
 {
     ChoosePort(n, kKorvatestPort);
     MainMenu1->ShowChecked(CheckedPort());
-    if (const QString rights = PortRightsMessage(n); !rights.isEmpty()) ShowMessage(rights);
+    if (const QString told = PortOpenMessage(n); !told.isEmpty()) ShowMessage(told);
 }
 
 void TForm1::beenden1Click()

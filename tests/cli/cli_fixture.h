@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -43,6 +44,31 @@ inline CliRun RunCli(CliEntry entry, const char* tool, const std::vector<std::st
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+// Sets the four variables that choose the command line's language; null
+// unsets one.
+inline void SpeakLanguage(const char* language, const char* all, const char* messages, const char* lang)
+{
+    const std::pair<const char*, const char*> vars[] = {
+        {"LANGUAGE", language}, {"LC_ALL", all}, {"LC_MESSAGES", messages}, {"LANG", lang}};
+    for (const auto& [name, value] : vars)
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+}
+
+// The actions a --help text lists: the first word of each line that starts
+// with two blanks and a small letter ("  program FILE.hex").
+inline std::vector<std::string> HelpActions(const std::string& help)
+{
+    std::vector<std::string> actions;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] >= 'a' && line[2] <= 'z')
+            actions.push_back(line.substr(2, line.find(' ', 2) - 2));
+    return actions;
 }
 
 class CliBoard : public ::testing::Test, public VirtualBoardFixture<> {

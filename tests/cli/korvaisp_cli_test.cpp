@@ -4,6 +4,7 @@
 #include "frame/cli_messages.h"
 #include "isp/isp_read.h"
 #include "ispprog/core/fuse_presets.h"
+#include "serial/usb_latency.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/fake_sysfs.h"
 #include "tests/support/hex_fixture.h"
@@ -538,13 +539,7 @@ class CliLanguage : public KorvaispCliTest {
 protected:
     void Speak(const char* language, const char* all, const char* messages, const char* lang)
     {
-        const std::pair<const char*, const char*> vars[] = {
-            {"LANGUAGE", language}, {"LC_ALL", all}, {"LC_MESSAGES", messages}, {"LANG", lang}};
-        for (const auto& [name, value] : vars)
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
+        SpeakLanguage(language, all, messages, lang);
     }
     void TearDown() override
     {
@@ -585,15 +580,20 @@ TEST_F(CliLanguage, MessagesInBothLanguages)
         const char* unknown;
         const char* noAnswer;
         const char* erased;
+        const char* progress;  // the blank check's last line
+        const char* note;      // the USB adapter's latency note, in part
     } rows[] = {
         {"C.UTF-8", "korvaisp: unknown action \"flash\"\nkorvaisp: see korvaisp --help\n",
          "korvaisp: the chip does not answer (nothing was erased) (no 0x53 echo to Programming Enable, also not at the slower ISP "
          "clocks): is the board connected and RES held at GND?\n",
-         "erase sequence sent\n"},
+         "erase sequence sent\nverified: all 1024 bytes read 0xFF\n", "Blank check 32/32\n",
+         "the FTDI adapter ttyUSB0 delivers received bytes only every 16 ms (its latency_timer may not be changed)"},
         {"de_DE.UTF-8", "korvaisp: unbekannte Aktion \"flash\"\nkorvaisp: siehe korvaisp --help\n",
          "korvaisp: der Chip antwortet nicht (nichts wurde gel\u00f6scht) (kein Echo 0x53 auf Programming Enable, auch nicht mit "
          "langsameren ISP-Takten): ist das Board angeschlossen und steckt der Jumper auf RES an GND?\n",
-         "L\u00f6schfolge gesendet\n"},
+         "L\u00f6schfolge gesendet\ngepr\u00fcft: alle 1024 Bytes lesen sich als 0xFF\n", "Leerpr\u00fcfung 32/32\n",
+         "der FTDI-Adapter ttyUSB0 liefert empfangene Bytes nur alle 16 ms (sein latency_timer darf nicht ge\u00e4ndert "
+         "werden)"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.lang);
@@ -608,8 +608,45 @@ TEST_F(CliLanguage, MessagesInBothLanguages)
         EXPECT_NE(silent.err.find(r.noAnswer), std::string::npos) << silent.err;
 
         board->SetResetJumper(ResetJumper::Gnd);
-        const CliRun erased = RunCli(KorvaispCli, "korvaisp", {"erase", "--no-verify"});
+        const CliRun erased = RunCli(KorvaispCli, "korvaisp", {"erase"});
         EXPECT_EQ(erased.code, kExitOk) << erased.err;
         EXPECT_EQ(erased.out, r.erased);
+        EXPECT_NE(erased.err.find(r.progress), std::string::npos) << erased.err;
+
+        // As the command line prints the note of a port it opens.
+        EXPECT_NE(MsgPieces(LatencyNote("ttyUSB0", 16), kLatencyNotePieces).find(r.note), std::string::npos);
     }
+}
+
+TEST_F(CliLanguage, HelpInBothLanguages)
+{
+    Speak(nullptr, nullptr, nullptr, "C.UTF-8");
+    const std::string english = RunCli(KorvaispCli, "korvaisp", {"--help"}).out;
+    const std::vector<std::string> actions = HelpActions(english);
+    ASSERT_EQ(actions, (std::vector<std::string>{"program", "erase", "fuses", "fuses", "read", "verify", "signature",
+                                                 "list", "ports"}));
+    const struct {
+        const char* lang;
+        const char* first;
+        const char* erase;
+        const char* exit8;
+    } rows[] = {
+        {"C.UTF-8", "Usage: korvaisp ACTION [ARGUMENTS] [--port COMn|DEVICE]\n",
+         "  erase [--no-verify]\n        the \"L\u00f6schen\" sequence; then check that the flash reads blank\n",
+         "  8  the port failed during the run (device gone, I/O error)\n"},
+        {"de_DE.UTF-8", "Aufruf: korvaisp AKTION [ARGUMENTE] [--port COMn|GER\u00c4T]\n",
+         "  erase [--no-verify]\n        die Folge \"L\u00f6schen\"; pr\u00fcft dann, dass der Flash leer ist\n",
+         "  8  der Port ist w\u00e4hrend des Laufs ausgefallen (Ger\u00e4t verschwunden,\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        Speak(nullptr, nullptr, nullptr, r.lang);
+        const CliRun help = RunCli(KorvaispCli, "korvaisp", {"--help"});
+        EXPECT_EQ(help.code, kExitOk);
+        EXPECT_EQ(help.out.rfind(r.first, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find(r.erase), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find(r.exit8), std::string::npos) << help.out;
+        EXPECT_EQ(HelpActions(help.out), actions);
+    }
+    EXPECT_NE(RunCli(KorvaispCli, "korvaisp", {"--help"}).out, english);
 }

@@ -184,6 +184,67 @@ TEST_F(KorvatestCliTest, UploadSendsThePagesThroughTheBootloader)
     EXPECT_EQ(chip.flash[0x2FC] + 256 * chip.flash[0x2FD], 0xCE8B);  // the moved reset jump
 }
 
+// Under a German locale --help, the progress lines and the results are
+// German; English otherwise, as before.
+class KorvatestLanguage : public KorvatestCliTest {
+protected:
+    void TearDown() override
+    {
+        UseTestEnvironment();  // English again
+        KorvatestCliTest::TearDown();
+    }
+};
+
+TEST_F(KorvatestLanguage, HelpProgressAndResultsInBothLanguages)
+{
+    SpeakLanguage(nullptr, nullptr, nullptr, "C.UTF-8");
+    const std::vector<std::string> actions = HelpActions(Bench({"--help"}).out);
+    ASSERT_EQ(actions, (std::vector<std::string>{"install", "calibrate", "upload", "ports", "terminal"}));
+    const struct {
+        const char* lang;
+        const char* first;
+        const char* calibrate;
+        const char* progress;
+        const char* uploaded;
+        const char* calibrated;
+    } rows[] = {
+        {"C.UTF-8", "Usage: korvatest ACTION [ARGUMENTS] [--port COMn|DEVICE]\n",
+         "  calibrate\n        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n",
+         "Upload 1/3\nUpload 2/3\nUpload 3/3\n",
+         "uploaded prog.hex: pages 0 to 2 and page 23, then the run command\n",
+         "calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)\n"},
+        {"de_DE.UTF-8", "Aufruf: korvatest AKTION [ARGUMENTE] [--port COMn|GER\u00c4T]\n",
+         "  calibrate\n        die Folge \"RC-Oszillator kalibrieren\" (Jumper auf RES offen): 0xFF,\n",
+         "Hochladen 1/3\nHochladen 2/3\nHochladen 3/3\n",
+         "hochgeladen: prog.hex: Seiten 0 bis 2 und Seite 23, dann der Startbefehl\n",
+         "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms (nichts wird "
+         "zur\u00fcckgelesen)\n"},
+    };
+    std::vector<std::uint8_t> program(40, 0x00);
+    program[0] = 0x09;  // RJMP to word 0x00A
+    program[1] = 0xC0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        const CliRun help = Bench({"--help"});
+        EXPECT_EQ(help.code, kExitOk);
+        EXPECT_EQ(help.out.rfind(r.first, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find(r.calibrate), std::string::npos) << help.out;
+        EXPECT_EQ(HelpActions(help.out), actions);
+
+        Running();
+        Write("prog.hex", IntelHexText(program));
+        const CliRun upload = Bench({"upload", "prog.hex"});
+        ASSERT_EQ(upload.code, kExitOk) << upload.err;
+        EXPECT_EQ(upload.err, r.progress);
+        EXPECT_EQ(upload.out, r.uploaded);
+
+        const CliRun calibrate = Bench({"calibrate"});
+        EXPECT_EQ(calibrate.code, kExitOk) << calibrate.err;
+        EXPECT_EQ(calibrate.out, r.calibrated);
+    }
+}
+
 TEST_F(KorvatestCliTest, ProgramEndingInPage23IsAWarning)
 {
     BootStandIn& chip = Running();

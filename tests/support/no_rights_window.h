@@ -1,9 +1,12 @@
 // Either tool's window on a COM1 whose device refuses the user for lack of
-// rights, in a folder of its own (no settings file: COM1 is opened). Each
+// rights, or opens behind an FTDI adapter whose latency timer may not be
+// lowered, in a folder of its own (no settings file: COM1 is opened). Each
 // window's test says how its window is made and where its messages go.
 #pragma once
 
 #include "serial/serial_line.h"
+#include "serial/usb_latency.h"
+#include "tests/support/recording_port.h"
 #include "tests/support/temp_workdir.h"
 
 #include <QApplication>
@@ -52,6 +55,29 @@ protected:
         setenv("KORVANO_COM1", "virtual", 1);
         form->ComClick(1);  // a port that opens says nothing
         EXPECT_EQ(messages.size(), 2);
+    }
+
+    // The slow adapter is told once, in German, when the window is up;
+    // choosing the port again from the menu does not repeat it.
+    void ExpectTheSlowAdapterOnce()
+    {
+        setenv("KORVANO_COM1", "/dev/ttyUSB0", 1);
+        VirtualClock clock;
+        auto log = std::make_shared<RecordingLog>();
+        log->adapter = AdapterKind::Ftdi;
+        log->openNote = LatencyNote("ttyUSB0", 16);
+        line.UseOpener([&](const std::string&, OpenError&) { return std::make_unique<RecordingPort>(log, clock); });
+        form = Open();
+        QApplication::processEvents();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].toStdString(),
+                  "Der FTDI-Adapter ttyUSB0 liefert empfangene Bytes nur alle 16 ms (sein latency_timer darf "
+                  "nicht ge\u00e4ndert werden): Uploads und das Terminal sind langsamer. Um es zu erlauben, "
+                  "richten Sie die udev-Regel aus der README ein (USB adapters) und stecken Sie den Adapter neu "
+                  "ein");
+        form->ComClick(1);
+        EXPECT_EQ(messages.size(), 1);
+        form.reset();  // the port closes while the clock exists
     }
 
     void ExpectHexFilesFirst()

@@ -29,6 +29,7 @@ struct RecordingLog {
     int readMs = 0, writeMs = 0;
     bool failing = false;        // every operation fails (device gone: EIO)
     AdapterKind adapter = AdapterKind::Native;   // what the port says is behind it
+    std::string openNote;        // what the port tells once it is open
     int opens = 0;
 };
 
@@ -52,6 +53,7 @@ public:
     PortStatus SetBreak(bool on) override;
     PortStatus GetCts(bool& on) override;
     AdapterKind Adapter() const override { return log_->adapter; }
+    std::string OpenNote() const override { return log_->openNote; }
 
 private:
     void Event(const std::string& what)

@@ -1,5 +1,6 @@
 // korvatest's window in German beyond its own captions: the open dialog's
-// filters and the message for a port without rights.
+// filters, the message for a port without rights and the note on a slow
+// USB adapter.
 #include "testbench/ui/form.h"
 #include "tests/support/no_rights_window.h"
 
@@ -22,5 +23,9 @@ protected:
 TEST_F(NoRights, TheWindowSaysWhyAndWhatHelps) { ExpectWhyAndWhatHelps(); }
 
 TEST_F(NoRights, OpenDialogOffersHexFilesFirst) { ExpectHexFilesFirst(); }
+
+class SlowAdapter : public NoRights {};
+
+TEST_F(SlowAdapter, ToldOnceInGerman) { ExpectTheSlowAdapterOnce(); }
 
 }  // namespace
