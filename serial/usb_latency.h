@@ -34,7 +34,7 @@ void RestoreLatency(const LatencyChange& change);
 inline constexpr const char* kLatencyNotePieces[] = {
     "the FTDI adapter ",
     " delivers received bytes only every ",
-    " ms (its latency_timer may not be changed): uploads and the terminal are slower. To allow it, add the udev "
-    "rule from the README (USB adapters) and plug the adapter in again",
+    (" ms (its latency_timer may not be changed): uploads and the terminal are slower. To allow it, add the udev "
+     "rule from the README (USB adapters) and plug the adapter in again"),
 };
 std::string LatencyNote(const std::string& ttyName, int latencyMs);
