@@ -16,12 +16,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: korvaisp_screenshots FOLDER\n");
         return 2;
     }
-    setenv("KORVANO_BOARD_STATE", "", 1);  // a chip of this run only
-    setenv("KORVANO_BOARD_RESET", "open", 1);
+    UseFreshChip("open");
     const VirtualBoardScope board(RealClock());
     QApplication app(argc, argv);
-    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(folder);
+    const QString folder = PictureFolder(argv[1]);
     InstallGermanTexts();
     TForm1 form;
     form.show();

@@ -11,7 +11,6 @@
 #include <QTabBar>
 
 #include <cstdlib>
-#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -19,16 +18,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: korvatest_screenshots FOLDER\n");
         return 2;
     }
-    setenv("KORVANO_BOARD_STATE", "", 1);  // a chip of this run only
-    setenv("KORVANO_BOARD_RESET", "open", 1);
+    UseFreshChip("open");
     const VirtualBoardScope board(RealClock());
     QApplication app(argc, argv);
-    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(folder);
-    std::filesystem::current_path(folder.toStdString());
-    std::error_code ec;
-    std::filesystem::copy_file(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", "VTQT417.hex",
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    const QString folder = PictureFolder(argv[1]);
+    WorkBesideTheBootloaderFile(folder, KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex");
     InstallGermanTexts();
     TForm1 form;
     form.show();

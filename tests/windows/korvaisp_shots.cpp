@@ -19,12 +19,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: korvaisp_shots FOLDER\n");
         return 2;
     }
-    setenv("KORVANO_BOARD_STATE", "", 1);  // a chip of this run only
-    setenv("KORVANO_BOARD_RESET", "gnd", 1);
+    UseFreshChip("gnd");
     const VirtualBoardScope board(RealClock());
     QApplication app(argc, argv);
-    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(folder);
+    const QString folder = PictureFolder(argv[1]);
     if (!InstallGermanTexts()) std::fprintf(stderr, "korvaisp_shots: Qt's German texts are missing\n");
     TForm1 form;
     form.chooseFile = [] { return QString(KORVA_EXAMPLES_DIR "/blink/blink.hex"); };

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -25,16 +24,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: korvatest_shots FOLDER\n");
         return 2;
     }
-    setenv("KORVANO_BOARD_STATE", "", 1);  // a chip of this run only
-    setenv("KORVANO_BOARD_RESET", "gnd", 1);
+    UseFreshChip("gnd");
     const VirtualBoardScope board(RealClock());
     QApplication app(argc, argv);
-    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(folder);
-    std::filesystem::current_path(folder.toStdString());
-    std::error_code ec;
-    std::filesystem::copy_file(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", "VTQT417.hex",
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    const QString folder = PictureFolder(argv[1]);
+    WorkBesideTheBootloaderFile(folder, KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex");
     if (!InstallGermanTexts()) std::fprintf(stderr, "korvatest_shots: Qt's German texts are missing\n");
     TForm1 form;
     form.show();
