@@ -61,6 +61,11 @@ constexpr Entry kTable[] = {
      " ms (sein latency_timer darf nicht ge\u00e4ndert werden): Uploads und das Terminal sind langsamer. Um es "
      "zu erlauben, richten Sie die udev-Regel aus der README ein (USB adapters) und stecken Sie den Adapter neu "
      "ein"},
+    {(" ms: uploads and the terminal are slower. Set it to 1 ms: Device Manager \u2192 Ports \u2192 Properties "
+      "\u2192 Port Settings \u2192 Advanced \u2192 Latency Timer (msec) = 1"),
+     (" ms: Uploads und das Terminal sind langsamer. Stellen Sie 1 ms ein: Ger\u00e4temanager \u2192 "
+      "Anschl\u00fcsse \u2192 Eigenschaften \u2192 Anschlusseinstellungen \u2192 Erweitert \u2192 Wartezeit "
+      "(ms) = 1")},
     {"the port failed in the terminal: ", "der Port ist im Terminal ausgefallen: "},
     {"device gone or I/O error", "Ger\u00e4t verschwunden oder Ein-/Ausgabefehler"},
     {"the result could not be written to standard output",

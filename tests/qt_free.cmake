@@ -59,6 +59,7 @@ korva_qt_free_test(hex_tests SOURCES hex/hex_reader_test.cpp hex/hex_listing_tes
 korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp korva_testsupport)
 korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport
                    POSIX_ONLY SerialLine.PortNamesMapToDevices)
+korva_qt_free_test(windows_devices_test SOURCES serial/windows_devices_test.cpp LIBS korva_cli)
 korva_qt_free_test(port_setting_test SOURCES frame/port_setting_test.cpp LIBS korva_frame korva_testsupport
                    POSIX_ONLY Settings.OnlyARegularFileAndOnlyItsFirstBytes
                    Settings.APlantedLinkIsNeverWrittenThrough)
