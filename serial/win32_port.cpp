@@ -1,10 +1,13 @@
 // The real port on Windows: a communications device \\.\COMn, opened
 // exclusively and synchronously, raw 8N1 without flow control. Every
 // operation is one kernel32 call; a failure keeps GetLastError() and the
-// system's words for it (FaultReason).
+// system's words for it (FaultReason). What is behind the port comes from
+// its device node (windows_devices.h).
 #include "serial/system_port.h"
 
 #include "files/win32_text.h"
+#include "serial/usb_latency.h"
+#include "serial/windows_devices.h"
 
 #include <cerrno>
 
@@ -14,8 +17,20 @@ namespace {
 
 class Win32Port : public PortBackend {
 public:
-    Win32Port(HANDLE h, std::string device) : h_(h), device_(std::move(device)) {}
+    Win32Port(HANDLE h, std::string device, AdapterKind kind, int latencyMs)
+        : h_(h), device_(std::move(device)), kind_(kind), latencyMs_(latencyMs)
+    {
+    }
     ~Win32Port() override { CloseHandle(h_); }
+
+    AdapterKind Adapter() const override { return kind_; }
+    std::string OpenNote() const override
+    {
+        if (kind_ != AdapterKind::Ftdi || latencyMs_ <= 1) return {};
+        std::string port = device_;
+        if (port.rfind("\\\\.\\", 0) == 0) port = port.substr(4);
+        return WindowsLatencyNote(port, latencyMs_);
+    }
 
     PortStatus Configure(long baud) override
     {
@@ -142,6 +157,8 @@ private:
 
     HANDLE h_;
     std::string device_;
+    AdapterKind kind_;
+    int latencyMs_;
     std::string reason_;
 };
 
@@ -153,7 +170,8 @@ std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError
     // to COM9 are given so; "COM3" alone means the same).
     std::string path = device;
     if (path.rfind("\\\\.\\", 0) != 0) path = "\\\\.\\" + path;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) {
@@ -177,5 +195,10 @@ std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError
         error = {device + ": not a serial device (GetCommState: " + SystemErrorText(code) + ")", 0};
         return nullptr;
     }
-    return std::make_unique<Win32Port>(h, device);
+    // The kind from the port's device node; a port without one (wine's,
+    // a driver that makes no node) is of no known kind, never the PC's UART.
+    const std::vector<WindowsComDevice> devices = ListWindowsComDevices();
+    const WindowsComDevice* node = FindWindowsComDevice(devices, path);
+    const AdapterKind kind = node ? AdapterFromWindowsDevice(*node) : AdapterKind::Unknown;
+    return std::make_unique<Win32Port>(h, device, kind, node ? node->latencyMs : -1);
 }
