@@ -42,6 +42,11 @@ constexpr Entry kTable[] = {
     {"no such port: ", "kein solcher Port: "},
     {" ports lists the ports", " ports zeigt die Ports"},
     {": permission denied: ", ": keine Berechtigung: "},
+    {": in use by another program: ", ": von einem anderen Programm belegt: "},
+    {"hint: close the program that holds the port (a terminal program, or korvaisp or korvatest in another "
+     "window) and try again",
+     "Hinweis: schlie\u00dfen Sie das Programm, das den Port belegt (ein Terminalprogramm, oder korvaisp oder "
+     "korvatest in einem anderen Fenster), und versuchen Sie es noch einmal"},
     {"hint: the serial devices belong to the group dialout; add your user to it (sudo adduser $USER "
      "dialout) and log in again",
      "Hinweis: die seriellen Ger\u00e4te geh\u00f6ren der Gruppe dialout; nehmen Sie Ihren Benutzer "

@@ -39,7 +39,7 @@ public:
         if (!GetCommState(h_, &dcb)) return Fail("GetCommState");
         const DCB before = dcb;
         const std::string mode = "baud=" + std::to_string(baud) + " parity=N data=8 stop=1";
-        if (!BuildCommDCBA(mode.c_str(), &dcb)) return Fail("BuildCommDCBA");
+        if (!BuildCommDCBA(mode.c_str(), &dcb)) return Refused(Fail("BuildCommDCBA"));
         // Binary, no parity check, no flow control, DTR and RTS by hand.
         dcb.fBinary = TRUE;
         dcb.fParity = FALSE;
@@ -54,7 +54,7 @@ public:
         dcb.fNull = FALSE;
         dcb.fRtsControl = RTS_CONTROL_DISABLE;
         dcb.fAbortOnError = FALSE;
-        if (!SetCommState(h_, &dcb)) return Fail("SetCommState");
+        if (!SetCommState(h_, &dcb)) return Refused(Fail("SetCommState"));
         // Some drivers (and wine) report success for a rate they did not
         // apply: the rate is read back, and a different one is refused. The
         // line goes back to the settings it had (wine leaves it at another
@@ -147,13 +147,19 @@ private:
     }
 
     // The call that failed and the system's words; the status is the
-    // system's error code (never 0).
+    // system's error code, never 0 and never EINVAL's number, which the line
+    // unit reads as a refused rate: ERROR_BAD_COMMAND (22, what a USB driver
+    // answers for a device gone) and a failure without a code pass on as
+    // ERROR_GEN_FAILURE, the words keep the system's own number.
     PortStatus Fail(const char* call)
     {
         const DWORD code = GetLastError();
         reason_ = device_ + ": " + call + ": " + SystemErrorText(code);
-        return code ? static_cast<PortStatus>(code) : EIO;
+        if (code == 0 || static_cast<PortStatus>(code) == EINVAL) return ERROR_GEN_FAILURE;
+        return static_cast<PortStatus>(code);
     }
+    // A driver refuses settings (the rate) with ERROR_INVALID_PARAMETER.
+    static PortStatus Refused(PortStatus status) { return status == ERROR_INVALID_PARAMETER ? EINVAL : status; }
 
     HANDLE h_;
     std::string device_;
@@ -174,12 +180,9 @@ std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) {
-            // Exclusive opens: another program holds the port.
-            error = {device + ": in use by another program (" + SystemErrorText(code) + ")", 0};
-        } else {
-            error = {device + ": " + SystemErrorText(code), ErrnoFromSystemError(code)};
-        }
+        // The system's code and words are kept: port_problem.h tells what
+        // they mean (refused access: another program holds the port).
+        error = {device + ": " + SystemErrorText(code), static_cast<int>(code)};
         return nullptr;
     }
     if (GetFileType(h) != FILE_TYPE_CHAR) {

@@ -65,6 +65,37 @@ TEST(GermanTexts, APortWithoutRightsNamesTheDeviceAndTheGroup)
     setenv("KORVANO_COM3", "virtual", 1);
 }
 
+// What a window tells after a failed open follows the system's code: no
+// rights, a port another program holds (with the system's words), or
+// nothing for a device that is not there (the status line says it).
+TEST(GermanTexts, AFailedOpenIsToldByTheSystemsCode)
+{
+    setenv("KORVANO_COM3", "/dev/ttyKORVANO-none", 1);
+    const struct {
+        int code;
+        const char* contains;  // "" for no message
+    } rows[] = {
+        {EACCES, "\u201edialout\u201c"},
+        {EBUSY, "von einem anderen Programm belegt"},
+        {ENOENT, ""},
+        {0, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code);
+        OpenRefused(r.code);
+        const QString text = PortOpenMessage(3);
+        if (!*r.contains) {
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QString::fromUtf8(r.contains))) << text.toStdString();
+        EXPECT_TRUE(text.contains("COM3 (/dev/ttyKORVANO-none)")) << text.toStdString();
+    }
+    OpenRefused(EBUSY);
+    EXPECT_TRUE(PortOpenMessage(3).contains(QString::fromStdString(std::strerror(EBUSY))));
+    setenv("KORVANO_COM3", "virtual", 1);
+}
+
 TEST(GermanTexts, TheSystemsWordsStandQuotedInAGermanSentence)
 {
     HexLoadResult missing;
