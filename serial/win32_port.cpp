@@ -6,7 +6,6 @@
 #include "serial/system_port.h"
 
 #include "files/win32_text.h"
-#include "serial/usb_latency.h"
 #include "serial/windows_devices.h"
 
 #include <cerrno>
@@ -17,20 +16,14 @@ namespace {
 
 class Win32Port : public PortBackend {
 public:
-    Win32Port(HANDLE h, std::string device, AdapterKind kind, int latencyMs)
-        : h_(h), device_(std::move(device)), kind_(kind), latencyMs_(latencyMs)
+    Win32Port(HANDLE h, std::string device, AdapterKind kind, std::string note)
+        : h_(h), device_(std::move(device)), kind_(kind), note_(std::move(note))
     {
     }
     ~Win32Port() override { CloseHandle(h_); }
 
     AdapterKind Adapter() const override { return kind_; }
-    std::string OpenNote() const override
-    {
-        if (kind_ != AdapterKind::Ftdi || latencyMs_ <= 1) return {};
-        std::string port = device_;
-        if (port.rfind("\\\\.\\", 0) == 0) port = port.substr(4);
-        return WindowsLatencyNote(port, latencyMs_);
-    }
+    std::string OpenNote() const override { return note_; }
 
     PortStatus Configure(long baud) override
     {
@@ -164,7 +157,7 @@ private:
     HANDLE h_;
     std::string device_;
     AdapterKind kind_;
-    int latencyMs_;
+    std::string note_;
     std::string reason_;
 };
 
@@ -203,5 +196,5 @@ std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError
     const std::vector<WindowsComDevice> devices = ListWindowsComDevices();
     const WindowsComDevice* node = FindWindowsComDevice(devices, path);
     const AdapterKind kind = node ? AdapterFromWindowsDevice(*node) : AdapterKind::Unknown;
-    return std::make_unique<Win32Port>(h, device, kind, node ? node->latencyMs : -1);
+    return std::make_unique<Win32Port>(h, device, kind, node ? WindowsPortNote(*node) : std::string());
 }

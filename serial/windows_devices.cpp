@@ -1,5 +1,7 @@
 #include "serial/windows_devices.h"
 
+#include "serial/usb_latency.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -54,6 +56,13 @@ AdapterKind AdapterFromWindowsDevice(const WindowsComDevice& device)
     return AdapterKind::Unknown;
 }
 
+std::string WindowsPortNote(const WindowsComDevice& device)
+{
+    const int n = ComPortNumber(device.portName);
+    if (!n || AdapterFromWindowsDevice(device) != AdapterKind::Ftdi || device.latencyMs <= 1) return {};
+    return WindowsLatencyNote("COM" + std::to_string(n), device.latencyMs);
+}
+
 const WindowsComDevice* FindWindowsComDevice(const std::vector<WindowsComDevice>& devices, const std::string& port)
 {
     const int n = ComPortNumber(port);
@@ -78,7 +87,7 @@ SerialScan ScanFromWindowsDevices(const std::vector<WindowsComDevice>& devices)
         d.comNumber = n;
         d.kind = AdapterFromWindowsDevice(w) == AdapterKind::Native ? SerialDevice::Kind::BuiltIn
                                                                    : SerialDevice::Kind::UsbAdapter;
-        d.product = w.friendlyName;
+        d.product = w.friendlyName.empty() ? "serielle Schnittstelle" : w.friendlyName;
         d.stableId = w.instanceId.empty() ? "port:" + d.name : w.instanceId;
         scan.devices.push_back(std::move(d));
     }

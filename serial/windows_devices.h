@@ -35,11 +35,17 @@ int ComPortNumber(const std::string& name);
 // without a device node, is Unknown.
 AdapterKind AdapterFromWindowsDevice(const WindowsComDevice& device);
 
+// What the tools say once about the port (port_backend.h: OpenNote): for
+// an FTDI adapter whose latency timer is above 1 ms, where the Device
+// Manager sets it; "" otherwise.
+std::string WindowsPortNote(const WindowsComDevice& device);
+
 // The record of a COM port among devices (by its number); null when none.
 const WindowsComDevice* FindWindowsComDevice(const std::vector<WindowsComDevice>& devices, const std::string& port);
 
 // The records as the numbering takes them (com_ports.h), sorted by COM
 // number: COM1 to COM9 keep their numbers as built-in ports do; every other
 // port is remembered by its device instance ID ("port:COM11" without one)
-// and described by its friendly name. Records without a COM name are left out.
+// and described by its friendly name ("serielle Schnittstelle" without
+// one). Records without a COM name are left out.
 SerialScan ScanFromWindowsDevices(const std::vector<WindowsComDevice>& devices);

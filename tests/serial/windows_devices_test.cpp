@@ -95,7 +95,7 @@ TEST(WindowsComNumbers, AVariableNamingAPortTakesItAndAPortWithoutNodeIsRemember
     EXPECT_EQ(a.entries[4].description, "USB-SERIAL CH340 (COM11)");
     EXPECT_EQ(a.entries[4].path, "\\\\.\\COM11");
     EXPECT_EQ(a.entries[0].device, "COM15");
-    EXPECT_EQ(a.entries[0].description, "COM15");
+    EXPECT_EQ(a.entries[0].description, "serielle Schnittstelle");
     for (int n = 2; n <= 9; ++n) {
         if (n == 5) continue;
         EXPECT_EQ(a.entries[n - 1].source, ComEntry::Source::None) << n;  // the CH340 once
@@ -149,7 +149,16 @@ TEST(WindowsAdapterKind, FromTheNodesVendorAndService)
 
 TEST(WindowsAdapterKind, TheSlowFtdiNoteSaysWhereTheTimerIsSetInBothLanguages)
 {
-    const std::string note = WindowsLatencyNote("COM12", 16);
+    // Only an FTDI adapter above 1 ms is told about.
+    WindowsComDevice fast = kFtdi;
+    fast.latencyMs = 1;
+    WindowsComDevice unread = kFtdi;
+    unread.latencyMs = -1;
+    WindowsComDevice ch340 = kCh340;
+    ch340.latencyMs = 16;
+    for (const WindowsComDevice& quiet : {fast, unread, ch340}) EXPECT_EQ(WindowsPortNote(quiet), "");
+
+    const std::string note = WindowsPortNote(kFtdi);
     EXPECT_EQ(MsgPieces(note, kLatencyNotePieces, false),
               "the FTDI adapter COM12 delivers received bytes only every 16 ms: uploads and the terminal are "
               "slower. Set it to 1 ms: Device Manager \u2192 Ports \u2192 Properties \u2192 Port Settings \u2192 "
