@@ -10,7 +10,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <map>
 
 #include <windows.h>
 #include <setupapi.h>
