@@ -1,3 +1,6 @@
+// The COM numbering rule of com_ports.h and its memory file, the same on
+// both platforms; what is found and where the memory lives are each
+// platform's (com_ports_posix.cpp, com_ports_win32.cpp).
 #include "serial/com_ports.h"
 
 #include "files/file_layer.h"
