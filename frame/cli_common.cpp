@@ -2,6 +2,7 @@
 
 #include "frame/cli_messages.h"
 #include "frame/com_entries.h"
+#include "serial/port_problem.h"
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
@@ -162,17 +163,28 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
             << Msg(" ports lists the ports") << "\n";
         return kExitNoPort;
     }
-    if (code == EACCES || code == EPERM) {
+    // What the code means is the system's own (port_problem.h).
+    switch (PortProblemOf(code)) {
+    case PortProblem::NoRights:
         err << tool << ": " << name << " (" << device << ")" << Msg(": permission denied: ") << why << "\n"
             << tool << ": "
             << Msg("hint: the serial devices belong to the group dialout; add your user to it (sudo adduser "
                    "$USER dialout) and log in again")
             << "\n";
         return kExitPermission;
-    }
-    if (code == ENOENT || code == ENODEV || code == ENXIO) {
+    case PortProblem::Missing:
         err << tool << ": " << Msg("no such port: ") << name << " (" << device << ", " << from << "): " << why << "\n";
         return kExitNoPort;
+    case PortProblem::InUse:
+        err << tool << ": " << name << " (" << device << ", " << from << ")" << Msg(": in use by another program: ")
+            << why << "\n"
+            << tool << ": "
+            << Msg("hint: close the program that holds the port (a terminal program, or korvaisp or korvatest "
+                   "in another window) and try again")
+            << "\n";
+        return kExitNoPort;
+    case PortProblem::Other:
+        break;
     }
     err << tool << ": " << name << " (" << device << ", " << from << ")" << Msg(" cannot be opened: ")
         << (why.empty() ? std::string(Msg("unknown reason")) : why) << "\n";

@@ -42,6 +42,11 @@ constexpr Entry kTable[] = {
     {"no such port: ", "kein solcher Port: "},
     {" ports lists the ports", " ports zeigt die Ports"},
     {": permission denied: ", ": keine Berechtigung: "},
+    {": in use by another program: ", ": von einem anderen Programm belegt: "},
+    {"hint: close the program that holds the port (a terminal program, or korvaisp or korvatest in another "
+     "window) and try again",
+     "Hinweis: schlie\u00dfen Sie das Programm, das den Port belegt (ein Terminalprogramm, oder korvaisp oder "
+     "korvatest in einem anderen Fenster), und versuchen Sie es noch einmal"},
     {"hint: the serial devices belong to the group dialout; add your user to it (sudo adduser $USER "
      "dialout) and log in again",
      "Hinweis: die seriellen Ger\u00e4te geh\u00f6ren der Gruppe dialout; nehmen Sie Ihren Benutzer "
@@ -61,6 +66,11 @@ constexpr Entry kTable[] = {
      " ms (sein latency_timer darf nicht ge\u00e4ndert werden): Uploads und das Terminal sind langsamer. Um es "
      "zu erlauben, richten Sie die udev-Regel aus der README ein (USB adapters) und stecken Sie den Adapter neu "
      "ein"},
+    {(" ms: uploads and the terminal are slower. Set it to 1 ms: Device Manager \u2192 Ports \u2192 Properties "
+      "\u2192 Port Settings \u2192 Advanced \u2192 Latency Timer (msec) = 1"),
+     (" ms: Uploads und das Terminal sind langsamer. Stellen Sie 1 ms ein: Ger\u00e4temanager \u2192 "
+      "Anschl\u00fcsse \u2192 Eigenschaften \u2192 Anschlusseinstellungen \u2192 Erweitert \u2192 Wartezeit "
+      "(ms) = 1")},
     {"the port failed in the terminal: ", "der Port ist im Terminal ausgefallen: "},
     {"device gone or I/O error", "Ger\u00e4t verschwunden oder Ein-/Ausgabefehler"},
     {"the result could not be written to standard output",

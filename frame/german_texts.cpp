@@ -1,6 +1,7 @@
 #include "frame/german_texts.h"
 
 #include "frame/cli_messages.h"
+#include "serial/port_problem.h"
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
@@ -30,7 +31,7 @@ void UseHexFilters(QFileDialog& dialog)
 
 QString PortRightsMessage(int port)
 {
-    if (ComOpen() || (ComLastErrno() != EACCES && ComLastErrno() != EPERM)) return {};
+    if (ComOpen() || PortProblemOf(ComLastErrno()) != PortProblem::NoRights) return {};
     const std::string name = "COM" + std::to_string(port);
     const QString device = QString::fromStdString(ComDeviceFor(name));
     return QString::fromUtf8(
@@ -40,6 +41,19 @@ QString PortRightsMessage(int port)
                "benutzen. Nehmen Sie Ihr Benutzerkonto in diese Gruppe auf "
                "(sudo usermod -aG dialout $USER) und melden Sie sich danach ab und wieder an.")
         .arg(QString::fromStdString(name), device);
+}
+
+QString PortInUseMessage(int port)
+{
+    if (ComOpen() || PortProblemOf(ComLastErrno()) != PortProblem::InUse) return {};
+    const std::string name = "COM" + std::to_string(port);
+    return QString::fromUtf8(
+               "Die Schnittstelle %1 (%2) ist von einem anderen Programm belegt (%3).\n\n"
+               "Schlie\u00dfen Sie das Programm, das sie benutzt (ein Terminalprogramm, oder korvaisp oder "
+               "korvatest in einem anderen Fenster), und w\u00e4hlen Sie den Port im Men\u00fc \u201eCOM\u201c "
+               "noch einmal.")
+        .arg(QString::fromStdString(name), QString::fromStdString(ComDeviceFor(name)),
+             QString::fromStdString(ComLastError()));
 }
 
 QString PortNoteMessage()
@@ -53,6 +67,7 @@ QString PortNoteMessage()
 
 QString PortOpenMessage(int port)
 {
-    const QString rights = PortRightsMessage(port);
-    return rights.isEmpty() ? PortNoteMessage() : rights;
+    if (const QString rights = PortRightsMessage(port); !rights.isEmpty()) return rights;
+    if (const QString held = PortInUseMessage(port); !held.isEmpty()) return held;
+    return PortNoteMessage();
 }

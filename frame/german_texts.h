@@ -19,11 +19,16 @@ void UseHexFilters(QFileDialog& dialog);
 // device and the dialout group; empty for every other outcome.
 QString PortRightsMessage(int port);
 
+// After a failed OpenCom of port n (1..9): the German message for a port
+// another program holds (the system's code says so), naming the port and
+// the system's words; empty for every other outcome.
+QString PortInUseMessage(int port);
+
 // After a port was opened: what the port tells once (an FTDI adapter whose
 // latency timer may not be lowered makes uploads and the terminal slower),
 // in German; empty when there is nothing to tell.
 QString PortNoteMessage();
 
 // After OpenCom of port n (1..9): what the user is told, if anything: the
-// missing rights, or the opened port's note.
+// missing rights, a port another program holds, or the opened port's note.
 QString PortOpenMessage(int port);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-enum class AdapterKind { Native, Ftdi, Cp210x, Ch340, Pl2303, Unknown };
+enum class AdapterKind { Native, Ftdi, Cp210x, Ch340, Pl2303, Cdc, Unknown };
 
 // "native", "ftdi", "cp210x", "ch340", "pl2303", "unknown".
 const char* AdapterName(AdapterKind kind);

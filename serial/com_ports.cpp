@@ -1,12 +1,13 @@
+// The COM numbering rule of com_ports.h and its memory file, the same on
+// both platforms; what is found and where the memory lives are each
+// platform's (com_ports_posix.cpp, com_ports_win32.cpp).
 #include "serial/com_ports.h"
 
 #include "files/file_layer.h"
 #include "files/replace_file.h"
+#include "serial/windows_devices.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,26 +20,14 @@ namespace {
 constexpr std::size_t kMaxMemoryBytes = 16 * 1024;
 constexpr std::size_t kMaxKeyLength = 200;
 
-// k for "ttySk" with k = 0..8, else nothing.
+// k for COM(k+1) on Windows, or "ttySk" with k = 0..8, else nothing.
 std::optional<int> BuiltInIndex(const SerialDevice& d)
 {
+    if (d.comNumber >= 1 && d.comNumber <= 9) return d.comNumber - 1;
     if (d.kind != SerialDevice::Kind::BuiltIn) return std::nullopt;
     if (d.name.size() != 5 || d.name.compare(0, 4, "ttyS") != 0) return std::nullopt;
     if (d.name[4] < '0' || d.name[4] > '8') return std::nullopt;
     return d.name[4] - '0';
-}
-
-fs::path Canonical(const fs::path& p)
-{
-    std::error_code ec;
-    fs::path c = fs::weakly_canonical(p, ec);
-    return ec ? p.lexically_normal() : c;
-}
-
-// The path as the user names it, read below root.
-fs::path BelowRoot(const std::string& root, const std::string& path)
-{
-    return fs::path(root) / fs::path(path).relative_path();
 }
 
 bool PrintableKey(const std::string& key)
@@ -53,10 +42,19 @@ bool PrintableKey(const std::string& key)
 
 std::string ComMemoryKey(const SerialDevice& device)
 {
+    if (!device.stableId.empty()) return device.stableId;
     return device.byId.empty() ? "tty:" + device.name : device.byId;
 }
 
 namespace {
+
+// A port Windows lists is named by its COM name ("\\.\COM11", "com11");
+// any other by its path.
+bool NamedBy(const std::string& value, const SerialDevice& device, const std::string& root)
+{
+    if (device.comNumber) return ComPortNumber(value) == device.comNumber;
+    return VariableNamesDevice(value, device, root);
+}
 
 // The numbers being given: what AssignComNumbers builds step by step.
 struct Numbering {
@@ -88,16 +86,15 @@ void NumberVariables(Numbering& x, const SerialScan& scan, const std::array<std:
         e.present = overridePresent[n - 1];
         e.description = "KORVANO_COM" + std::to_string(n);
         // A found device named by the variable is opened where it was found.
-        const fs::path target = Canonical(BelowRoot(root, value));
         for (const SerialDevice& d : scan.devices) {
-            if (Canonical(d.path) != target) continue;
+            if (!NamedBy(value, d, root)) continue;
             x.claimed.insert(d.name);
             e.path = d.path;
             e.description = DescribeDevice(d, scan.devices);
             e.present = true;
         }
         for (const SerialDevice& c : scan.consoles) {
-            if (Canonical(c.path) != target) continue;
+            if (!NamedBy(value, c, root)) continue;
             e.source = ComEntry::Source::Console;
             e.path.clear();
             e.description = "Systemkonsole";
@@ -223,15 +220,6 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
     return x.a;
 }
 
-std::string ComMemoryFile()
-{
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/korvano/com-numbers";
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::string(home) + "/.config/korvano/com-numbers";
-    return {};
-}
-
 std::vector<ComMemory> ReadComMemory(const std::string& file)
 {
     std::vector<ComMemory> memory;
@@ -272,73 +260,8 @@ bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memor
         text += "COM" + std::to_string(m.number) + " " + m.key + "\n";
     }
     std::error_code ec;
-    fs::create_directories(fs::path(file).parent_path(), ec);
+    fs::create_directories(fs::path(std::u8string(file.begin(), file.end())).parent_path(), ec);
     std::string error;
     return ReplaceFile(file, text, FileReplace::Always, error);
 }
 
-ComAssignment ListComPorts()
-{
-    const std::string root = SysRoot();
-    std::array<std::string, 9> overrides;
-    std::array<bool, 9> present{};
-    for (int n = 1; n <= 9; ++n) {
-        const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
-        if (!value || !*value) continue;
-        overrides[n - 1] = value;
-        std::error_code ec;
-        present[n - 1] = fs::exists(value, ec);  // stat only
-    }
-    // A memory that could not be written is kept here for the rest of the run.
-    static bool holding = false;
-    static std::string heldFile;
-    static std::vector<ComMemory> held;
-    const std::string file = ComMemoryFile();
-    if (heldFile != file) holding = false;
-    std::vector<ComMemory> memory;
-    if (holding)
-        memory = held;
-    else if (!file.empty())
-        memory = ReadComMemory(file);
-    ComAssignment a = AssignComNumbers(ScanSerialDevices(root), overrides, present, memory, root);
-    if (a.memoryChanged) {
-        holding = file.empty() || !WriteComMemory(file, a.memory);
-        heldFile = file;
-        held = a.memory;
-    }
-    return a;
-}
-
-ComEntry ComEntryFor(int n)
-{
-    const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
-    if (value && std::string(value) == "virtual") {
-        ComEntry e;
-        e.number = n;
-        e.source = ComEntry::Source::Virtual;
-        e.device = e.path = value;
-        e.description = "virtuelles Board";
-        e.present = true;
-        return e;
-    }
-    return ListComPorts().entries[n - 1];
-}
-
-bool IsDevicePath(const std::string& name)
-{
-    return !name.empty() && name[0] == '/';
-}
-
-int ComNumberForPath(const ComAssignment& ports, const std::string& path)
-{
-    if (path.empty() || path[0] != '/') return 0;
-    const fs::path below = Canonical(BelowRoot(SysRoot(), path));
-    for (const ComEntry& e : ports.entries) {
-        if (e.path.empty() || e.source == ComEntry::Source::Virtual) continue;
-        const fs::path target = Canonical(e.path);
-        if (target == below) return e.number;
-        // A variable's device is used as given, not below the root.
-        if (e.source == ComEntry::Source::Variable && target == Canonical(path)) return e.number;
-    }
-    return 0;
-}

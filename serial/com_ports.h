@@ -16,11 +16,16 @@
 // appeared later: the adapter gets the lowest free number, kept for it
 // only when a built-in port took the old one (a variable is temporary).
 //
+// On Windows the same rule holds with the system's own numbers: COM1 to
+// COM9 are what they are (as the built-in ports above), and COM10 and
+// above (Windows numbers each new adapter anew) get free numbers, remembered
+// by their device instance ID (windows_devices.h).
+//
 // The memory is a small text file, one "COMn name" line per port, oldest
 // first: $XDG_CONFIG_HOME/korvano/com-numbers, else
-// $HOME/.config/korvano/com-numbers. It is replaced atomically and only
-// when a number is given anew; when it cannot be written the numbers still
-// hold for the run.
+// $HOME/.config/korvano/com-numbers; on Windows %APPDATA%\korvano\com-numbers.
+// It is replaced atomically and only when a number is given anew; when it
+// cannot be written the numbers still hold for the run.
 #pragma once
 
 #include "serial/port_discovery.h"
@@ -40,9 +45,9 @@ struct ComEntry {
     };
     int number = 0;             // 1..9
     Source source = Source::None;
-    std::string device;         // "/dev/ttyUSB0" as the user names it
+    std::string device;         // "/dev/ttyUSB0" ("COM11" on Windows) as the user names it
     std::string path;           // what is opened; "" for None and Console
-    std::string description;    // "FT232R USB UART"
+    std::string description;    // "FT232R USB UART", "USB-SERIAL CH340 (COM11)"
     bool present = false;       // something is there to open now
 };
 
@@ -65,10 +70,16 @@ ComAssignment AssignComNumbers(const SerialScan& scan, const std::array<std::str
                                const std::array<bool, 9>& overridePresent,
                                const std::vector<ComMemory>& memory, const std::string& root);
 
+// Whether the value of a KORVANO_COMn names the found device by its path
+// below root (one file per platform; none on Windows, where a variable
+// names a port by its COM name).
+bool VariableNamesDevice(const std::string& value, const SerialDevice& device, const std::string& root);
+
 // The key a port is remembered by.
 std::string ComMemoryKey(const SerialDevice& device);
 
-// The memory file's path, "" when neither XDG_CONFIG_HOME nor HOME is set.
+// The memory file's path, "" when neither XDG_CONFIG_HOME nor HOME is set
+// (on Windows: when there is no %APPDATA%).
 std::string ComMemoryFile();
 // Reads a memory file; lines that do not parse are skipped, at most nine
 // numbers are kept (the first line for a number or a name wins).
@@ -77,8 +88,9 @@ std::vector<ComMemory> ReadComMemory(const std::string& file);
 // it could not be written; the old file is then unchanged.
 bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memory);
 
-// The whole look: scans below SysRoot(), reads the environment and the
-// memory, applies the rule, and writes the memory back when it changed.
+// The whole look: scans below SysRoot() (on Windows: the ports the system
+// lists), reads the environment and the memory, applies the rule, and
+// writes the memory back when it changed.
 ComAssignment ListComPorts();
 
 // The entry of COM n (1..9): as ListComPorts gives it, without looking at

@@ -1,14 +1,15 @@
-// Which device each of COM1 to COM9 stands for, on Windows: the system's
-// own numbers. COMn is \\.\COMn when HKLM\HARDWARE\DEVICEMAP\SERIALCOMM
-// lists it, described by the friendly name SetupAPI has for it;
-// KORVANO_COMn decides COMn first, as everywhere. Nothing is opened.
+// Which device each of COM1 to COM9 stands for, on Windows: the ports the
+// system lists (SetupAPI's device nodes and HKLM\HARDWARE\DEVICEMAP\SERIALCOMM)
+// numbered by the rule of com_ports.h, with the friendly names SetupAPI
+// has for them. Nothing is opened.
 #include "serial/com_ports.h"
 
+#include "files/user_folder.h"
 #include "files/win32_text.h"
+#include "serial/windows_devices.h"
 
 #include <cctype>
 #include <cstdlib>
-#include <map>
 
 #include <windows.h>
 #include <setupapi.h>
@@ -16,40 +17,90 @@
 
 namespace {
 
+// GUID_DEVINTERFACE_COMPORT (ntddser.h), here to need no GUID library.
+constexpr GUID kComPortInterface = {0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
+
 std::string Lower(std::string s)
 {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-// "COM12" and "\\.\COM12" -> 12 (any number), else 0.
-int SystemComNumber(const std::string& name)
+// A REG_SZ value of an open key; "" when it has none.
+std::string RegistryText(HKEY key, const wchar_t* name)
 {
-    std::string s = Lower(name);
-    if (s.rfind("\\\\.\\", 0) == 0) s = s.substr(4);
-    if (s.size() < 4 || s.size() > 6 || s.compare(0, 3, "com") != 0 || s[3] == '0') return 0;
-    int n = 0;
-    for (size_t i = 3; i < s.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return 0;
-        n = n * 10 + (s[i] - '0');
+    wchar_t data[256];
+    DWORD bytes = sizeof data - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    data[bytes / sizeof(wchar_t)] = L'\0';
+    return Utf8FromWide(data);
+}
+
+// A REG_DWORD value; -1 when it has none.
+int RegistryNumber(HKEY key, const wchar_t* name)
+{
+    DWORD value = 0;
+    DWORD bytes = sizeof value;
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) != ERROR_SUCCESS ||
+        type != REG_DWORD || value > 255)
+        return -1;
+    return static_cast<int>(value);
+}
+
+// A text property of a device node (the first string of a list); "" when none.
+std::string DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA& info, DWORD property)
+{
+    wchar_t data[512] = {};
+    DWORD type = 0;
+    if (!SetupDiGetDeviceRegistryPropertyW(set, &info, property, &type, reinterpret_cast<BYTE*>(data),
+                                           sizeof data - 2 * sizeof(wchar_t), nullptr) ||
+        (type != REG_SZ && type != REG_MULTI_SZ))
+        return {};
+    data[511] = L'\0';
+    return Utf8FromWide(data);  // a list's first string ends at its first NUL
+}
+
+std::string InstanceId(HDEVINFO set, SP_DEVINFO_DATA& info)
+{
+    wchar_t id[512] = {};
+    if (!SetupDiGetDeviceInstanceIdW(set, &info, id, 511, nullptr)) return {};
+    return Utf8FromWide(id);
+}
+
+// The present device nodes of a class or interface that carry a COM name.
+void AddDeviceNodes(const GUID& guid, DWORD flags, std::vector<WindowsComDevice>& found)
+{
+    HDEVINFO set = SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | flags);
+    if (set == INVALID_HANDLE_VALUE) return;
+    SP_DEVINFO_DATA info{};
+    info.cbSize = sizeof info;
+    for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
+        HKEY key = SetupDiOpenDevRegKey(set, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE) continue;
+        WindowsComDevice d;
+        d.portName = RegistryText(key, L"PortName");
+        d.latencyMs = RegistryNumber(key, L"LatencyTimer");
+        RegCloseKey(key);
+        if (!ComPortNumber(d.portName) || FindWindowsComDevice(found, d.portName)) continue;
+        d.friendlyName = DeviceProperty(set, info, SPDRP_FRIENDLYNAME);
+        d.hardwareId = DeviceProperty(set, info, SPDRP_HARDWAREID);
+        d.service = DeviceProperty(set, info, SPDRP_SERVICE);
+        d.instanceId = InstanceId(set, info);
+        found.push_back(std::move(d));
     }
-    return n;
+    SetupDiDestroyDeviceInfoList(set);
 }
 
-// "COM3" -> 3 for COM1 to COM9, else 0.
-int ComDigit(const std::string& name)
+// The COM names in SERIALCOMM that no device node gave.
+void AddSerialComm(std::vector<WindowsComDevice>& found)
 {
-    const int n = name.size() == 4 ? SystemComNumber(name) : 0;
-    return n <= 9 ? n : 0;
-}
-
-// The COM names the system lists now.
-std::map<int, std::string> SystemComPorts()
-{
-    std::map<int, std::string> found;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return found;
+        return;
     for (DWORD i = 0;; ++i) {
         wchar_t name[256];
         DWORD nameLength = 256;
@@ -61,91 +112,64 @@ std::map<int, std::string> SystemComPorts()
         if (r == ERROR_NO_MORE_ITEMS) break;
         if (r != ERROR_SUCCESS || type != REG_SZ) continue;
         data[dataBytes / sizeof(wchar_t)] = L'\0';
-        const std::string com = Utf8FromWide(data);
-        if (const int n = ComDigit(com)) found[n] = Utf8FromWide(name);
+        WindowsComDevice d;
+        d.portName = Utf8FromWide(data);
+        if (ComPortNumber(d.portName) && !FindWindowsComDevice(found, d.portName)) found.push_back(std::move(d));
     }
     RegCloseKey(key);
-    return found;
-}
-
-// Friendly names of the ports SetupAPI knows, by COM number.
-std::map<int, std::string> FriendlyNames()
-{
-    std::map<int, std::string> names;
-    HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (set == INVALID_HANDLE_VALUE) return names;
-    SP_DEVINFO_DATA info{};
-    info.cbSize = sizeof info;
-    for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
-        HKEY key = SetupDiOpenDevRegKey(set, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
-        if (key == INVALID_HANDLE_VALUE) continue;
-        wchar_t port[64];
-        DWORD bytes = sizeof port - sizeof(wchar_t);
-        DWORD type = 0;
-        const bool named = RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(port),
-                                            &bytes) == ERROR_SUCCESS && type == REG_SZ;
-        RegCloseKey(key);
-        if (!named) continue;
-        port[bytes / sizeof(wchar_t)] = L'\0';
-        const int n = ComDigit(Utf8FromWide(port));
-        if (!n) continue;
-        wchar_t friendly[256];
-        DWORD size = sizeof friendly - sizeof(wchar_t);
-        if (SetupDiGetDeviceRegistryPropertyW(set, &info, SPDRP_FRIENDLYNAME, nullptr,
-                                              reinterpret_cast<BYTE*>(friendly), size, &size)) {
-            friendly[std::min<DWORD>(size / sizeof(wchar_t), 255)] = L'\0';
-            names[n] = Utf8FromWide(friendly);
-        }
-    }
-    SetupDiDestroyDeviceInfoList(set);
-    return names;
-}
-
-ComEntry VariableEntry(int n, const std::string& value)
-{
-    ComEntry e;
-    e.number = n;
-    if (value == "virtual") {
-        e.source = ComEntry::Source::Virtual;
-        e.device = e.path = value;
-        e.description = "virtuelles Board";
-        e.present = true;
-        return e;
-    }
-    e.source = ComEntry::Source::Variable;
-    e.device = e.path = value;
-    e.description = "KORVANO_COM" + std::to_string(n);
-    e.present = true;  // opening it tells whether it is there
-    return e;
 }
 
 }  // namespace
 
+std::vector<WindowsComDevice> ListWindowsComDevices()
+{
+    std::vector<WindowsComDevice> found;
+    AddDeviceNodes(GUID_DEVCLASS_PORTS, 0, found);
+    AddDeviceNodes(kComPortInterface, DIGCF_DEVICEINTERFACE, found);
+    AddSerialComm(found);
+    return found;
+}
+
 std::string DescribeDevice(const SerialDevice& device, const std::vector<SerialDevice>&)
 {
-    return device.product.empty() ? device.name : device.product;
+    return device.product.empty() ? device.name : device.product;  // the friendly name
+}
+
+bool VariableNamesDevice(const std::string&, const SerialDevice&, const std::string&) { return false; }
+
+std::string ComMemoryFile()
+{
+    std::string error;
+    return UserFile(UserFolderKind::Config, "com-numbers", error);
 }
 
 ComAssignment ListComPorts()
 {
-    ComAssignment a;
-    const std::map<int, std::string> system = SystemComPorts();
-    const std::map<int, std::string> friendly = system.empty() ? std::map<int, std::string>() : FriendlyNames();
+    std::array<std::string, 9> overrides;
+    std::array<bool, 9> present{};
     for (int n = 1; n <= 9; ++n) {
-        ComEntry& e = a.entries[n - 1];
-        e.number = n;
-        if (const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str()); value && *value) {
-            e = VariableEntry(n, value);
-            continue;
-        }
-        const auto it = system.find(n);
-        if (it == system.end()) continue;
-        e.source = ComEntry::Source::BuiltIn;
-        e.device = "COM" + std::to_string(n);
-        e.path = "\\\\.\\COM" + std::to_string(n);
-        const auto f = friendly.find(n);
-        e.description = f != friendly.end() ? f->second : it->second;  // "\Device\Serial0" without one
-        e.present = true;
+        const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
+        if (!value || !*value) continue;
+        overrides[n - 1] = value;
+        present[n - 1] = true;  // opening it tells whether it is there
+    }
+    // A memory that could not be written is kept here for the rest of the run.
+    static bool holding = false;
+    static std::string heldFile;
+    static std::vector<ComMemory> held;
+    const std::string file = ComMemoryFile();
+    if (heldFile != file) holding = false;
+    std::vector<ComMemory> memory;
+    if (holding)
+        memory = held;
+    else if (!file.empty())
+        memory = ReadComMemory(file);
+    ComAssignment a =
+        AssignComNumbers(ScanFromWindowsDevices(ListWindowsComDevices()), overrides, present, memory, "");
+    if (a.memoryChanged) {
+        holding = file.empty() || !WriteComMemory(file, a.memory);
+        heldFile = file;
+        held = a.memory;
     }
     return a;
 }
@@ -153,24 +177,31 @@ ComAssignment ListComPorts()
 ComEntry ComEntryFor(int n)
 {
     const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
-    if (value && std::string(value) == "virtual") return VariableEntry(n, value);
+    if (value && std::string(value) == "virtual") {
+        ComEntry e;
+        e.number = n;
+        e.source = ComEntry::Source::Virtual;
+        e.device = e.path = value;
+        e.description = "virtuelles Board";
+        e.present = true;
+        return e;
+    }
     return ListComPorts().entries[n - 1];
 }
 
 bool IsDevicePath(const std::string& name)
 {
-    return name.rfind("\\\\.\\", 0) == 0 || SystemComNumber(name) > 9;
+    return name.rfind("\\\\.\\", 0) == 0 || ComPortNumber(name) > 9;
 }
 
 int ComNumberForPath(const ComAssignment& ports, const std::string& path)
 {
     if (path.empty()) return 0;
-    // "COM12" is the device \\.\COM12.
-    const int system = SystemComNumber(path);
-    const std::string device = Lower(system > 9 && path.find('\\') == std::string::npos ? "\\\\.\\" + path : path);
+    // "COM12" is the device \\.\COM12, as the Device Manager names it.
+    const int system = ComPortNumber(path);
     for (const ComEntry& e : ports.entries) {
         if (e.path.empty() || e.source == ComEntry::Source::Virtual) continue;
-        if (Lower(e.path) == device || Lower(e.device) == device) return e.number;
+        if (system ? ComPortNumber(e.path) == system : Lower(e.path) == Lower(path)) return e.number;
     }
     // \\.\COM1 to \\.\COM9 are COM1 to COM9, whatever stands behind them
     // (the virtual board too).

@@ -46,8 +46,9 @@ public:
 };
 
 // Why an open failed: the reason with the device name ("/dev/ttyS3: No such
-// file or directory"), and the OS's error number (0 when the OS did not
-// refuse: not a terminal, in use, the system console, no board).
+// file or directory"), and the OS's error number: errno, on Windows
+// GetLastError()'s code (serial/port_problem.h reads either); 0 when the OS
+// did not refuse (not a terminal, in use, the system console, no board).
 struct OpenError {
     std::string text;
     int code = 0;

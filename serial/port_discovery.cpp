@@ -206,6 +206,8 @@ std::vector<SerialDevice> ListSerialDevices(const std::string& root)
 
 std::string DescribeDevice(const SerialDevice& device, const std::vector<SerialDevice>& all)
 {
+    // A port Windows lists (windows_devices.h) by its friendly name.
+    if (device.comNumber) return device.product.empty() ? device.name : device.product;
     if (device.kind == SerialDevice::Kind::BuiltIn)
         return "eingebaute Schnittstelle (" + UartName(device.uartType) + ")";
     std::string text = device.product.empty() ? "USB-Seriell-Adapter" : device.product;

@@ -21,6 +21,10 @@ struct SerialDevice {
     std::string serial;
     std::string byId;          // name in /dev/serial/by-id, "" when none
     int uartType = 0;          // a built-in port's 8250 type (4 = 16550A)
+    // Windows: the system's COM number (COM1 to COM9 keep theirs) and the
+    // device instance ID the port is remembered by; 0 and "" on Linux.
+    int comNumber = 0;
+    std::string stableId;
 };
 
 // The root below which sysfs and /dev are read: KORVANO_SYSROOT or "/",
@@ -46,7 +50,8 @@ std::vector<SerialDevice> ListSerialDevices(const std::string& root);
 // What a device is, in a few words: the product ("FT232R USB UART"), else
 // "USB-Seriell-Adapter"; for a built-in port "eingebaute Schnittstelle"
 // and its UART ("16550A"). Two adapters with the same product are told
-// apart by their serial numbers.
+// apart by their serial numbers. A port Windows lists: its friendly name,
+// else its COM name.
 std::string DescribeDevice(const SerialDevice& device, const std::vector<SerialDevice>& all);
 
 // Text read from sysfs made safe to show and print: the first line, at most

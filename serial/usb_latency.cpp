@@ -84,3 +84,8 @@ std::string LatencyNote(const std::string& ttyName, int latencyMs)
 {
     return kLatencyNotePieces[0] + ttyName + kLatencyNotePieces[1] + std::to_string(latencyMs) + kLatencyNotePieces[2];
 }
+
+std::string WindowsLatencyNote(const std::string& portName, int latencyMs)
+{
+    return kLatencyNotePieces[0] + portName + kLatencyNotePieces[1] + std::to_string(latencyMs) + kLatencyNotePieces[3];
+}

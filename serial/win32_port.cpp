@@ -1,10 +1,12 @@
 // The real port on Windows: a communications device \\.\COMn, opened
 // exclusively and synchronously, raw 8N1 without flow control. Every
 // operation is one kernel32 call; a failure keeps GetLastError() and the
-// system's words for it (FaultReason).
+// system's words for it (FaultReason). What is behind the port comes from
+// its device node (windows_devices.h).
 #include "serial/system_port.h"
 
 #include "files/win32_text.h"
+#include "serial/windows_devices.h"
 
 #include <cerrno>
 
@@ -14,8 +16,14 @@ namespace {
 
 class Win32Port : public PortBackend {
 public:
-    Win32Port(HANDLE h, std::string device) : h_(h), device_(std::move(device)) {}
+    Win32Port(HANDLE h, std::string device, AdapterKind kind, std::string note)
+        : h_(h), device_(std::move(device)), kind_(kind), note_(std::move(note))
+    {
+    }
     ~Win32Port() override { CloseHandle(h_); }
+
+    AdapterKind Adapter() const override { return kind_; }
+    std::string OpenNote() const override { return note_; }
 
     PortStatus Configure(long baud) override
     {
@@ -24,7 +32,7 @@ public:
         if (!GetCommState(h_, &dcb)) return Fail("GetCommState");
         const DCB before = dcb;
         const std::string mode = "baud=" + std::to_string(baud) + " parity=N data=8 stop=1";
-        if (!BuildCommDCBA(mode.c_str(), &dcb)) return Fail("BuildCommDCBA");
+        if (!BuildCommDCBA(mode.c_str(), &dcb)) return Refused(Fail("BuildCommDCBA"));
         // Binary, no parity check, no flow control, DTR and RTS by hand.
         dcb.fBinary = TRUE;
         dcb.fParity = FALSE;
@@ -39,7 +47,7 @@ public:
         dcb.fNull = FALSE;
         dcb.fRtsControl = RTS_CONTROL_DISABLE;
         dcb.fAbortOnError = FALSE;
-        if (!SetCommState(h_, &dcb)) return Fail("SetCommState");
+        if (!SetCommState(h_, &dcb)) return Refused(Fail("SetCommState"));
         // Some drivers (and wine) report success for a rate they did not
         // apply: the rate is read back, and a different one is refused. The
         // line goes back to the settings it had (wine leaves it at another
@@ -132,16 +140,24 @@ private:
     }
 
     // The call that failed and the system's words; the status is the
-    // system's error code (never 0).
+    // system's error code, never 0 and never EINVAL's number, which the line
+    // unit reads as a refused rate: ERROR_BAD_COMMAND (22, what a USB driver
+    // answers for a device gone) and a failure without a code pass on as
+    // ERROR_GEN_FAILURE, the words keep the system's own number.
     PortStatus Fail(const char* call)
     {
         const DWORD code = GetLastError();
         reason_ = device_ + ": " + call + ": " + SystemErrorText(code);
-        return code ? static_cast<PortStatus>(code) : EIO;
+        if (code == 0 || static_cast<PortStatus>(code) == EINVAL) return ERROR_GEN_FAILURE;
+        return static_cast<PortStatus>(code);
     }
+    // A driver refuses settings (the rate) with ERROR_INVALID_PARAMETER.
+    static PortStatus Refused(PortStatus status) { return status == ERROR_INVALID_PARAMETER ? EINVAL : status; }
 
     HANDLE h_;
     std::string device_;
+    AdapterKind kind_;
+    std::string note_;
     std::string reason_;
 };
 
@@ -153,15 +169,13 @@ std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError
     // to COM9 are given so; "COM3" alone means the same).
     std::string path = device;
     if (path.rfind("\\\\.\\", 0) != 0) path = "\\\\.\\" + path;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) {
-            // Exclusive opens: another program holds the port.
-            error = {device + ": in use by another program (" + SystemErrorText(code) + ")", 0};
-        } else {
-            error = {device + ": " + SystemErrorText(code), ErrnoFromSystemError(code)};
-        }
+        // The system's code and words are kept: port_problem.h tells what
+        // they mean (refused access: another program holds the port).
+        error = {device + ": " + SystemErrorText(code), static_cast<int>(code)};
         return nullptr;
     }
     if (GetFileType(h) != FILE_TYPE_CHAR) {
@@ -177,5 +191,10 @@ std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError
         error = {device + ": not a serial device (GetCommState: " + SystemErrorText(code) + ")", 0};
         return nullptr;
     }
-    return std::make_unique<Win32Port>(h, device);
+    // The kind from the port's device node; a port without one (wine's,
+    // a driver that makes no node) is of no known kind, never the PC's UART.
+    const std::vector<WindowsComDevice> devices = ListWindowsComDevices();
+    const WindowsComDevice* node = FindWindowsComDevice(devices, path);
+    const AdapterKind kind = node ? AdapterFromWindowsDevice(*node) : AdapterKind::Unknown;
+    return std::make_unique<Win32Port>(h, device, kind, node ? WindowsPortNote(*node) : std::string());
 }

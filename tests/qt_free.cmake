@@ -59,6 +59,7 @@ korva_qt_free_test(hex_tests SOURCES hex/hex_reader_test.cpp hex/hex_listing_tes
 korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp korva_testsupport)
 korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport
                    POSIX_ONLY SerialLine.PortNamesMapToDevices)
+korva_qt_free_test(windows_devices_test SOURCES serial/windows_devices_test.cpp LIBS korva_cli)
 korva_qt_free_test(port_setting_test SOURCES frame/port_setting_test.cpp LIBS korva_frame korva_testsupport
                    POSIX_ONLY Settings.OnlyARegularFileAndOnlyItsFirstBytes
                    Settings.APlantedLinkIsNeverWrittenThrough)
@@ -90,7 +91,8 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
-                   POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispFiles.AFailedReadOutHarmsNoFile
+                   POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispCliTest.NoRightsNamesTheDialoutGroup
+                              KorvaispFiles.AFailedReadOutHarmsNoFile
                               KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped

@@ -21,14 +21,18 @@ function(korva_window_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${korva_discovery_timeout} ${filter})
 endfunction()
 
-korva_window_test(frame_qt_test SOURCES frame/german_texts_test.cpp frame/window_adapters_test.cpp
-                  LIBS korva_frame_qt korva_testsupport)
+# The messages after a failed open follow the system's codes: errno's cases
+# are Linux's; Windows' own are in german_texts_win32_test.cpp.
+korva_window_test(frame_qt_test SOURCES frame/german_texts_test.cpp frame/german_texts_win32_test.cpp
+                  frame/window_adapters_test.cpp LIBS korva_frame_qt korva_testsupport
+                  POSIX_ONLY GermanTexts.APortWithoutRightsNamesTheDeviceAndTheGroup
+                             GermanTexts.AFailedOpenIsToldByTheSystemsCode)
 # The COM menu's test (ports/com_menu_test.cpp) stays Linux only: its
 # adapters come and go in a fake sysfs.
 korva_window_test(ispprog_window_test SOURCES ispprog/window_test.cpp ispprog/german_window_test.cpp
-                  LIBS korvaisp_ui korva_isp_testsupport)
+                  LIBS korvaisp_ui korva_isp_testsupport POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps)
 korva_window_test(testbench_window_test SOURCES testbench/window_test.cpp testbench/german_window_test.cpp
-                  LIBS korvatest_ui korva_testsupport)
+                  LIBS korvatest_ui korva_testsupport POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps)
 korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp
                   LIBS korva_board_window korvaisp_core korva_isp)
 korva_window_test(upload_window_test SOURCES upload/upload_window_test.cpp LIBS korvatest_ui upload_testsupport)

@@ -5,7 +5,10 @@
 #include "ispprog/cli/korvaisp_cli.h"
 #include "testbench/cli/korvatest_cli.h"
 
+#include "files/win32_text.h"
 #include "tests/cli/cli_fixture.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -83,6 +86,75 @@ TEST_F(WindowsPortNames, ADeviceNumberWithNothingBehindItIsNoSuchPort)
     EXPECT_NE(run.err.find("no such port: COM4: no serial device has this number (chosen by --port \\\\.\\COM4)"),
               std::string::npos)
         << run.err;
+    UseTestEnvironment();
+}
+
+// A port error is told by the system's own code, never read as an errno
+// number: refused access is another program holding the port, a name with
+// nothing behind it or a device that stopped is an adapter pulled out; the
+// Linux dialout advice never comes.
+TEST_F(WindowsPortNames, TheAdviceFollowsTheSystemsCode)
+{
+    const struct {
+        DWORD code;
+        int exit;
+        const char* told;  // in the first line
+        const char* hint;  // the second line, "" for none
+    } rows[] = {
+        {ERROR_ACCESS_DENIED, kExitNoPort, ": in use by another program: ", "hint: close the program that holds the port"},
+        {ERROR_SHARING_VIOLATION, kExitNoPort, ": in use by another program: ", "hint: close the program"},
+        {ERROR_FILE_NOT_FOUND, kExitNoPort, "no such port: COM3", ""},
+        {ERROR_DEVICE_NOT_CONNECTED, kExitNoPort, "no such port: COM3", ""},
+        {ERROR_GEN_FAILURE, kExitNoPort, "no such port: COM3", ""},
+        {ERROR_BAD_COMMAND, kExitNoPort, "no such port: COM3", ""},
+        // The numbers of EACCES, EPERM and ENODEV mean other things here.
+        {ERROR_INVALID_DATA, kExitNoPort, " cannot be opened: ", ""},
+        {ERROR_INVALID_FUNCTION, kExitNoPort, " cannot be opened: ", ""},
+        {ERROR_WRITE_PROTECT, kExitNoPort, " cannot be opened: ", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code);
+        UseOpener([&](const std::string& device, OpenError& error) {
+            error = {device + ": words (" + std::to_string(r.code) + ")", static_cast<int>(r.code)};
+            return std::unique_ptr<PortBackend>();
+        });
+        setenv("KORVANO_COM3", "\\\\.\\COM3", 1);
+        const CliRun run = Isp({"signature", "--port", "COM3"});
+        EXPECT_EQ(run.code, r.exit);
+        const std::string first = run.err.substr(0, run.err.find('\n') + 1);
+        EXPECT_NE(first.find(r.told), std::string::npos) << run.err;
+        EXPECT_NE(first.find("words (" + std::to_string(r.code) + ")"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.size() > first.size(), *r.hint != '\0') << run.err;
+        EXPECT_NE(run.err.find(r.hint), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("dialout"), std::string::npos) << run.err;
+    }
+    UseTestEnvironment();
+}
+
+// The system's own words for the code reach the user (FormatMessageW, in
+// the user's language on a real Windows): a COM name wine's registry sends
+// to no device.
+TEST_F(WindowsPortNames, ThePortErrorCarriesTheSystemsWords)
+{
+    setenv("KORVANO_COM5", "\\\\.\\COM12", 1);
+    const CliRun run = Isp({"signature", "--port", "COM5"});
+    EXPECT_EQ(run.code, kExitNoPort) << run.err;
+    EXPECT_NE(run.err.find("no such port: COM5 (\\\\.\\COM12, chosen by --port): \\\\.\\COM12: "),
+              std::string::npos)
+        << run.err;
+    bool worded = false;
+    for (DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND}) {
+        wchar_t text[512] = {};
+        const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                       text, 511, nullptr);
+        ASSERT_GT(n, 3u);
+        std::wstring words(text, n);
+        while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L'.'))
+            words.pop_back();
+        const std::string expected = Utf8FromWide(words) + " (" + std::to_string(code) + ")";
+        worded = worded || run.err.find(expected) != std::string::npos;
+    }
+    EXPECT_TRUE(worded) << run.err;
     UseTestEnvironment();
 }
 

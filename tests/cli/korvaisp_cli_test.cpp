@@ -223,15 +223,6 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
          {"signature", "--port", "COM2"}, kExitNoPort, "no such port: COM2"},
         {"no port selected", [](CliBoard& f) { f.Write("Korvano.ini", "COM0\r\n"); },
          {"signature"}, kExitNoPort, "no port selected"},
-        {"permission denied",
-         [&](CliBoard& f) {
-             setenv("KORVANO_COM3", missing.c_str(), 1);
-             f.UseOpener([](const std::string& device, OpenError& error) {
-                 error = {device + ": " + std::strerror(EACCES), EACCES};
-                 return std::unique_ptr<PortBackend>();
-             });
-         },
-         {"signature", "--port", "COM3"}, kExitPermission, "dialout"},
         {"file refused", nullptr, {"program", "bad.hex"}, kExitFile, "\"bad.hex\" ist keine g"},
         {"file missing", nullptr, {"verify", "nothing.hex"}, kExitFile, "nothing.hex: cannot be opened"},
         {"chip not answering", [](CliBoard& f) { f.board->SetResetJumper(ResetJumper::Open); },
@@ -250,6 +241,21 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
         EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// A device the user may not open (errno EACCES) has its own exit code and
+// names the group that helps (Linux; Windows' codes: cli_port_win32_test).
+TEST_F(KorvaispCliTest, NoRightsNamesTheDialoutGroup)
+{
+    setenv("KORVANO_COM3", (dir + "/no-such-device").c_str(), 1);
+    UseOpener([](const std::string& device, OpenError& error) {
+        error = {device + ": " + std::strerror(EACCES), EACCES};
+        return std::unique_ptr<PortBackend>();
+    });
+    const CliRun run = Isp({"signature", "--port", "COM3"});
+    EXPECT_EQ(run.code, kExitPermission);
+    EXPECT_NE(run.err.find("dialout"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 // A machine with a console UART and one USB adapter (fake sysfs and /dev);

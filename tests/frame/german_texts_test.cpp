@@ -4,6 +4,8 @@
 #include "frame/german_texts.h"
 #include "isp/sequence_ui.h"
 #include "serial/serial_line.h"
+#include "serial/windows_devices.h"
+#include "tests/support/recording_port.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -62,6 +64,60 @@ TEST(GermanTexts, APortWithoutRightsNamesTheDeviceAndTheGroup)
         OpenRefused(other);
         EXPECT_TRUE(PortRightsMessage(3).isEmpty());
     }
+    setenv("KORVANO_COM3", "virtual", 1);
+}
+
+// What a window tells after a failed open follows the system's code: no
+// rights, a port another program holds (with the system's words), or
+// nothing for a device that is not there (the status line says it).
+TEST(GermanTexts, AFailedOpenIsToldByTheSystemsCode)
+{
+    setenv("KORVANO_COM3", "/dev/ttyKORVANO-none", 1);
+    const struct {
+        int code;
+        const char* contains;  // "" for no message
+    } rows[] = {
+        {EACCES, "\u201edialout\u201c"},
+        {EBUSY, "von einem anderen Programm belegt"},
+        {ENOENT, ""},
+        {0, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code);
+        OpenRefused(r.code);
+        const QString text = PortOpenMessage(3);
+        if (!*r.contains) {
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QString::fromUtf8(r.contains))) << text.toStdString();
+        EXPECT_TRUE(text.contains("COM3 (/dev/ttyKORVANO-none)")) << text.toStdString();
+    }
+    OpenRefused(EBUSY);
+    EXPECT_TRUE(PortOpenMessage(3).contains(QString::fromStdString(std::strerror(EBUSY))));
+    setenv("KORVANO_COM3", "virtual", 1);
+}
+
+// A slow FTDI adapter on Windows is told in German with the place in the
+// Device Manager where its latency timer is set, once.
+TEST(GermanTexts, TheWindowsLatencyNoteSaysWhereToSetTheTimer)
+{
+    WindowsComDevice ftdi{"COM12", "USB Serial Port (COM12)", "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000",
+                          "FTDIBUS\\COMPORT&VID_0403&PID_6001", "FTSER2K", 16};
+    VirtualClock clock;
+    auto log = std::make_shared<RecordingLog>();
+    log->openNote = WindowsPortNote(ftdi);
+    ComScope line;
+    line.UseOpener([&](const std::string&, OpenError&) { return std::make_unique<RecordingPort>(log, clock); });
+    setenv("KORVANO_COM3", "\\\\.\\COM12", 1);
+    ASSERT_EQ(OpenCom("COM3:38400,N,8,1"), 1);
+    EXPECT_EQ(PortOpenMessage(3).toStdString(),
+              "Der FTDI-Adapter COM12 liefert empfangene Bytes nur alle 16 ms: Uploads und das Terminal sind "
+              "langsamer. Stellen Sie 1 ms ein: Ger\u00e4temanager \u2192 Anschl\u00fcsse \u2192 Eigenschaften "
+              "\u2192 Anschlusseinstellungen \u2192 Erweitert \u2192 Wartezeit (ms) = 1");
+    ASSERT_EQ(OpenCom("COM3:38400,N,8,1"), 1);
+    EXPECT_TRUE(PortOpenMessage(3).isEmpty());  // once
+    CloseCom();
     setenv("KORVANO_COM3", "virtual", 1);
 }
 

@@ -1,5 +1,6 @@
 // Linux side of the Windows port test: makes a pseudo-terminal, maps it as
-// COM7 in a prefix of the test's own (a light copy of the build tree's safe
+// COM7 and as COM11 (a number above 9, as Windows gives new adapters) in a
+// prefix of the test's own (a light copy of the build tree's safe
 // prefix: its registry, its COM links, drive C: shared), runs the Windows
 // test program there under wine with the modem-lines preload library, and
 // answers at the pty's other side (the commands: win32_port_test.cpp).
@@ -8,6 +9,7 @@
 //   com_port_driver ROOT PREFIX TEST.exe PRELOAD.so
 #include "modem_lines.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +32,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCom = "COM7";
+const char* const kHighCom = "COM11";
+
+// "COM11" -> "com11", the name of its link in dosdevices.
+std::string LinkName(const char* com)
+{
+    std::string name = com;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
 
 int Fail(const std::string& what)
 {
@@ -62,7 +73,7 @@ std::string Capture(const std::string& command)
 }
 
 // The copy's COM links: each leads into the original's no-device folder,
-// but COM7, which leads to the pty (when mapped). Never to /dev/ttyS*.
+// but COM7 and COM11, which lead to the pty (when mapped). Never to /dev/ttyS*.
 bool LinksAreSafe(const fs::path& copy, const fs::path& original, const std::string& pty)
 {
     const std::string nodev = (original / "no-device").string() + "/";
@@ -70,7 +81,7 @@ bool LinksAreSafe(const fs::path& copy, const fs::path& original, const std::str
         const std::string name = e.path().filename().string();
         if (name.rfind("com", 0) != 0 || !e.is_symlink()) continue;
         const std::string target = fs::read_symlink(e.path()).string();
-        const bool mapped = name == "com7" && !pty.empty() && target == pty;
+        const bool mapped = (name == LinkName(kCom) || name == LinkName(kHighCom)) && !pty.empty() && target == pty;
         if (target.rfind(nodev, 0) != 0 && !mapped) {
             std::fprintf(stderr, "com_port_driver: %s leads to %s\n", name.c_str(), target.c_str());
             return false;
@@ -79,12 +90,25 @@ bool LinksAreSafe(const fs::path& copy, const fs::path& original, const std::str
     return true;
 }
 
-// The registry as wine reads it: no COM name sent to /dev/ttyS*, COM7 to the pty.
+// The registry as wine reads it: no COM name sent to /dev/ttyS*, COM7 and
+// COM11 to the pty.
 bool RegistryIsSafe(const std::string& pty)
 {
     const std::string ports = Capture("wine reg query 'HKLM\\Software\\Wine\\Ports' 2>/dev/null");
     if (ports.find("/dev/ttyS") != std::string::npos) return false;
-    return ports.find(std::string(kCom) + "    REG_SZ    " + pty) != std::string::npos;
+    return ports.find(std::string(kCom) + "    REG_SZ    " + pty) != std::string::npos &&
+           ports.find(std::string(kHighCom) + "    REG_SZ    " + pty) != std::string::npos;
+}
+
+// Maps com (in the copy's links and its registry) to target.
+bool Map(const fs::path& copy, const char* com, const std::string& target)
+{
+    const fs::path link = copy / "dosdevices" / LinkName(com);
+    std::error_code ec;
+    fs::remove(link, ec);
+    fs::create_symlink(target, link, ec);
+    return !ec && Run("wine reg add 'HKLM\\Software\\Wine\\Ports' /v " + std::string(com) + " /d " + Quoted(target) +
+                      " /f >/dev/null");
 }
 
 // A prefix of the test's own: the original's registry and COM links, its
@@ -209,6 +233,7 @@ int RunProgram(const std::string& exe, const std::string& preload, const std::st
         setenv("KORVA_MODEM_TTY", pty.c_str(), 1);
         setenv("KORVA_MODEM_STATE", stateFile.c_str(), 1);
         setenv("KORVA_PTY_COM", kCom, 1);
+        setenv("KORVA_PTY_HIGH_COM", kHighCom, 1);
         close(master);
         execlp("wine", "wine", exe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -271,29 +296,27 @@ int main(int argc, char** argv)
         std::ifstream dllPath(original.parent_path() / "wine-dll-path");
         std::string folders;
         if (std::getline(dllPath, folders) && !std::getenv("WINEPATH")) setenv("WINEPATH", folders.c_str(), 1);
-        fs::path link = copy / "dosdevices" / "com7";
-        std::error_code ec;
         if (map == MAP_FAILED) {
             Fail("no modem-lines file");
         } else if (!LightCopy(original, copy) || !LinksAreSafe(copy, original, "")) {
             Fail("the test's prefix could not be made safely");
-        } else if (fs::remove(link, ec), fs::create_symlink(pty, link, ec), ec) {
-            Fail("COM7 could not be linked to " + pty);
-        } else if (!Run("wineserver -p") ||
-                   !Run("wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM7 /d " + Quoted(pty) + " /f >/dev/null") ||
+        } else if (!Run("wineserver -p") || !Map(copy, kCom, pty) || !Map(copy, kHighCom, pty) ||
                    !LinksAreSafe(copy, original, pty) || !RegistryIsSafe(pty)) {
-            Fail("COM7 is not mapped to " + pty + " alone in " + copy.string());
+            Fail("COM7 and COM11 are not mapped to " + pty + " alone in " + copy.string());
         } else {
-            std::printf("com_port_driver: COM7 is %s in %s\n", pty.c_str(), copy.c_str());
+            std::printf("com_port_driver: COM7 and COM11 are %s in %s\n", pty.c_str(), copy.c_str());
             std::fflush(stdout);
             result = RunProgram(exe, preload, pty, stateFile, master, static_cast<ModemLines*>(map));
             const auto* lines = static_cast<ModemLines*>(map);
             if (result == 0 && lines->calls == 0) result = Fail("the preload library answered nothing");
         }
-        // Undone: COM7 back to no device, the prefix's server ended, the copy gone.
-        Run("wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM7 /d " +
-            Quoted((original / "no-device/com7").string()) + " /f >/dev/null 2>&1");
+        // Undone: COM7 and COM11 back to no device, the prefix's server
+        // ended, the copy gone.
+        for (const char* com : {kCom, kHighCom})
+            Run("wine reg add 'HKLM\\Software\\Wine\\Ports' /v " + std::string(com) + " /d " +
+                Quoted((original / "no-device" / LinkName(com)).string()) + " /f >/dev/null 2>&1");
         Run("wineserver -k 2>/dev/null");
+        std::error_code ec;
         fs::remove_all(copy, ec);
     }
     if (slave >= 0) close(slave);

@@ -1,5 +1,6 @@
 // The Win32 backend through the serial line unit, against a pseudo-terminal
-// that tests/windows/com_port_driver maps as COM7 in a prefix of its own.
+// that tests/windows/com_port_driver maps as COM7, and as COM11, in a prefix
+// of its own.
 // The driver answers at the pty's other side, one command byte at a time:
 //   'T'          the line's settings: raw 8N1 (1/0), then the rate (4 bytes, LE)
 //   'E' n1 n0 …  the n bytes that follow, sent back in reverse order
@@ -8,9 +9,12 @@
 //                DTR 1, RTS 2, break 4
 //   'C' v        sets CTS to v, then 'k'
 // Run alone (without KORVA_PTY_COM) every case is skipped.
+#include "serial/com_ports.h"
 #include "serial/serial_line.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <string>
@@ -35,6 +39,7 @@ protected:
     {
         CloseCom();
         setenv("KORVANO_COM7", "virtual", 1);
+        setenv("KORVANO_COM4", "virtual", 1);
     }
     void Send(std::initializer_list<int> bytes)
     {
@@ -146,6 +151,50 @@ TEST_F(ComOnPty, CtsComesFromTheLine)
         EXPECT_EQ(GetCts(), on);
     }
     EXPECT_FALSE(ComFault()) << ComFaultReason();
+}
+
+// COM11 as an adapter on Windows gets it: the system lists it in SERIALCOMM
+// (wine makes no device node, so nothing tells its kind), the menu gives it
+// the lowest free number, and both it and "--port COM11" open \\.\COM11.
+TEST_F(ComOnPty, ComElevenGetsAFreeNumberAndOpensAsTheSystemNamesIt)
+{
+    const char* named = std::getenv("KORVA_PTY_HIGH_COM");
+    ASSERT_NE(named, nullptr);
+    const std::string high = named;  // the environment changes below
+    CloseCom();
+    // As Windows' serial driver lists a port (a volatile key, gone with this prefix's server).
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr,
+                              REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring name(high.begin(), high.end());
+    ASSERT_EQ(RegSetValueExW(key, L"\\Device\\KorvaPty", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                             static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    unsetenv("KORVANO_COM4");  // COM1 to COM9 but COM4 are the virtual board's
+    const ComAssignment ports = ListComPorts();
+    const ComEntry& e = ports.entries[3];
+    EXPECT_EQ(e.source, ComEntry::Source::Adapter);
+    EXPECT_EQ(e.device, high);
+    EXPECT_EQ(e.path, "\\\\.\\" + high);
+    for (const char* typed : {"COM11", "com11", "\\\\.\\COM11"}) EXPECT_EQ(ComNumberForPath(ports, typed), 4) << typed;
+    EXPECT_TRUE(IsDevicePath("COM11"));
+
+    ASSERT_EQ(OpenCom("COM4:19200,N,8,1"), 1) << ComLastError();
+    SetTimeouts(2000);
+    EXPECT_EQ(LineSettings(), std::make_pair(1, 19200L));
+    Send({'E', 0, 2, 0x55, 0xAA});
+    EXPECT_EQ(Receive(2), (std::vector<int>{0xAA, 0x55}));
+    EXPECT_EQ(ComAdapter(), AdapterKind::Unknown);  // never the PC's own UART
+    EXPECT_EQ(ComTakeNote(), "");
+    EXPECT_FALSE(ComFault()) << ComFaultReason();
+    // Remembered by its name (no instance ID without a node): the same number next time.
+    const std::vector<ComMemory> memory = ReadComMemory(ComMemoryFile());
+    ASSERT_EQ(memory.size(), 1u);
+    EXPECT_EQ(memory[0].number, 4);
+    EXPECT_EQ(memory[0].key, "port:COM11");
 }
 
 }  // namespace
