@@ -141,9 +141,7 @@ int CheckFusesWritten(CliStreams& io)
 // kExitOk for a preset of the table, else the choices printed.
 int CheckPreset(CliStreams& io, const std::string& preset)
 {
-    bool known = false;
-    for (const char* p : kFusePresetTexts) known = known || preset == p;
-    if (known) return kExitOk;
+    if (FindPreset(preset)) return kExitOk;
     io.err << kIspTool << ": " << Msg("unknown fuse preset \"") << Printable(preset) << Msg("\"; use one of:");
     for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
     io.err << "\n";
@@ -159,7 +157,7 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         // The last write's bytes have no echo: reading the pair back shows
         // that the chip took both.
         if (const int code = CheckFusesWritten(io)) return code;
-        io.out << Msg("fuses written for \"") << preset << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
+        io.out << Msg("fuses written for \"") << FindPreset(preset)->text << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
                << CliHex2(LowFuse)
                << (IspPart().fuseBytes > 2 ? Msg(", extended ") + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
                                            : std::string())
@@ -171,6 +169,8 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         return ReportUnknownPart(io);
     case IspOutcome::PresetNotForPart:
         return ReportPresetNotForPart(io, preset);
+    case IspOutcome::UnknownPreset:
+        return CheckPreset(io, preset);
     default:
         // In programming mode ("   ok") the writes went out without their echo.
         if (std::find(ui.statuses.begin(), ui.statuses.end(), status::kFuseOk) != ui.statuses.end())

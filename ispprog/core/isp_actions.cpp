@@ -156,9 +156,15 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
     ui.ProcessMessages();
 
     const std::string preset = presetText();
-    const FusePair pair = FusePreset(preset);
-    HighFuse = pair.high;
-    LowFuse = pair.low;
+    // A text that names no preset is refused before the chip is touched:
+    // writing some other pair instead would not be what the box shows.
+    const FusePresetEntry* entry = FindPreset(preset);
+    if (!entry) {
+        ui.SetStatus(status::kFuseFail);
+        return IspOutcome::UnknownPreset;
+    }
+    HighFuse = entry->pair.high;
+    LowFuse = entry->pair.low;
     ExtendedFuse = 0xFF;
 
     ClearComFault();
@@ -210,4 +216,12 @@ std::string PresetNotForPartMessage(const Part& part, const std::string& preset)
            "\" gibt es nur f\u00fcr den ATtiny13: der " + std::string(part.name) +
            " hat diesen Takt nicht. Es wurde nichts geschrieben.\n"
            "M\u00f6glich sind f\u00fcr ihn: " + possible + ". Bitte eine davon w\u00e4hlen.";
+}
+
+std::string UnknownPresetMessage(const std::string& preset)
+{
+    std::string possible;
+    for (const char* t : kFusePresetTexts) possible += (possible.empty() ? "\"" : ", \"") + std::string(t) + "\"";
+    return "\"" + preset + "\" ist keine der Vorgaben f\u00fcr den Takt. Es wurde nichts zum Chip gesendet.\n"
+           "M\u00f6glich sind: " + possible + " (mit Komma oder Punkt). Bitte eine davon w\u00e4hlen.";
 }

@@ -35,6 +35,7 @@ enum class IspOutcome {
     UnknownPart,  // the signature is no known part (IspLastSignature): nothing erased or written
     BeyondPart,   // the image sets data above the part's flash (refused): nothing erased or written
     PresetNotForPart,  // the part's fuses cannot express the preset: nothing written
+    UnknownPreset,     // the text names no clock preset: nothing was sent
 };
 
 // "Programmieren" after the file dialog: loads fileName (listing it), then
@@ -72,7 +73,8 @@ std::string BeyondChipMessage(std::uint16_t highest, const Part& part);
 IspOutcome RunErase(SequenceUi& ui);
 
 // "Fuses programmieren". presetText is read once, after the status field has
-// been blanked and pending messages processed. After Programming Enable the
+// been blanked and pending messages processed; a text FindPreset does not
+// know ends the sequence there (UnknownPreset), nothing sent. After Programming Enable the
 // signature decides the bytes: the ATtiny13's pair of the preset, or for
 // another part its low, high and extended byte (PresetFuses); nothing is
 // written without the echo, for an unknown signature, or for a preset the
@@ -85,3 +87,6 @@ extern int ExtendedFuse;
 // The window's words for a preset that part cannot express: the part, the
 // presets it can, and that nothing was written.
 std::string PresetNotForPartMessage(const Part& part, const std::string& preset);
+// The window's words for a text that names no preset: the text, the
+// presets there are, and that nothing was written.
+std::string UnknownPresetMessage(const std::string& preset);

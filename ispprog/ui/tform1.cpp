@@ -253,7 +253,15 @@ void TForm1::FuseProgClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     WindowSequenceUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
-    const IspOutcome outcome = RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
+    std::string typed;
+    const IspOutcome outcome = RunFuseProg(ui, [this, &typed] { return typed = ComboBox1->currentText().toStdString(); });
+    // The box shows the preset as the table writes it ("4.8 MHz" -> "4,8 MHz").
+    if (const FusePresetEntry* entry = FindPreset(typed); entry && outcome == IspOutcome::Done)
+        ComboBox1->setEditText(entry->text);
+    if (outcome == IspOutcome::UnknownPreset) {
+        Message(QString::fromStdString(UnknownPresetMessage(typed)));
+        return;
+    }
     TellFailure(outcome, Failure::NoIspEcho);
 }
 

@@ -88,6 +88,9 @@ TEST_F(KorvaispCliTest, ActionsOnTheChip)
     };
     const Row rows[] = {
         {"signature", {"signature"}, "signature: 1E 90 07 ATtiny13\n", nullptr},
+        // Read as the window's box reads it: the table's text is what is said.
+        {"fuses with a point", {"fuses", "4.8 mhz / 8"}, "fuses written for \"4,8 MHz / 8\": high 0xEB, low 0x69\n",
+         [](VirtualBoard& b) { EXPECT_EQ(b.GetChip().Memory().fuseLow, 0x69); }},
         {"fuses", {"fuses", "4,8 MHz"}, "fuses written for \"4,8 MHz\": high 0xEB, low 0x79\n",
          [](VirtualBoard& b) {
              EXPECT_EQ(b.GetChip().Memory().fuseHigh, 0xEB);
@@ -218,7 +221,7 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
         {"unknown option", nullptr, {"signature", "--bogus"}, kExitUsage, "unknown option --bogus"},
         {"option of another action", nullptr, {"erase", "--force"}, kExitUsage, "--force does not go with erase"},
         {"port name", nullptr, {"signature", "--port", "COMX"}, kExitUsage, "use COM1 to COM9"},
-        {"unknown preset", nullptr, {"fuses", "4,8 mhz"}, kExitUsage, "unknown fuse preset \"4,8 mhz\""},
+        {"unknown preset", nullptr, {"fuses", "4.8"}, kExitUsage, "unknown fuse preset \"4.8\""},
         {"no such port", [&](CliBoard&) { setenv("KORVANO_COM2", missing.c_str(), 1); },
          {"signature", "--port", "COM2"}, kExitNoPort, "no such port: COM2"},
         {"no port selected", [](CliBoard& f) { f.Write("Korvano.ini", "COM0\r\n"); },
@@ -315,7 +318,7 @@ TEST_F(KorvaispCliTest, HelpListsActionsPresetsAndExitCodes)
     EXPECT_EQ(run.code, kExitOk);
     for (const char* part : {"program FILE.hex", "erase", "fuses PRESET", "fuses --read", "read OUT.hex",
                              "verify FILE.hex", "signature", "list FILE.hex", "\"128 kHz / 8\"",
-                             "Any other text is an error", "8  the port failed"})
+                             "Any other text is refused before the chip", "8  the port failed"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 
