@@ -177,6 +177,17 @@ constexpr Entry kTable[] = {
     {"warning: ", "Warnung: "},
     {": only pages 0 to 23 are sent, the rest of the program is dropped",
      ": nur die Seiten 0 bis 23 werden gesendet, der Rest des Programms entf\u00e4llt"},
+    {"The program's first word is {0}, no RJMP (relative jump, 0xCxxx): its reset jump cannot be moved aside "
+     "for the bootloader. Nothing was sent to the chip.",
+     "Das erste Wort des Programms ist {0}, kein RJMP (relativer Sprung, 0xCxxx): der Reset-Sprung kann nicht "
+     "zum Bootloader verlegt werden. Es wurde nichts zum Chip gesendet."},
+    {"The program's first word {0} is an RJMP to word {1}, outside the program's words 0x001 to 0x17D (word 0 "
+     "leads to the bootloader, 0x17E up are its part of the flash): after the upload it would not start. Nothing "
+     "was sent to the chip. Let the program start with a jump to its own code (as avr-gcc's vector table does).",
+     "Das erste Wort des Programms, {0}, ist ein RJMP zu Wort {1}, au\u00dferhalb der Worte 0x001 bis 0x17D des "
+     "Programms (Wort 0 f\u00fchrt zum Bootloader, ab 0x17E liegt sein Teil des Flash): nach dem Upload w\u00fcrde "
+     "es nicht starten. Es wurde nichts zum Chip gesendet. Das Programm muss mit einem Sprung in seinen eigenen "
+     "Code beginnen (wie die Vektortabelle von avr-gcc)."},
     // Verifying
     {"verify mismatch at ", "Vergleich misslungen bei "},
     {": file ", ": Datei "},
@@ -249,8 +260,13 @@ const char* Msg(const char* english) { return CliGerman() ? GermanMsg(english) :
 
 std::string MsgFill(const char* english, std::initializer_list<std::string> values)
 {
+    return MsgFill(CliGerman(), english, values);
+}
+
+std::string MsgFill(bool german, const char* english, std::initializer_list<std::string> values)
+{
     // One pass: a value that holds "{1}" stays as it is.
-    const std::string text = Msg(english);
+    const std::string text = german ? GermanMsg(english) : english;
     const std::vector<std::string> v(values);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

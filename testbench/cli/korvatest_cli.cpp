@@ -193,7 +193,9 @@ int Upload(CliStreams& io, const std::string& file)
                    << Msg(": only pages 0 to 23 are sent, the rest of the program is dropped") << "\n";
         } else {
             fileRefused = true;
-            io.err << kTool << ": " << PrintableMessage(text, file) << "\n";
+            // The reset word's check speaks the command line's language.
+            const std::string said = text == ResetWordMessage(true) ? ResetWordMessage(CliGerman()) : text;
+            io.err << kTool << ": " << PrintableMessage(said, file) << "\n";
         }
     };
     const UploadResult result = UploadSequence(ui, nullptr, std::optional<std::string>(file));

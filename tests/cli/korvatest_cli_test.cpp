@@ -245,16 +245,53 @@ TEST_F(KorvatestLanguage, HelpProgressAndResultsInBothLanguages)
     }
 }
 
-TEST_F(KorvatestCliTest, ProgramEndingInPage23IsAWarning)
+// A program that ends in page 23, below the slot, fits: every byte is sent
+// and nothing is said about a rest.
+TEST_F(KorvatestCliTest, ProgramEndingInPage23IsSentWhole)
 {
-    BootStandIn& chip = Running();
-    std::vector<std::uint8_t> program(0x2F0, 0x00);
-    program[1] = 0xC0;  // RJMP to word 1
-    Write("long.hex", IntelHexText(program));
-    const CliRun run = Bench({"upload", "long.hex"});
-    EXPECT_EQ(run.code, kExitOk);
-    EXPECT_NE(run.err.find("korvatest: warning: Programm zu lang"), std::string::npos) << run.err;
-    EXPECT_EQ(chip.pages.size(), 25u);
+    for (const int highest : {0x2E0, 0x2E1, 0x2F0, 0x2FB}) {
+        SCOPED_TRACE(highest);
+        const RowScope<CliBoard> fresh(*this);
+        BootStandIn& chip = Running();
+        std::vector<std::uint8_t> program(highest + 1, 0x00);
+        program[1] = 0xC0;  // RJMP to word 1
+        program[highest] = 0xA5;
+        Write("long.hex", IntelHexText(program));
+        const CliRun run = Bench({"upload", "long.hex"});
+        EXPECT_EQ(run.code, kExitOk) << run.err;
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "uploaded long.hex: pages 0 to 23 and page 23, then the run command\n");
+        EXPECT_EQ(chip.pages.size(), 25u);
+        EXPECT_EQ(chip.flash[highest], 0xA5);
+    }
+}
+
+// A first jump that cannot be moved aside is refused in the command
+// line's language, nothing sent.
+TEST_F(KorvatestCliTest, UnmovableFirstJumpIsRefusedInTheCommandLinesLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* said;
+    } rows[] = {
+        {"C.UTF-8", "korvatest: The program's first word 0xCFFF is an RJMP to word 0x000, outside the program's "
+                    "words 0x001 to 0x17D"},
+        {"de_DE.UTF-8", "korvatest: Das erste Wort des Programms, 0xCFFF, ist ein RJMP zu Wort 0x000, "
+                        "au\u00dferhalb der Worte 0x001 bis 0x17D"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        const RowScope<CliBoard> fresh(*this);
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        BootStandIn& chip = Running();
+        Write("loop.hex", IntelHexText({0xFF, 0xCF}));  // rjmp .-2
+        const CliRun run = Bench({"upload", "loop.hex"});
+        UseTestEnvironment();
+        EXPECT_EQ(run.code, kExitFile);
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_TRUE(chip.pages.empty());
+        EXPECT_EQ(chip.runs, 0);
+    }
 }
 
 TEST_F(KorvatestCliTest, ProgramReachingTheBootloaderIsRefusedWithNothingSent)
@@ -524,7 +561,7 @@ TEST_F(KorvatestCliTest, UploadRefusesAFirstWordThatIsNoJump)
         Write("prog.hex", row.content);
         const CliRun run = Bench({"upload", "prog.hex"});
         EXPECT_EQ(run.code, kExitFile);
-        EXPECT_NE(run.err.find(std::string("Das erste Wort des Programms ist ") + row.word + ", kein RJMP"),
+        EXPECT_NE(run.err.find(std::string("The program's first word is ") + row.word + ", no RJMP"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.out, "");
