@@ -153,6 +153,15 @@ constexpr Entry kTable[] = {
      "set; is the board still connected? Install again",
      "der Flash wurde geschrieben, aber die Befehle f\u00fcr die Fuses kamen ohne Echo zur\u00fcck (kein 0xA8): "
      "die Fuses sind vielleicht nicht gesetzt; ist das Board noch angeschlossen? Installieren Sie noch einmal"},
+    {"The calibration stream was sent, but no bootloader greeted afterwards (no 0x69 when it was entered): the "
+     "chip did not run, so the oscillator is not calibrated. Most likely the jumper is on RES at GND (the chip is "
+     "held in reset), or the bootloader is not installed. Put the jumper on RES open (install the bootloader "
+     "first, with RES at GND) and calibrate again.",
+     "Die Kalibrierfolge wurde gesendet, aber danach meldete sich kein Bootloader (keine Begr\u00fc\u00dfung 0x69 "
+     "beim Eintritt): der Chip lief nicht, der Oszillator ist nicht kalibriert. Wahrscheinlich steckt der Jumper "
+     "auf RES an GND (der Chip wird im Reset gehalten), oder der Bootloader ist nicht installiert. Stecken Sie "
+     "den Jumper auf RES offen (den Bootloader vorher mit RES an GND installieren) und kalibrieren Sie noch "
+     "einmal."},
     // Files and fuse presets
     {"unknown fuse preset \"", "unbekannte Fuse-Vorgabe \""},
     {"\"; use one of:", "\"; m\u00f6glich sind:"},
@@ -188,6 +197,10 @@ constexpr Entry kTable[] = {
      "Programms (Wort 0 f\u00fchrt zum Bootloader, ab 0x17E liegt sein Teil des Flash): nach dem Upload w\u00fcrde "
      "es nicht starten. Es wurde nichts zum Chip gesendet. Das Programm muss mit einem Sprung in seinen eigenen "
      "Code beginnen (wie die Vektortabelle von avr-gcc)."},
+    {"\"{0}\" is none of the clock presets. Nothing was sent to the chip.\nThe presets are: {1} (with a comma or a "
+     "point). Please choose one of them.",
+     "\"{0}\" ist keine der Vorgaben f\u00fcr den Takt. Es wurde nichts zum Chip gesendet.\nM\u00f6glich sind: {1} "
+     "(mit Komma oder Punkt). Bitte eine davon w\u00e4hlen."},
     // Verifying
     {"verify mismatch at ", "Vergleich misslungen bei "},
     {": file ", ": Datei "},
@@ -223,8 +236,9 @@ constexpr Entry kTable[] = {
     {" bytes of flash and both fuses", " Bytes des Flash und beide Fuses"},
     {"installed ", "installiert: "},
     {"; fuses high ", "; Fuses High "},
-    {"calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)",
-     "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms (nichts wird zur\u00fcckgelesen)"},
+    {"calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards",
+     "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms; danach meldete sich der "
+     "Bootloader"},
     {": pages 0 to ", ": Seiten 0 bis "},
     {" and page ", " und Seite "},
     {", then the run command", ", dann der Startbefehl"},

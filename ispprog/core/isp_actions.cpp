@@ -1,5 +1,6 @@
 #include "ispprog/core/isp_actions.h"
 
+#include "frame/cli_messages.h"
 #include "ispprog/core/fuse_presets.h"
 #include "isp/isp_link.h"
 #include "isp/isp_read.h"
@@ -222,6 +223,8 @@ std::string UnknownPresetMessage(const std::string& preset)
 {
     std::string possible;
     for (const char* t : kFusePresetTexts) possible += (possible.empty() ? "\"" : ", \"") + std::string(t) + "\"";
-    return "\"" + preset + "\" ist keine der Vorgaben f\u00fcr den Takt. Es wurde nichts zum Chip gesendet.\n"
-           "M\u00f6glich sind: " + possible + " (mit Komma oder Punkt). Bitte eine davon w\u00e4hlen.";
+    return MsgFill(true,
+                   "\"{0}\" is none of the clock presets. Nothing was sent to the chip.\nThe presets are: {1} (with a "
+                   "comma or a point). Please choose one of them.",
+                   {preset, possible});
 }

@@ -174,10 +174,17 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
 int Calibrate(CliStreams& io)
 {
     CliUi ui(kTool, io);
-    CalibrateOscillator(ui);
-    if (ui.statuses.empty() || ui.statuses.back() != kStatusOk || ComFault())
+    switch (CalibrateOscillator(ui)) {
+    case CalibrationOutcome::Done:
+        break;
+    case CalibrationOutcome::NoGreeting:
+        io.err << kTool << ": " << CalibrationNotConfirmedMessage(CliGerman()) << "\n";
+        return kExitNoAnswer;
+    case CalibrationOutcome::PortFailed:
         return PortFailed(io, "while sending the calibration stream");
-    io.out << Msg("calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)") << "\n";
+    }
+    io.out << Msg("calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards")
+           << "\n";
     return kExitOk;
 }
 

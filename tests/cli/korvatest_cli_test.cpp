@@ -212,13 +212,13 @@ TEST_F(KorvatestLanguage, HelpProgressAndResultsInBothLanguages)
          "  calibrate\n        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n",
          "Upload 1/3\nUpload 2/3\nUpload 3/3\n",
          "uploaded prog.hex: pages 0 to 2 and page 23, then the run command\n",
-         "calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)\n"},
+         "calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards\n"},
         {"de_DE.UTF-8", "Aufruf: korvatest AKTION [ARGUMENTE] [--port COMn|GER\u00c4T]\n",
          "  calibrate\n        die Folge \"RC-Oszillator kalibrieren\" (Jumper auf RES offen): 0xFF,\n",
          "Hochladen 1/3\nHochladen 2/3\nHochladen 3/3\n",
          "hochgeladen: prog.hex: Seiten 0 bis 2 und Seite 23, dann der Startbefehl\n",
-         "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms (nichts wird "
-         "zur\u00fcckgelesen)\n"},
+         "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms; danach meldete sich der "
+         "Bootloader\n"},
     };
     std::vector<std::uint8_t> program(40, 0x00);
     program[0] = 0x09;  // RJMP to word 0x00A
@@ -582,6 +582,42 @@ void BootloaderInstalled(VirtualBoard& b)
     b.SetResetJumper(ResetJumper::Open);
 }
 
+// The real bootloader on the virtual chip: the calibration succeeds only
+// when it greets afterwards; held in reset it is said, in either language.
+TEST_F(KorvatestCliTest, CalibrateIsConfirmedByTheBootloadersGreeting)
+{
+    const struct {
+        const char* lang;
+        ResetJumper jumper;
+        int code;
+        const char* said;
+    } rows[] = {
+        {"C.UTF-8", ResetJumper::Open, kExitOk, ""},
+        {"C.UTF-8", ResetJumper::Gnd, kExitNoAnswer,
+         "korvatest: The calibration stream was sent, but no bootloader greeted afterwards (no 0x69 when it was "
+         "entered): the chip did not run, so the oscillator is not calibrated. Most likely the jumper is on RES at "
+         "GND"},
+        {"de_DE.UTF-8", ResetJumper::Gnd, kExitNoAnswer,
+         "korvatest: Die Kalibrierfolge wurde gesendet, aber danach meldete sich kein Bootloader"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.lang) + (r.jumper == ResetJumper::Gnd ? " gnd" : " open"));
+        const RowScope<CliBoard> fresh(*this);
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        BootloaderInstalled(*board);
+        board->SetResetJumper(r.jumper);
+        const CliRun run = Bench({"calibrate"});
+        UseTestEnvironment();
+        board->CatchUp();
+        EXPECT_EQ(run.code, r.code) << run.err;
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_EQ(board->GetChip().Memory().eeprom[63], r.code == kExitOk ? 0x4A : 0xFF);
+        if (r.code != kExitOk) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
 // KORVANO_BOARD_UNPLUG_MS / _SILENT_MS at every point of every action: the
 // run fails with exit 8 or 6 and a message, never reports success.
 TEST_F(KorvatestCliTest, FaultsFromOutsideAtAnyPointFailTheRun)
@@ -590,9 +626,8 @@ TEST_F(KorvatestCliTest, FaultsFromOutsideAtAnyPointFailTheRun)
     std::filesystem::copy_file(KORVA_EXAMPLES_DIR "/blink/blink.hex", "blink.hex");
     const SweepAction actions[] = {
         {"install", {"install"}, nullptr},
-        // The calibration stream has no answer: a silent chip cannot be told
-        // from one that took it (the command says nothing is read back).
-        {"calibrate", {"calibrate"}, BootloaderInstalled, false},
+        // The stream has no answer, but the bootloader's greeting afterwards does.
+        {"calibrate", {"calibrate"}, BootloaderInstalled},
         {"upload", {"upload", "blink.hex"}, BootloaderInstalled},
     };
     for (const SweepAction& a : actions) {
