@@ -162,6 +162,17 @@ constexpr Entry kTable[] = {
      "auf RES an GND (der Chip wird im Reset gehalten), oder der Bootloader ist nicht installiert. Stecken Sie "
      "den Jumper auf RES offen (den Bootloader vorher mit RES an GND installieren) und kalibrieren Sie noch "
      "einmal."},
+    {"the chip holds korvatest's bootloader (word 0 jumps to word 0x180); programming erases it, and korvatest's "
+     "uploads fail until it is installed again (korvatest install, RES at GND)",
+     "im Chip steht der Bootloader von korvatest (Wort 0 springt zu Wort 0x180); Programmieren l\u00f6scht ihn, und "
+     "die Uploads von korvatest scheitern, bis er wieder installiert ist (korvatest install, Jumper auf RES an "
+     "GND)"},
+    {"The chip holds korvatest's bootloader. Programming erases it: korvatest's uploads then fail until it is "
+     "installed again (korvatest, tab \"Initialisieren\", \"Bootloader und Fuses\", RES at GND).\n\nProgram all "
+     "the same?",
+     "Im Chip steht der Bootloader von korvatest. Programmieren l\u00f6scht ihn: die Uploads von korvatest "
+     "scheitern dann, bis er wieder installiert ist (korvatest, Registerkarte \"Initialisieren\", \"Bootloader "
+     "und Fuses\", Jumper auf RES an GND).\n\nTrotzdem programmieren?"},
     // Files and fuse presets
     {"unknown fuse preset \"", "unbekannte Fuse-Vorgabe \""},
     {"\"; use one of:", "\"; m\u00f6glich sind:"},

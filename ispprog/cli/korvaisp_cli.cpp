@@ -78,7 +78,12 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     CliUi ui(kIspTool, io);
     ui.SetLabel("Write");
     ui.SetFileName(file);
-    const IspOutcome outcome = WriteLoadedImage(ui, true);
+    // A note, never a question: scripts run on.
+    const IspOutcome outcome = WriteLoadedImage(ui, true, [&] {
+        ui.EndBar();
+        io.err << kIspTool << ": " << Msg("note: ") << BootloaderEraseNote(CliGerman()) << "\n";
+        return true;
+    });
     ui.EndBar();
     switch (outcome) {
     case IspOutcome::Done:

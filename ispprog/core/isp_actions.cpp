@@ -56,7 +56,39 @@ std::string BeyondChipMessage(std::uint16_t highest, const Part& part)
 
 std::string BeyondChipMessage(std::uint16_t highest) { return BeyondChipMessage(highest, Attiny13()); }
 
-IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart)
+bool ChipHoldsBootloader()
+{
+    constexpr int kBootByte = 0x300;  // word 0x180
+    if (&IspPart() != &Attiny13()) return false;
+    if (IspReadFlashByte(0) != 0x7F || IspReadFlashByte(1) != 0xC1) return false;
+    return (IspReadFlashByte(kBootByte) & IspReadFlashByte(kBootByte + 1)) != 0xFF;
+}
+
+namespace {
+
+// The image brings the bootloader along (as VTQT417.hex does).
+bool ImageHoldsBootloader()
+{
+    return FlashImage[0] == 0x7F && FlashImage[1] == 0xC1 && HighestAddress >= 0x300 &&
+           (FlashImage[0x300] & FlashImage[0x301]) != 0xFF;
+}
+
+constexpr const char* kBootloaderEraseNote =
+    "the chip holds korvatest's bootloader (word 0 jumps to word 0x180); programming erases it, and "
+    "korvatest's uploads fail until it is installed again (korvatest install, RES at GND)";
+
+}  // namespace
+
+std::string BootloaderEraseNote(bool german) { return german ? GermanMsg(kBootloaderEraseNote) : kBootloaderEraseNote; }
+
+std::string BootloaderEraseQuestion()
+{
+    return GermanMsg("The chip holds korvatest's bootloader. Programming erases it: korvatest's uploads then fail "
+                     "until it is installed again (korvatest, tab \"Initialisieren\", \"Bootloader und Fuses\", "
+                     "RES at GND).\n\nProgram all the same?");
+}
+
+IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart, const std::function<bool()>& overBootloader)
 {
     ClearComFault();
     bool answered = IspEnableEcho([] {
@@ -76,9 +108,14 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart)
     else if (part && refuseBeyondPart && HighestAddress >= part->flashBytes)
         refused = IspOutcome::BeyondPart;
     const bool beyondChip = part && HighestAddress >= part->flashBytes;
+    // Told before the erase; the user may keep the bootloader.
+    const bool keep = refused == IspOutcome::Done && answered && overBootloader && !ImageHoldsBootloader() &&
+                      ChipHoldsBootloader() && !overBootloader();
     if (refused != IspOutcome::Done) {
         answered = false;
         ui.SetStatus(status::kProgramFail);
+    } else if (keep) {
+        ui.SetStatus(status::kBlank);
     } else if (answered) {
         IspChipErase();
         Sleep(100);
@@ -100,17 +137,19 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart)
         return IspOutcome::PortFailed;
     }
     if (refused != IspOutcome::Done) return refused;
+    if (keep) return IspOutcome::Cancelled;
     TellSlowClock(ui, answered);
     if (answered && beyondChip) ui.ShowMessage(BeyondChipMessage(HighestAddress, *part));
     return answered ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
 
-IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string& fileName)
+IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
+                         const std::function<bool()>& overBootloader)
 {
     if (fileName.empty()) return IspOutcome::Cancelled;
     if (!LoadImageFile(ui, listing, fileName)) return IspOutcome::FileRefused;
     ui.ProcessMessages();
-    return WriteLoadedImage(ui);
+    return WriteLoadedImage(ui, false, overBootloader);
 }
 
 IspOutcome RunErase(SequenceUi& ui)

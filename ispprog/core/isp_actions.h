@@ -43,7 +43,9 @@ enum class IspOutcome {
 // page by page. An empty fileName (dialog cancelled) does nothing. A file
 // that does not load is reported through ui.ShowMessage and leaves the image,
 // the listing and the lines as they were.
-IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string& fileName);
+// overBootloader: asked (see WriteLoadedImage) when the chip holds a bootloader.
+IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
+                         const std::function<bool()>& overBootloader = nullptr);
 
 // The load step alone: true when the file was read without a problem and
 // holds at least one data byte. On failure the message names the file and
@@ -62,7 +64,22 @@ int ProgramLastAddress();
 // the part's pages are written; data above its flash is not, and a message
 // box says so at the end, or with refuseBeyondPart (the command line) the
 // sequence ends before the erase (BeyondPart).
-IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart = false);
+//
+// On an ATtiny13 the flash is looked at before the erase: when it holds
+// korvatest's bootloader (ChipHoldsBootloader) and the image does not,
+// programming erases it and korvatest's next upload would fail. Then
+// overBootloader is called, still before the erase: it tells the user and
+// returns whether to go on; false ends the sequence (Cancelled), nothing
+// erased or written.
+IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart = false,
+                            const std::function<bool()>& overBootloader = nullptr);
+// In programming mode: word 0 of the chip's flash jumps to the bootloader
+// (0xC17F, to word 0x180) and the bootloader's first word is programmed.
+bool ChipHoldsBootloader();
+// The words for it, in German for the window (a question there) or in
+// English: the bootloader is erased by programming, and how to get it back.
+std::string BootloaderEraseQuestion();
+std::string BootloaderEraseNote(bool german);
 // That message, for data up to highest, on the ATtiny13 / on part.
 std::string BeyondChipMessage(std::uint16_t highest);
 std::string BeyondChipMessage(std::uint16_t highest, const Part& part);

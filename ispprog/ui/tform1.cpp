@@ -230,7 +230,9 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString(), [this] {
+        return Question(QString::fromStdString(BootloaderEraseQuestion()));
+    });
     TellFailure(outcome, Failure::NoIspEcho);
 }
 
@@ -316,4 +318,11 @@ void TForm1::Message(const QString& text)
         return;
     }
     QMessageBox::information(this, windowTitle(), text);
+}
+
+bool TForm1::Question(const QString& text)
+{
+    if (askQuestion) return askQuestion(text);
+    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }

@@ -114,6 +114,41 @@ TEST_F(KorvaispCliTest, ActionsOnTheChip)
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
+// Programming over korvatest's bootloader: a note before the pages, in the
+// command line's language, and the run goes on.
+TEST_F(KorvaispCliTest, ProgrammingOverTheBootloaderIsANoteNotAQuestion)
+{
+    const struct {
+        const char* lang;
+        const char* note;
+    } rows[] = {
+        {"C.UTF-8", "korvaisp: note: the chip holds korvatest's bootloader (word 0 jumps to word 0x180); programming "
+                    "erases it, and korvatest's uploads fail until it is installed again (korvatest install, RES "
+                    "at GND)\nWrite 1/2\n"},
+        {"de_DE.UTF-8", "korvaisp: Hinweis: im Chip steht der Bootloader von korvatest (Wort 0 springt zu Wort "
+                        "0x180); Programmieren l\u00f6scht ihn"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        const RowScope<CliBoard> fresh(*this);
+        ASSERT_TRUE(LoadHexFile(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", nullptr).ok);
+        std::copy(FlashImage, FlashImage + 1024, Flash().begin());
+        Write("prog.hex", IntelHexText(Pattern(40)));
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        const CliRun run = Isp({"program", "prog.hex"});
+        UseTestEnvironment();
+        EXPECT_EQ(run.code, kExitOk) << run.err;
+        EXPECT_NE(run.err.find(r.note), std::string::npos) << run.err;
+        EXPECT_EQ(Flash()[39], Pattern(40)[39]);
+        EXPECT_EQ(Flash()[0x300], 0xFF);  // erased with the rest
+    }
+    // Without the bootloader nothing is said.
+    Write("prog.hex", IntelHexText(Pattern(40)));
+    const CliRun plain = Isp({"program", "prog.hex"});
+    EXPECT_EQ(plain.code, kExitOk);
+    EXPECT_EQ(plain.err.find("bootloader"), std::string::npos) << plain.err;
+}
+
 TEST_F(KorvaispCliTest, ListPrintsTheMemoLinesAndTouchesNoPort)
 {
     std::vector<std::uint8_t> data(20);
