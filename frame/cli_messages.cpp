@@ -173,6 +173,30 @@ constexpr Entry kTable[] = {
      "Im Chip steht der Bootloader von korvatest. Programmieren l\u00f6scht ihn: die Uploads von korvatest "
      "scheitern dann, bis er wieder installiert ist (korvatest, Registerkarte \"Initialisieren\", \"Bootloader "
      "und Fuses\", Jumper auf RES an GND).\n\nTrotzdem programmieren?"},
+    {"The chip stopped answering while the pages were written (its instructions came back without their echo): it "
+     "had been erased, so the old program is gone, and no page of the new one ({0} pages) was confirmed. Is the "
+     "board still connected and the jumper on RES at GND? Then program again.",
+     "Der Chip antwortete beim Schreiben der Seiten nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): er war "
+     "schon gel\u00f6scht, das alte Programm ist also weg, und keine Seite des neuen ({0} Seiten) wurde "
+     "best\u00e4tigt. Ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Dann noch einmal "
+     "programmieren."},
+    {"The chip stopped answering while the pages were written (its instructions came back without their echo): it "
+     "had been erased, so the old program is gone; pages 0 to {0} of the new one were written, the rest of its {1} "
+     "pages not. Is the board still connected and the jumper on RES at GND? Then program again.",
+     "Der Chip antwortete beim Schreiben der Seiten nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): er war "
+     "schon gel\u00f6scht, das alte Programm ist also weg; vom neuen wurden die Seiten 0 bis {0} geschrieben, der "
+     "Rest seiner {1} Seiten nicht. Ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Dann "
+     "noch einmal programmieren."},
+    {"the fuses were written (high {0}, low {1})", "die Fuses wurden geschrieben (High {0}, Low {1})"},
+    {", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): they are not verified; "
+     "is the board still connected and RES held at GND? Check them with korvaisp fuses --read",
+     ", aber beim Zur\u00fccklesen antwortet der Chip nicht (kein Echo 0x53 auf Programming Enable): sie sind nicht "
+     "gepr\u00fcft; ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Pr\u00fcfen Sie sie mit "
+     "korvaisp fuses --read"},
+    {", but the chip stopped answering while they were read back: they are not verified; is the board still "
+     "connected? Check them with korvaisp fuses --read",
+     ", aber beim Zur\u00fccklesen antwortete der Chip nicht mehr: sie sind nicht gepr\u00fcft; ist das Board noch "
+     "angeschlossen? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
     // Files and fuse presets
     {"unknown fuse preset \"", "unbekannte Fuse-Vorgabe \""},
     {"\"; use one of:", "\"; m\u00f6glich sind:"},

@@ -90,6 +90,9 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
         break;
     case IspOutcome::NoAnswer:
         return ReportNoAnswer(io, "(nothing was erased or written)");
+    case IspOutcome::StoppedWriting:
+        io.err << kIspTool << ": " << StoppedWritingMessage(CliGerman()) << "\n";
+        return kExitNoAnswer;
     case IspOutcome::PortFailed:
         return ReportPortFailed(io, "while programming");
     case IspOutcome::UnknownPart:
@@ -129,9 +132,33 @@ int CheckFusesWritten(CliStreams& io)
 {
     ClearComFault();
     FuseBytes f;
-    if (const int code = CliReadSession(io, {"", "while reading the fuses back", "while the fuses were read back"},
-                                        [&] { f = IspReadFuses(); }))
-        return code;
+    // The writes were echoed: a read-back that fails does not undo them.
+    const std::string written = MsgFill("the fuses were written (high {0}, low {1})",
+                                        {CliHex2(HighFuse), CliHex2(LowFuse)});
+    bool entered = false;
+    const ReadOutcome outcome = IspReadSession([&] {
+        entered = true;
+        NoteSlowClock(io);
+        if (IspIdentifyPart()) f = IspReadFuses();
+    });
+    switch (outcome) {
+    case ReadOutcome::Done:
+        break;
+    case ReadOutcome::NoAnswer:
+    case ReadOutcome::StoppedAnswering:
+        io.err << kIspTool << ": " << written
+               << Msg(outcome == ReadOutcome::NoAnswer
+                          ? ", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): "
+                            "they are not verified; is the board still connected and RES held at GND? Check them "
+                            "with korvaisp fuses --read"
+                          : ", but the chip stopped answering while they were read back: they are not verified; is "
+                            "the board still connected? Check them with korvaisp fuses --read")
+               << "\n";
+        return kExitNoAnswer;
+    case ReadOutcome::PortFailed:
+        io.err << kIspTool << ": " << written << "\n";
+        return ReportPortFailed(io, entered ? "while reading the fuses back" : "while entering programming mode for the read-back");
+    }
     const bool extended = IspPart().fuseBytes > 2;
     if (f.high != HighFuse || f.low != LowFuse || (extended && f.extended != ExtendedFuse)) {
         io.err << kIspTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(f.high)
@@ -176,10 +203,9 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         return ReportPresetNotForPart(io, preset);
     case IspOutcome::UnknownPreset:
         return CheckPreset(io, preset);
+    case IspOutcome::FusesNotConfirmed:
+        return ReportStoppedAnswering(io, "while the fuses were written");
     default:
-        // In programming mode ("   ok") the writes went out without their echo.
-        if (std::find(ui.statuses.begin(), ui.statuses.end(), status::kFuseOk) != ui.statuses.end())
-            return ReportStoppedAnswering(io, "while the fuses were written");
         return ReportNoAnswer(io, "(nothing was written)");
     }
 }

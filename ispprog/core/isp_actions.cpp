@@ -108,6 +108,7 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart, const std::fu
     else if (part && refuseBeyondPart && HighestAddress >= part->flashBytes)
         refused = IspOutcome::BeyondPart;
     const bool beyondChip = part && HighestAddress >= part->flashBytes;
+    bool stoppedWriting = false;
     // Told before the erase; the user may keep the bootloader.
     const bool keep = refused == IspOutcome::Done && answered && overBootloader && !ImageHoldsBootloader() &&
                       ChipHoldsBootloader() && !overBootloader();
@@ -119,9 +120,11 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart, const std::fu
     } else if (answered) {
         IspChipErase();
         Sleep(100);
-        // A chip that stops answering on the way has not taken the pages.
+        // Erased by now: a chip that stops answering on the way has lost its
+        // old program and holds only the pages confirmed.
         if (!IspWriteImage(ui, false)) {
             answered = false;
+            stoppedWriting = true;
             ui.SetStatus(status::kProgramFail);
         }
     }
@@ -138,6 +141,7 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart, const std::fu
     }
     if (refused != IspOutcome::Done) return refused;
     if (keep) return IspOutcome::Cancelled;
+    if (stoppedWriting) return IspOutcome::StoppedWriting;
     TellSlowClock(ui, answered);
     if (answered && beyondChip) ui.ShowMessage(BeyondChipMessage(HighestAddress, *part));
     return answered ? IspOutcome::Done : IspOutcome::NoAnswer;
@@ -223,7 +227,7 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
         else if (!fuses)
             refused = IspOutcome::PresetNotForPart;
         else if (!WritePartFuses(*part, *fuses) || ComFault())
-            ok = false;
+            refused = IspOutcome::FusesNotConfirmed;
         if (refused != IspOutcome::Done) ok = false;
         if (!ok) ui.SetStatus(status::kFuseFail);
     }
@@ -266,4 +270,23 @@ std::string UnknownPresetMessage(const std::string& preset)
                    "\"{0}\" is none of the clock presets. Nothing was sent to the chip.\nThe presets are: {1} (with a "
                    "comma or a point). Please choose one of them.",
                    {preset, possible});
+}
+
+std::string StoppedWritingMessage(bool german)
+{
+    const int written = IspPagesConfirmed();
+    const std::string all = std::to_string(IspImagePages());
+    if (written == 0)
+        return MsgFill(german,
+                       "The chip stopped answering while the pages were written (its instructions came back without "
+                       "their echo): it had been erased, so the old program is gone, and no page of the new one "
+                       "({0} pages) was confirmed. Is the board still connected and the jumper on RES at GND? Then "
+                       "program again.",
+                       {all});
+    return MsgFill(german,
+                   "The chip stopped answering while the pages were written (its instructions came back without their "
+                   "echo): it had been erased, so the old program is gone; pages 0 to {0} of the new one were "
+                   "written, the rest of its {1} pages not. Is the board still connected and the jumper on RES at "
+                   "GND? Then program again.",
+                   {std::to_string(written - 1), all});
 }

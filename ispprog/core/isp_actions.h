@@ -36,7 +36,17 @@ enum class IspOutcome {
     BeyondPart,   // the image sets data above the part's flash (refused): nothing erased or written
     PresetNotForPart,  // the part's fuses cannot express the preset: nothing written
     UnknownPreset,     // the text names no clock preset: nothing was sent
+    // The chip was erased and then fell silent during the page writes:
+    // IspPagesConfirmed pages were written, the old program is gone.
+    StoppedWriting,
+    // In programming mode, but the fuse writes came back without their echo:
+    // whether the chip took them is not known.
+    FusesNotConfirmed,
 };
+
+// The words for StoppedWriting: erased, which pages were written (of how
+// many), the old program gone, the next step; German for the window or English.
+std::string StoppedWritingMessage(bool german);
 
 // "Programmieren" after the file dialog: loads fileName (listing it), then
 // cycles the supply, enters programming mode, erases and writes the image

@@ -275,6 +275,14 @@ void TForm1::TellFailure(IspOutcome outcome, Failure noAnswer)
         Message(QString::fromStdString(UnknownSignatureAdvice(IspLastSignature())));
         return;
     }
+    if (outcome == IspOutcome::StoppedWriting) {
+        Message(QString::fromStdString(StoppedWritingMessage(true)));
+        return;
+    }
+    if (outcome == IspOutcome::FusesNotConfirmed) {
+        Message(QString::fromStdString(FailureAdvice(PortOr(Failure::NoFuseEcho), ComFaultReason())));
+        return;
+    }
     if (outcome == IspOutcome::PresetNotForPart) {
         Message(QString::fromStdString(PresetNotForPartMessage(IspPart(), preset)));
         return;

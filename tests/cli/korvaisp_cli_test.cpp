@@ -529,6 +529,94 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
+// When, after the port opened, the board saw the n-th ISP instruction
+// that starts with the given bytes ("4C" Write Program Memory Page).
+double InstructionMs(const Trace& trace, const std::string& starts, int n)
+{
+    double opened = -1;
+    for (const TraceEvent& e : trace.Events()) {
+        if (e.kind == TraceKind::Note && e.text == "port opened") opened = e.Ms();
+        if (e.kind == TraceKind::Isp && e.text.rfind(starts, 0) == 0 && n-- == 0) return e.Ms() - opened;
+    }
+    return -1;
+}
+
+// The chip falls silent during the page writes: what is said is what
+// happened, erased and the pages confirmed, and the chip holds just that.
+TEST_F(KorvaispCliTest, ChipFallingSilentDuringThePagesSaysWhatWasWritten)
+{
+    const std::vector<std::uint8_t> old = Pattern(1024);
+    std::vector<std::uint8_t> program(4 * 32);
+    for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<std::uint8_t>(0xA0 + i % 32);
+    Write("prog.hex", IntelHexText(program));
+    std::copy(old.begin(), old.end(), Flash().begin());
+    ASSERT_EQ(Isp({"program", "prog.hex", "--no-verify"}).code, kExitOk);
+    const Trace& clean = board->GetTrace();
+    const double erase = InstructionMs(clean, "AC 80", 0);
+    const double page0 = InstructionMs(clean, "4C", 0);
+    const double page1 = InstructionMs(clean, "4C", 1);
+    const double page2 = InstructionMs(clean, "4C", 2);
+    ASSERT_GT(erase, 0);
+    const struct {
+        const char* name;
+        double silentMs;
+        int written;   // pages that hold the program afterwards
+        const char* said;
+    } rows[] = {
+        {"before page 0's write", (erase + page0) / 2, 0,
+         "it had been erased, so the old program is gone, and no page of the new one (4 pages) was confirmed. Is "
+         "the board still connected and the jumper on RES at GND? Then program again.\n"},
+        {"between page 1 and page 2", (page1 + page2) / 2, 2,
+         "it had been erased, so the old program is gone; pages 0 to 1 of the new one were written, the rest of its "
+         "4 pages not. Is the board still connected and the jumper on RES at GND? Then program again.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewBoard();
+        std::copy(old.begin(), old.end(), Flash().begin());
+        board->SilentAfterOpen(MsToNs(row.silentMs));
+        const CliRun run = Isp({"program", "prog.hex"});
+        EXPECT_EQ(run.code, kExitNoAnswer);
+        EXPECT_NE(run.err.find("korvaisp: The chip stopped answering while the pages were written"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("nothing was erased"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        for (int a = 0; a < 1024; ++a)
+            ASSERT_EQ(Flash()[a], a < 32 * row.written ? program[a] : 0xFF) << "address " << a;
+    }
+}
+
+// The fuses were written and echoed, then the read-back finds no chip: the
+// message says they were written and are not verified.
+TEST_F(KorvaispCliTest, FusesWrittenThenTheReadBackFailingSaysSo)
+{
+    ASSERT_EQ(Isp({"fuses", "4,8 MHz"}).code, kExitOk);
+    const double low = InstructionMs(board->GetTrace(), "AC A0", 0);
+    ASSERT_GT(low, 0);
+    const struct {
+        const char* lang;
+        const char* said;
+    } rows[] = {
+        {"C.UTF-8", "korvaisp: the fuses were written (high 0xEB, low 0x79), but the chip does not answer for the "
+                    "read-back (no 0x53 echo to Programming Enable): they are not verified"},
+        {"de_DE.UTF-8", "korvaisp: die Fuses wurden geschrieben (High 0xEB, Low 0x79), aber beim Zur\u00fccklesen "
+                        "antwortet der Chip nicht"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        NewBoard();
+        board->SilentAfterOpen(MsToNs(low + 5));
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        const CliRun run = Isp({"fuses", "4.8 MHz"});
+        UseTestEnvironment();
+        EXPECT_EQ(run.code, kExitNoAnswer);
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x79);
+    }
+}
+
 // KORVANO_BOARD_UNPLUG_MS / _SILENT_MS at every point of every action: the
 // run fails with exit 8 or 6 and a message, never reports success.
 

@@ -109,6 +109,30 @@ TEST_F(KorvaispOnBoard, ProgrammingOverTheBootloaderAsksFirst)
     }
 }
 
+// The jumper pulled off RES an GND once page 1 is written: the chip runs
+// and answers no more. The window says it was erased and which pages it holds.
+TEST_F(KorvaispOnBoard, JumperPulledDuringThePagesSaysWhatWasWritten)
+{
+    auto& flash = board->GetChip().Memory().flash;
+    std::fill(flash.begin(), flash.end(), 0x5A);  // an old program
+    const std::string file = WriteImage("four.hex", 4 * 32);
+    form->chooseFile = [&] { return QString::fromStdString(file); };
+    clock.onWait = [&] {
+        if (board->GetResetJumper() == ResetJumper::Gnd && flash[63] == ImageByte(63))
+            board->SetResetJumper(ResetJumper::Open);
+    };
+    form->ProgramHexClick();
+    clock.onWait = nullptr;
+
+    EXPECT_EQ(form->Edit1->text(), " Fehler");
+    ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(messages[0].toStdString(), StoppedWritingMessage(true));
+    EXPECT_TRUE(messages[0].contains("das alte Programm ist also weg; vom neuen wurden die Seiten 0 bis 1 "
+                                     "geschrieben, der Rest seiner 4 Seiten nicht"))
+        << messages[0].toStdString();
+    for (int a = 0; a < 1024; ++a) ASSERT_EQ(flash[a], a < 64 ? ImageByte(a) : 0xFF) << "address " << a;
+}
+
 TEST_F(KorvaispOnBoard, FusePresetReachesTheChipAndEraseClearsIt)
 {
     form->ComboBox1->setEditText("4,8 MHz");
