@@ -236,6 +236,11 @@ constexpr Entry kTable[] = {
      "point). Please choose one of them.",
      "\"{0}\" ist keine der Vorgaben f\u00fcr den Takt. Es wurde nichts zum Chip gesendet.\nM\u00f6glich sind: {1} "
      "(mit Komma oder Punkt). Bitte eine davon w\u00e4hlen."},
+    {"The program holds data up to address {0}, beyond the ATtiny13's flash (1 KB, 0x0000 to 0x03FF): it is made for "
+     "a larger chip. Nothing was sent to the chip. Build it for the ATtiny13 (korvaisp programs the larger chips).",
+     "Das Programm enth\u00e4lt Daten bis Adresse {0}, jenseits des Flash des ATtiny13 (1 KB, 0x0000 bis 0x03FF): "
+     "es ist f\u00fcr einen gr\u00f6\u00dferen Chip gemacht. Es wurde nichts zum Chip gesendet. \u00dcbersetzen Sie es "
+     "f\u00fcr den ATtiny13 (die gr\u00f6\u00dferen Chips programmiert korvaisp)."},
     // Verifying
     {"verify mismatch at ", "Vergleich misslungen bei "},
     {": file ", ": Datei "},

@@ -200,8 +200,8 @@ int Upload(CliStreams& io, const std::string& file)
                    << Msg(": only pages 0 to 23 are sent, the rest of the program is dropped") << "\n";
         } else {
             fileRefused = true;
-            // The reset word's check speaks the command line's language.
-            const std::string said = text == ResetWordMessage(true) ? ResetWordMessage(CliGerman()) : text;
+            // The upload's own checks speak the command line's language.
+            const std::string said = text == UploadRefusal(true) ? UploadRefusal(CliGerman()) : text;
             io.err << kTool << ": " << PrintableMessage(said, file) << "\n";
         }
     };

@@ -1,5 +1,6 @@
 #include "testbench/core/upload.h"
 
+#include "frame/cli_common.h"
 #include "frame/cli_messages.h"
 #include "serial/serial_line.h"
 
@@ -13,7 +14,10 @@ namespace {
 // in a message box and changes nothing.
 bool LoadProgram(SequenceUi& ui, ListingBox* listing, const std::string& file)
 {
-    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.", true);
+    // As far as the largest chip's flash, so that a file made for one is
+    // told as such (UploadRefusal), not as a reader's problem.
+    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.", true, nullptr,
+                         kFlashImageSize - 1);
 }
 
 // Reads one answer of a frame; false (with answer filled) when it is not
@@ -162,6 +166,19 @@ std::string UploadRefusedText(std::uint16_t highest)
     return text;
 }
 
+std::string UploadRefusal(bool german)
+{
+    if (HighestAddress >= kChipFlashBytes)
+        return MsgFill(german,
+                       "The program holds data up to address {0}, beyond the ATtiny13's flash (1 KB, 0x0000 to "
+                       "0x03FF): it is made for a larger chip. Nothing was sent to the chip. Build it for the "
+                       "ATtiny13 (korvaisp programs the larger chips).",
+                       {CliHex4(HighestAddress)});
+    if (HighestAddress >= boot::kSlotByte) return UploadRefusedText(HighestAddress);
+    if (!ResetWordIsJump()) return ResetWordMessage(german);
+    return "";
+}
+
 std::string DescribePageAnswerGerman(int page, const PageAnswer& answer)
 {
     std::string text = "Seite " + std::to_string(page) + ": ";
@@ -194,11 +211,7 @@ namespace {
 // board powered as an upload would leave it.
 bool RefusedBeforeSending(SequenceUi& ui, UploadResult& result)
 {
-    std::string why;
-    if (HighestAddress >= boot::kSlotByte)
-        why = UploadRefusedText(HighestAddress);
-    else if (!ResetWordIsJump())
-        why = ResetWordMessage();
+    const std::string why = UploadRefusal(true);
     if (why.empty()) return false;
     result.refused = true;
     ui.ShowMessage(why);

@@ -37,6 +37,11 @@ constexpr const char* kUploadTooLong = "Programm zu lang";
 // The message of a program that reaches the reset slot (0x2FC) or the
 // bootloader's pages: it is refused before anything is sent.
 std::string UploadRefusedText(std::uint16_t highest);
+// Why the loaded program cannot be uploaded, checked in this order: data
+// beyond the ATtiny13's 1 KB (a file for a larger chip), data at the reset
+// slot or above (UploadRefusedText), a first word that cannot be moved
+// (ResetWordMessage). Empty when it can; German for the window or English.
+std::string UploadRefusal(bool german = true);
 // What the file dialog is preset to.
 constexpr const char* kUploadFilter = "*.hex";
 

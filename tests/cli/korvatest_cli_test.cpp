@@ -266,6 +266,22 @@ TEST_F(KorvatestCliTest, ProgramEndingInPage23IsSentWhole)
     }
 }
 
+// A file for a larger chip is told as such, in the command line's language.
+TEST_F(KorvatestCliTest, FileForALargerChipIsRefusedAsSuch)
+{
+    BootStandIn& chip = Running();
+    std::vector<std::uint8_t> program(0x1000, 0x00);
+    program[1] = 0xC0;
+    Write("big.hex", IntelHexText(program));
+    const CliRun run = Bench({"upload", "big.hex"});
+    EXPECT_EQ(run.code, kExitFile);
+    EXPECT_NE(run.err.find("korvatest: The program holds data up to address 0x0FFF, beyond the ATtiny13's flash (1 "
+                           "KB, 0x0000 to 0x03FF): it is made for a larger chip. Nothing was sent to the chip."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(chip.bytes.empty());
+}
+
 // A first jump that cannot be moved aside is refused in the command
 // line's language, nothing sent.
 TEST_F(KorvatestCliTest, UnmovableFirstJumpIsRefusedInTheCommandLinesLanguage)
