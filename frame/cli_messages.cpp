@@ -214,6 +214,11 @@ constexpr Entry kTable[] = {
     {" is the virtual board's state file (KORVANO_BOARD_STATE)",
      " ist die Zustandsdatei des virtuellen Boards (KORVANO_BOARD_STATE)"},
     {" is the virtual board's shared chip file", " ist die gemeinsame Chip-Datei des virtuellen Boards"},
+    {" is the lock file of the virtual board's state file", " ist die Sperrdatei der Zustandsdatei des virtuellen Boards"},
+    {" is no plain file (a folder, device, pipe or link); it is kept, name another file",
+     " ist keine gew\u00f6hnliche Datei (ein Ordner, Ger\u00e4t, eine Pipe oder ein Link); sie bleibt, wie sie ist, "
+     "nennen Sie eine andere Datei"},
+    {" (nothing was read from the chip)", " (vom Chip wurde nichts gelesen)"},
     {"; it is kept, name another file", "; sie bleibt erhalten, nennen Sie eine andere Datei"},
     {"using ", "benutzt wird "},
     {" from the installed data folder", " aus dem installierten Datenordner"},

@@ -91,6 +91,7 @@ korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_b
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispFiles.AFailedReadOutHarmsNoFile
+                              KorvaispFiles.AnOutputThatCannotTakeTheReadOutIsRefusedFirst
                               KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 namespace {
@@ -319,12 +320,45 @@ int RefuseBoardStateFile(CliStreams& io, const std::string& file)
     const char* state = std::getenv("KORVANO_BOARD_STATE");
     std::string error;
     const std::string chip = state ? std::string(state) : SharedChipFile(error);
-    if (chip.empty() || !SameFileOrName(file, chip)) return kExitOk;
+    if (chip.empty()) return kExitOk;
+    // Its lock file too: replaced, it would let a second board in.
+    const bool lock = SameFileOrName(file, chip + ".lock");
+    if (!lock && !SameFileOrName(file, chip)) return kExitOk;
     io.err << kIspTool << ": " << Printable(file)
-           << Msg(state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
-                         : " is the virtual board's shared chip file")
+           << Msg(lock ? " is the lock file of the virtual board's state file"
+                  : state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
+                          : " is the virtual board's shared chip file")
            << Msg("; it is kept, name another file") << "\n";
     return kExitFile;
+}
+
+// kExitFile, before the chip is read, when the read-out could not be
+// written: the name is a folder, a device, a pipe or a link (/dev/stdout),
+// or no file can be made in its folder (a probe file is written there the
+// way the read-out will be, and removed).
+int RefuseUnwritableOutput(CliStreams& io, const std::string& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status what = fs::symlink_status(file, ec);
+    if (fs::exists(what) && !fs::is_regular_file(what)) {
+        io.err << kIspTool << ": " << Printable(file)
+               << Msg(" is no plain file (a folder, device, pipe or link); it is kept, name another file") << "\n";
+        return kExitFile;
+    }
+    const fs::path target(file);
+    std::random_device random;
+    const fs::path probe = target.parent_path() / ("." + target.filename().string() + ".check-" +
+                                                   std::to_string(random() % 1000000000u));
+    std::string error;
+    int code = 0;
+    if (!ReplaceFile(probe.string(), "", FileReplace::NeverExisting, error, &code)) {
+        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
+               << Msg(" (nothing was read from the chip)") << "\n";
+        return kExitFile;
+    }
+    fs::remove(probe, ec);
+    return kExitOk;
 }
 
 int Usage(CliStreams& io, const std::string& why)
@@ -363,6 +397,8 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     // would leave the board unusable ("not a board state file").
     if (name == "read")
         if (const int code = RefuseBoardStateFile(io, args.words[1])) return code;
+    if (name == "read")
+        if (const int code = RefuseUnwritableOutput(io, args.words[1])) return code;
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
         if (std::filesystem::exists(args.words[1], ec)) {
