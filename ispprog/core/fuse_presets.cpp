@@ -34,7 +34,7 @@ std::optional<Fuses> PresetFuses(const Part& part, const std::string& text)
     const FusePair pair = entry->pair;
     const Fuses tiny13{static_cast<std::uint8_t>(pair.low), static_cast<std::uint8_t>(pair.high), 0xFF};
     if (&part == &Attiny13()) return tiny13;
-    if (entry == &kFusePresets[0]) return part.freshFuses;  // "Default"
+    if (std::string(entry->text) == "Default") return part.freshFuses;
     const ClockSource* wanted = ClockOf(Attiny13(), tiny13);
     if (!wanted) return std::nullopt;
     for (const ClockSource& c : part.clocks) {
