@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <streambuf>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -125,10 +125,13 @@ TEST_F(KorvaispFiles, AnOutputThatCannotTakeTheReadOutIsRefusedFirst)
                             "the chip)"},
         {"locked/out.hex", "locked/out.hex: cannot be written: Permission denied (nothing was read from the chip)"},
     };
+    // Root writes anywhere: the locked folder's row is left out then.
+    const bool lockedHolds = !std::ofstream("locked/try").good();
+    std::filesystem::remove("locked/try");
     setenv("KORVANO_BOARD_STATE", state.c_str(), 1);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.out);
-        if (row.out.rfind("locked", 0) == 0 && geteuid() == 0) continue;  // root writes anywhere
+        if (row.out.rfind("locked", 0) == 0 && !lockedHolds) continue;
         for (const char* force : {"", "--force"}) {
             const double start = clock.NowMs();
             std::vector<std::string> args{"read", row.out};
