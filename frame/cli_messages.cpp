@@ -163,6 +163,50 @@ constexpr Entry kTable[] = {
      "set; is the board still connected? Install again",
      "der Flash wurde geschrieben, aber die Befehle f\u00fcr die Fuses kamen ohne Echo zur\u00fcck (kein 0xA8): "
      "die Fuses sind vielleicht nicht gesetzt; ist das Board noch angeschlossen? Installieren Sie noch einmal"},
+    {"The calibration stream was sent, but no bootloader greeted afterwards (no 0x69 when it was entered): the "
+     "chip did not run, so the oscillator is not calibrated. Most likely the jumper is on RES at GND (the chip is "
+     "held in reset), or the bootloader is not installed. Put the jumper on RES open (install the bootloader "
+     "first, with RES at GND) and calibrate again.",
+     "Die Kalibrierfolge wurde gesendet, aber danach meldete sich kein Bootloader (keine Begr\u00fc\u00dfung 0x69 "
+     "beim Eintritt): der Chip lief nicht, der Oszillator ist nicht kalibriert. Wahrscheinlich steckt der Jumper "
+     "auf RES an GND (der Chip wird im Reset gehalten), oder der Bootloader ist nicht installiert. Stecken Sie "
+     "den Jumper auf RES offen (den Bootloader vorher mit RES an GND installieren) und kalibrieren Sie noch "
+     "einmal."},
+    {"the chip holds korvatest's bootloader (word 0 jumps to word 0x180); programming erases it, and korvatest's "
+     "uploads fail until it is installed again (korvatest install, RES at GND)",
+     "im Chip steht der Bootloader von korvatest (Wort 0 springt zu Wort 0x180); Programmieren l\u00f6scht ihn, und "
+     "die Uploads von korvatest scheitern, bis er wieder installiert ist (korvatest install, Jumper auf RES an "
+     "GND)"},
+    {"The chip holds korvatest's bootloader. Programming erases it: korvatest's uploads then fail until it is "
+     "installed again (korvatest, tab \"Initialisieren\", \"Bootloader und Fuses\", RES at GND).\n\nProgram all "
+     "the same?",
+     "Im Chip steht der Bootloader von korvatest. Programmieren l\u00f6scht ihn: die Uploads von korvatest "
+     "scheitern dann, bis er wieder installiert ist (korvatest, Registerkarte \"Initialisieren\", \"Bootloader "
+     "und Fuses\", Jumper auf RES an GND).\n\nTrotzdem programmieren?"},
+    {"The chip stopped answering while the pages were written (its instructions came back without their echo): it "
+     "had been erased, so the old program is gone, and no page of the new one ({0} pages) was confirmed. Is the "
+     "board still connected and the jumper on RES at GND? Then program again.",
+     "Der Chip antwortete beim Schreiben der Seiten nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): er war "
+     "schon gel\u00f6scht, das alte Programm ist also weg, und keine Seite des neuen ({0} Seiten) wurde "
+     "best\u00e4tigt. Ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Dann noch einmal "
+     "programmieren."},
+    {"The chip stopped answering while the pages were written (its instructions came back without their echo): it "
+     "had been erased, so the old program is gone; pages 0 to {0} of the new one were written, the rest of its {1} "
+     "pages not. Is the board still connected and the jumper on RES at GND? Then program again.",
+     "Der Chip antwortete beim Schreiben der Seiten nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): er war "
+     "schon gel\u00f6scht, das alte Programm ist also weg; vom neuen wurden die Seiten 0 bis {0} geschrieben, der "
+     "Rest seiner {1} Seiten nicht. Ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Dann "
+     "noch einmal programmieren."},
+    {"the fuses were written (high {0}, low {1})", "die Fuses wurden geschrieben (High {0}, Low {1})"},
+    {", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): they are not verified; "
+     "is the board still connected and RES held at GND? Check them with korvaisp fuses --read",
+     ", aber beim Zur\u00fccklesen antwortet der Chip nicht (kein Echo 0x53 auf Programming Enable): sie sind nicht "
+     "gepr\u00fcft; ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Pr\u00fcfen Sie sie mit "
+     "korvaisp fuses --read"},
+    {", but the chip stopped answering while they were read back: they are not verified; is the board still "
+     "connected? Check them with korvaisp fuses --read",
+     ", aber beim Zur\u00fccklesen antwortete der Chip nicht mehr: sie sind nicht gepr\u00fcft; ist das Board noch "
+     "angeschlossen? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
     // Files and fuse presets
     {"unknown fuse preset \"", "unbekannte Fuse-Vorgabe \""},
     {"\"; use one of:", "\"; m\u00f6glich sind:"},
@@ -180,6 +224,11 @@ constexpr Entry kTable[] = {
     {" is the virtual board's state file (KORVANO_BOARD_STATE)",
      " ist die Zustandsdatei des virtuellen Boards (KORVANO_BOARD_STATE)"},
     {" is the virtual board's shared chip file", " ist die gemeinsame Chip-Datei des virtuellen Boards"},
+    {" is the lock file of the virtual board's state file", " ist die Sperrdatei der Zustandsdatei des virtuellen Boards"},
+    {" is no plain file (a folder, device, pipe or link); it is kept, name another file",
+     " ist keine gew\u00f6hnliche Datei (ein Ordner, Ger\u00e4t, eine Pipe oder ein Link); sie bleibt, wie sie ist, "
+     "nennen Sie eine andere Datei"},
+    {" (nothing was read from the chip)", " (vom Chip wurde nichts gelesen)"},
     {"; it is kept, name another file", "; sie bleibt erhalten, nennen Sie eine andere Datei"},
     {"using ", "benutzt wird "},
     {" from the installed data folder", " aus dem installierten Datenordner"},
@@ -187,6 +236,26 @@ constexpr Entry kTable[] = {
     {"warning: ", "Warnung: "},
     {": only pages 0 to 23 are sent, the rest of the program is dropped",
      ": nur die Seiten 0 bis 23 werden gesendet, der Rest des Programms entf\u00e4llt"},
+    {"The program's first word is {0}, no RJMP (relative jump, 0xCxxx): its reset jump cannot be moved aside "
+     "for the bootloader. Nothing was sent to the chip.",
+     "Das erste Wort des Programms ist {0}, kein RJMP (relativer Sprung, 0xCxxx): der Reset-Sprung kann nicht "
+     "zum Bootloader verlegt werden. Es wurde nichts zum Chip gesendet."},
+    {"The program's first word {0} is an RJMP to word {1}, outside the program's words 0x001 to 0x17D (word 0 "
+     "leads to the bootloader, 0x17E up are its part of the flash): after the upload it would not start. Nothing "
+     "was sent to the chip. Let the program start with a jump to its own code (as avr-gcc's vector table does).",
+     "Das erste Wort des Programms, {0}, ist ein RJMP zu Wort {1}, au\u00dferhalb der Worte 0x001 bis 0x17D des "
+     "Programms (Wort 0 f\u00fchrt zum Bootloader, ab 0x17E liegt sein Teil des Flash): nach dem Upload w\u00fcrde "
+     "es nicht starten. Es wurde nichts zum Chip gesendet. Das Programm muss mit einem Sprung in seinen eigenen "
+     "Code beginnen (wie die Vektortabelle von avr-gcc)."},
+    {"\"{0}\" is none of the clock presets. Nothing was sent to the chip.\nThe presets are: {1} (with a comma or a "
+     "point). Please choose one of them.",
+     "\"{0}\" ist keine der Vorgaben f\u00fcr den Takt. Es wurde nichts zum Chip gesendet.\nM\u00f6glich sind: {1} "
+     "(mit Komma oder Punkt). Bitte eine davon w\u00e4hlen."},
+    {"The program holds data up to address {0}, beyond the ATtiny13's flash (1 KB, 0x0000 to 0x03FF): it is made for "
+     "a larger chip. Nothing was sent to the chip. Build it for the ATtiny13 (korvaisp programs the larger chips).",
+     "Das Programm enth\u00e4lt Daten bis Adresse {0}, jenseits des Flash des ATtiny13 (1 KB, 0x0000 bis 0x03FF): "
+     "es ist f\u00fcr einen gr\u00f6\u00dferen Chip gemacht. Es wurde nichts zum Chip gesendet. \u00dcbersetzen Sie es "
+     "f\u00fcr den ATtiny13 (die gr\u00f6\u00dferen Chips programmiert korvaisp)."},
     // Verifying
     {"verify mismatch at ", "Vergleich misslungen bei "},
     {": file ", ": Datei "},
@@ -222,8 +291,9 @@ constexpr Entry kTable[] = {
     {" bytes of flash and both fuses", " Bytes des Flash und beide Fuses"},
     {"installed ", "installiert: "},
     {"; fuses high ", "; Fuses High "},
-    {"calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)",
-     "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms (nichts wird zur\u00fcckgelesen)"},
+    {"calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards",
+     "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms; danach meldete sich der "
+     "Bootloader"},
     {": pages 0 to ", ": Seiten 0 bis "},
     {" and page ", " und Seite "},
     {", then the run command", ", dann der Startbefehl"},
@@ -259,8 +329,13 @@ const char* Msg(const char* english) { return CliGerman() ? GermanMsg(english) :
 
 std::string MsgFill(const char* english, std::initializer_list<std::string> values)
 {
+    return MsgFill(CliGerman(), english, values);
+}
+
+std::string MsgFill(bool german, const char* english, std::initializer_list<std::string> values)
+{
     // One pass: a value that holds "{1}" stays as it is.
-    const std::string text = Msg(english);
+    const std::string text = german ? GermanMsg(english) : english;
     const std::vector<std::string> v(values);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -23,6 +23,9 @@ const char* GermanMsg(const char* english);
 // The message with {0}, {1}, ... replaced by values: for a sentence whose
 // parts stand in another order in German.
 std::string MsgFill(const char* english, std::initializer_list<std::string> values);
+// The same in German (german) or English, whatever the locale: for a core
+// message that a window shows in German and the command line in its language.
+std::string MsgFill(bool german, const char* english, std::initializer_list<std::string> values);
 
 // A text joined elsewhere from known pieces (and values between them),
 // each piece given in the user's language (in German for the windows).

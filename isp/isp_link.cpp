@@ -218,10 +218,17 @@ bool Send(int b1, int b2, int b3, int b4, bool check = true)
 
 }  // namespace
 
+namespace {
+int pagesConfirmed = 0;
+}  // namespace
+
+int IspPagesConfirmed() { return pagesConfirmed; }
+
 bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
                    ProgressSink& progress, bool purge)
 {
     bool echoed = true;
+    pagesConfirmed = 0;
     const int pageBytes = IspPart().flashPageBytes;
     const int pageWords = IspPart().PageWords();
     const int pages = highest / pageBytes + 1;
@@ -238,6 +245,7 @@ bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
         // The page's word address, high byte first.
         const int word = p * pageWords;
         echoed = Send(isp::kWritePage, (word >> 8) & 0xFF, word & 0xFF, 0x00) && echoed;
+        if (echoed) pagesConfirmed = p + 1;
         Delay(10);
         Sleep(10);
         progress.SetPosition(p + 1);

@@ -127,6 +127,9 @@ void IspChipErase();
 // nothing more).
 bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t highest,
                    ProgressSink& progress, bool purge);
+// After IspWriteFlash: the pages from page 0 on whose every instruction read
+// came back with its echo (all of them when it returned true).
+int IspPagesConfirmed();
 // IspWriteFlash with FlashImage up to HighestAddress, but only the pages of
 // IspPart()'s flash: the chip ignores page address bits above them, so the
 // ATtiny13's page 32 would land on page 0.

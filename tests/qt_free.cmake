@@ -93,6 +93,7 @@ korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispCliTest.NoRightsNamesTheDialoutGroup
                               KorvaispFiles.AFailedReadOutHarmsNoFile
+                              KorvaispFiles.AnOutputThatCannotTakeTheReadOutIsRefusedFirst
                               KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped

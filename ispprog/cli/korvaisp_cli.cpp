@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 namespace {
@@ -78,13 +79,21 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     CliUi ui(kIspTool, io);
     ui.SetLabel("Write");
     ui.SetFileName(file);
-    const IspOutcome outcome = WriteLoadedImage(ui, true);
+    // A note, never a question: scripts run on.
+    const IspOutcome outcome = WriteLoadedImage(ui, true, [&] {
+        ui.EndBar();
+        io.err << kIspTool << ": " << Msg("note: ") << BootloaderEraseNote(CliGerman()) << "\n";
+        return true;
+    });
     ui.EndBar();
     switch (outcome) {
     case IspOutcome::Done:
         break;
     case IspOutcome::NoAnswer:
         return ReportNoAnswer(io, "(nothing was erased or written)");
+    case IspOutcome::StoppedWriting:
+        io.err << kIspTool << ": " << StoppedWritingMessage(CliGerman()) << "\n";
+        return kExitNoAnswer;
     case IspOutcome::PortFailed:
         return ReportPortFailed(io, "while programming");
     case IspOutcome::UnknownPart:
@@ -124,9 +133,33 @@ int CheckFusesWritten(CliStreams& io)
 {
     ClearComFault();
     FuseBytes f;
-    if (const int code = CliReadSession(io, {"", "while reading the fuses back", "while the fuses were read back"},
-                                        [&] { f = IspReadFuses(); }))
-        return code;
+    // The writes were echoed: a read-back that fails does not undo them.
+    const std::string written = MsgFill("the fuses were written (high {0}, low {1})",
+                                        {CliHex2(HighFuse), CliHex2(LowFuse)});
+    bool entered = false;
+    const ReadOutcome outcome = IspReadSession([&] {
+        entered = true;
+        NoteSlowClock(io);
+        if (IspIdentifyPart()) f = IspReadFuses();
+    });
+    switch (outcome) {
+    case ReadOutcome::Done:
+        break;
+    case ReadOutcome::NoAnswer:
+    case ReadOutcome::StoppedAnswering:
+        io.err << kIspTool << ": " << written
+               << Msg(outcome == ReadOutcome::NoAnswer
+                          ? ", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): "
+                            "they are not verified; is the board still connected and RES held at GND? Check them "
+                            "with korvaisp fuses --read"
+                          : ", but the chip stopped answering while they were read back: they are not verified; is "
+                            "the board still connected? Check them with korvaisp fuses --read")
+               << "\n";
+        return kExitNoAnswer;
+    case ReadOutcome::PortFailed:
+        io.err << kIspTool << ": " << written << "\n";
+        return ReportPortFailed(io, entered ? "while reading the fuses back" : "while entering programming mode for the read-back");
+    }
     const bool extended = IspPart().fuseBytes > 2;
     if (f.high != HighFuse || f.low != LowFuse || (extended && f.extended != ExtendedFuse)) {
         io.err << kIspTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(f.high)
@@ -141,9 +174,7 @@ int CheckFusesWritten(CliStreams& io)
 // kExitOk for a preset of the table, else the choices printed.
 int CheckPreset(CliStreams& io, const std::string& preset)
 {
-    bool known = false;
-    for (const char* p : kFusePresetTexts) known = known || preset == p;
-    if (known) return kExitOk;
+    if (FindPreset(preset)) return kExitOk;
     io.err << kIspTool << ": " << Msg("unknown fuse preset \"") << Printable(preset) << Msg("\"; use one of:");
     for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
     io.err << "\n";
@@ -159,7 +190,7 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         // The last write's bytes have no echo: reading the pair back shows
         // that the chip took both.
         if (const int code = CheckFusesWritten(io)) return code;
-        io.out << Msg("fuses written for \"") << preset << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
+        io.out << Msg("fuses written for \"") << FindPreset(preset)->text << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
                << CliHex2(LowFuse)
                << (IspPart().fuseBytes > 2 ? Msg(", extended ") + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
                                            : std::string())
@@ -171,10 +202,11 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         return ReportUnknownPart(io);
     case IspOutcome::PresetNotForPart:
         return ReportPresetNotForPart(io, preset);
+    case IspOutcome::UnknownPreset:
+        return CheckPreset(io, preset);
+    case IspOutcome::FusesNotConfirmed:
+        return ReportStoppedAnswering(io, "while the fuses were written");
     default:
-        // In programming mode ("   ok") the writes went out without their echo.
-        if (std::find(ui.statuses.begin(), ui.statuses.end(), status::kFuseOk) != ui.statuses.end())
-            return ReportStoppedAnswering(io, "while the fuses were written");
         return ReportNoAnswer(io, "(nothing was written)");
     }
 }
@@ -288,12 +320,45 @@ int RefuseBoardStateFile(CliStreams& io, const std::string& file)
     const char* state = std::getenv("KORVANO_BOARD_STATE");
     std::string error;
     const std::string chip = state ? std::string(state) : SharedChipFile(error);
-    if (chip.empty() || !SameFileOrName(file, chip)) return kExitOk;
+    if (chip.empty()) return kExitOk;
+    // Its lock file too: replaced, it would let a second board in.
+    const bool lock = SameFileOrName(file, chip + ".lock");
+    if (!lock && !SameFileOrName(file, chip)) return kExitOk;
     io.err << kIspTool << ": " << Printable(file)
-           << Msg(state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
-                         : " is the virtual board's shared chip file")
+           << Msg(lock ? " is the lock file of the virtual board's state file"
+                  : state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
+                          : " is the virtual board's shared chip file")
            << Msg("; it is kept, name another file") << "\n";
     return kExitFile;
+}
+
+// kExitFile, before the chip is read, when the read-out could not be
+// written: the name is a folder, a device, a pipe or a link (/dev/stdout),
+// or no file can be made in its folder (a probe file is written there the
+// way the read-out will be, and removed).
+int RefuseUnwritableOutput(CliStreams& io, const std::string& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status what = fs::symlink_status(file, ec);
+    if (fs::exists(what) && !fs::is_regular_file(what)) {
+        io.err << kIspTool << ": " << Printable(file)
+               << Msg(" is no plain file (a folder, device, pipe or link); it is kept, name another file") << "\n";
+        return kExitFile;
+    }
+    const fs::path target(file);
+    std::random_device random;
+    const fs::path probe = target.parent_path() / ("." + target.filename().string() + ".check-" +
+                                                   std::to_string(random() % 1000000000u));
+    std::string error;
+    int code = 0;
+    if (!ReplaceFile(probe.string(), "", FileReplace::NeverExisting, error, &code)) {
+        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
+               << Msg(" (nothing was read from the chip)") << "\n";
+        return kExitFile;
+    }
+    fs::remove(probe, ec);
+    return kExitOk;
 }
 
 int Usage(CliStreams& io, const std::string& why)
@@ -332,6 +397,8 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     // would leave the board unusable ("not a board state file").
     if (name == "read")
         if (const int code = RefuseBoardStateFile(io, args.words[1])) return code;
+    if (name == "read")
+        if (const int code = RefuseUnwritableOutput(io, args.words[1])) return code;
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
         if (std::filesystem::exists(args.words[1], ec)) {

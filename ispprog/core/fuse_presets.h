@@ -42,15 +42,17 @@ inline constexpr auto kFusePresetTexts = [] {
     return texts;
 }();
 
-// The pair for a text, compared exactly and with case; any other text gets
-// the default pair 0xEB, 0x6A.
-FusePair FusePreset(const std::string& text);
+// The one reading of a preset's text, for the window's combo box and the
+// command line alike: blanks around it, a decimal point instead of the
+// comma ("4.8 MHz") and the letters' case do not matter. The table's entry,
+// or null for a text that names none (nothing may be written then).
+const FusePresetEntry* FindPreset(const std::string& text);
 
 // The presets are the ATtiny13's. For another part a preset means the same
 // clock: the oscillator of that frequency and CKDIV8 as the preset sets it,
 // every other bit as the part is shipped ("Default": all of them as
-// shipped). The fuse bytes of text for part (an unknown text as "Default");
-// nullopt when the part has no such clock.
+// shipped). The fuse bytes of text for part; nullopt when the text names
+// no preset or the part has no such clock.
 std::optional<Fuses> PresetFuses(const Part& part, const std::string& text);
 // The preset texts part's fuses can express, in list order.
 std::vector<const char*> PresetTextsFor(const Part& part);

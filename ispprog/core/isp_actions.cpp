@@ -1,5 +1,6 @@
 #include "ispprog/core/isp_actions.h"
 
+#include "frame/cli_messages.h"
 #include "ispprog/core/fuse_presets.h"
 #include "isp/isp_link.h"
 #include "isp/isp_read.h"
@@ -55,7 +56,39 @@ std::string BeyondChipMessage(std::uint16_t highest, const Part& part)
 
 std::string BeyondChipMessage(std::uint16_t highest) { return BeyondChipMessage(highest, Attiny13()); }
 
-IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart)
+bool ChipHoldsBootloader()
+{
+    constexpr int kBootByte = 0x300;  // word 0x180
+    if (&IspPart() != &Attiny13()) return false;
+    if (IspReadFlashByte(0) != 0x7F || IspReadFlashByte(1) != 0xC1) return false;
+    return (IspReadFlashByte(kBootByte) & IspReadFlashByte(kBootByte + 1)) != 0xFF;
+}
+
+namespace {
+
+// The image brings the bootloader along (as VTQT417.hex does).
+bool ImageHoldsBootloader()
+{
+    return FlashImage[0] == 0x7F && FlashImage[1] == 0xC1 && HighestAddress >= 0x300 &&
+           (FlashImage[0x300] & FlashImage[0x301]) != 0xFF;
+}
+
+constexpr const char* kBootloaderEraseNote =
+    "the chip holds korvatest's bootloader (word 0 jumps to word 0x180); programming erases it, and "
+    "korvatest's uploads fail until it is installed again (korvatest install, RES at GND)";
+
+}  // namespace
+
+std::string BootloaderEraseNote(bool german) { return german ? GermanMsg(kBootloaderEraseNote) : kBootloaderEraseNote; }
+
+std::string BootloaderEraseQuestion()
+{
+    return GermanMsg("The chip holds korvatest's bootloader. Programming erases it: korvatest's uploads then fail "
+                     "until it is installed again (korvatest, tab \"Initialisieren\", \"Bootloader und Fuses\", "
+                     "RES at GND).\n\nProgram all the same?");
+}
+
+IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart, const std::function<bool()>& overBootloader)
 {
     ClearComFault();
     bool answered = IspEnableEcho([] {
@@ -75,15 +108,23 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart)
     else if (part && refuseBeyondPart && HighestAddress >= part->flashBytes)
         refused = IspOutcome::BeyondPart;
     const bool beyondChip = part && HighestAddress >= part->flashBytes;
+    bool stoppedWriting = false;
+    // Told before the erase; the user may keep the bootloader.
+    const bool keep = refused == IspOutcome::Done && answered && overBootloader && !ImageHoldsBootloader() &&
+                      ChipHoldsBootloader() && !overBootloader();
     if (refused != IspOutcome::Done) {
         answered = false;
         ui.SetStatus(status::kProgramFail);
+    } else if (keep) {
+        ui.SetStatus(status::kBlank);
     } else if (answered) {
         IspChipErase();
         Sleep(100);
-        // A chip that stops answering on the way has not taken the pages.
+        // Erased by now: a chip that stops answering on the way has lost its
+        // old program and holds only the pages confirmed.
         if (!IspWriteImage(ui, false)) {
             answered = false;
+            stoppedWriting = true;
             ui.SetStatus(status::kProgramFail);
         }
     }
@@ -99,17 +140,20 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart)
         return IspOutcome::PortFailed;
     }
     if (refused != IspOutcome::Done) return refused;
+    if (keep) return IspOutcome::Cancelled;
+    if (stoppedWriting) return IspOutcome::StoppedWriting;
     TellSlowClock(ui, answered);
     if (answered && beyondChip) ui.ShowMessage(BeyondChipMessage(HighestAddress, *part));
     return answered ? IspOutcome::Done : IspOutcome::NoAnswer;
 }
 
-IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string& fileName)
+IspOutcome RunProgramHex(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
+                         const std::function<bool()>& overBootloader)
 {
     if (fileName.empty()) return IspOutcome::Cancelled;
     if (!LoadImageFile(ui, listing, fileName)) return IspOutcome::FileRefused;
     ui.ProcessMessages();
-    return WriteLoadedImage(ui);
+    return WriteLoadedImage(ui, false, overBootloader);
 }
 
 IspOutcome RunErase(SequenceUi& ui)
@@ -156,9 +200,15 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
     ui.ProcessMessages();
 
     const std::string preset = presetText();
-    const FusePair pair = FusePreset(preset);
-    HighFuse = pair.high;
-    LowFuse = pair.low;
+    // A text that names no preset is refused before the chip is touched:
+    // writing some other pair instead would not be what the box shows.
+    const FusePresetEntry* entry = FindPreset(preset);
+    if (!entry) {
+        ui.SetStatus(status::kFuseFail);
+        return IspOutcome::UnknownPreset;
+    }
+    HighFuse = entry->pair.high;
+    LowFuse = entry->pair.low;
     ExtendedFuse = 0xFF;
 
     ClearComFault();
@@ -177,7 +227,7 @@ IspOutcome RunFuseProg(SequenceUi& ui, const std::function<std::string()>& prese
         else if (!fuses)
             refused = IspOutcome::PresetNotForPart;
         else if (!WritePartFuses(*part, *fuses) || ComFault())
-            ok = false;
+            refused = IspOutcome::FusesNotConfirmed;
         if (refused != IspOutcome::Done) ok = false;
         if (!ok) ui.SetStatus(status::kFuseFail);
     }
@@ -210,4 +260,33 @@ std::string PresetNotForPartMessage(const Part& part, const std::string& preset)
            "\" gibt es nur f\u00fcr den ATtiny13: der " + std::string(part.name) +
            " hat diesen Takt nicht. Es wurde nichts geschrieben.\n"
            "M\u00f6glich sind f\u00fcr ihn: " + possible + ". Bitte eine davon w\u00e4hlen.";
+}
+
+std::string UnknownPresetMessage(const std::string& preset)
+{
+    std::string possible;
+    for (const char* t : kFusePresetTexts) possible += (possible.empty() ? "\"" : ", \"") + std::string(t) + "\"";
+    return MsgFill(true,
+                   "\"{0}\" is none of the clock presets. Nothing was sent to the chip.\nThe presets are: {1} (with a "
+                   "comma or a point). Please choose one of them.",
+                   {preset, possible});
+}
+
+std::string StoppedWritingMessage(bool german)
+{
+    const int written = IspPagesConfirmed();
+    const std::string all = std::to_string(IspImagePages());
+    if (written == 0)
+        return MsgFill(german,
+                       "The chip stopped answering while the pages were written (its instructions came back without "
+                       "their echo): it had been erased, so the old program is gone, and no page of the new one "
+                       "({0} pages) was confirmed. Is the board still connected and the jumper on RES at GND? Then "
+                       "program again.",
+                       {all});
+    return MsgFill(german,
+                   "The chip stopped answering while the pages were written (its instructions came back without their "
+                   "echo): it had been erased, so the old program is gone; pages 0 to {0} of the new one were "
+                   "written, the rest of its {1} pages not. Is the board still connected and the jumper on RES at "
+                   "GND? Then program again.",
+                   {std::to_string(written - 1), all});
 }

@@ -230,7 +230,9 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString(), [this] {
+        return Question(QString::fromStdString(BootloaderEraseQuestion()));
+    });
     TellFailure(outcome, Failure::NoIspEcho);
 }
 
@@ -253,7 +255,15 @@ void TForm1::FuseProgClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     WindowSequenceUi ui(this, EditFuse, nullptr, [this](const QString& t) { Message(t); });
-    const IspOutcome outcome = RunFuseProg(ui, [this] { return ComboBox1->currentText().toStdString(); });
+    std::string typed;
+    const IspOutcome outcome = RunFuseProg(ui, [this, &typed] { return typed = ComboBox1->currentText().toStdString(); });
+    // The box shows the preset as the table writes it ("4.8 MHz" -> "4,8 MHz").
+    if (const FusePresetEntry* entry = FindPreset(typed); entry && outcome == IspOutcome::Done)
+        ComboBox1->setEditText(entry->text);
+    if (outcome == IspOutcome::UnknownPreset) {
+        Message(QString::fromStdString(UnknownPresetMessage(typed)));
+        return;
+    }
     TellFailure(outcome, Failure::NoIspEcho);
 }
 
@@ -263,6 +273,14 @@ void TForm1::TellFailure(IspOutcome outcome, Failure noAnswer)
     ShowPartOnFusesTab();
     if (outcome == IspOutcome::UnknownPart) {
         Message(QString::fromStdString(UnknownSignatureAdvice(IspLastSignature())));
+        return;
+    }
+    if (outcome == IspOutcome::StoppedWriting) {
+        Message(QString::fromStdString(StoppedWritingMessage(true)));
+        return;
+    }
+    if (outcome == IspOutcome::FusesNotConfirmed) {
+        Message(QString::fromStdString(FailureAdvice(PortOr(Failure::NoFuseEcho), ComFaultReason())));
         return;
     }
     if (outcome == IspOutcome::PresetNotForPart) {
@@ -308,4 +326,11 @@ void TForm1::Message(const QString& text)
         return;
     }
     QMessageBox::information(this, windowTitle(), text);
+}
+
+bool TForm1::Question(const QString& text)
+{
+    if (askQuestion) return askQuestion(text);
+    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }

@@ -31,6 +31,8 @@ public:
     // modal message box.
     std::function<QString()> chooseFile;
     std::function<void(const QString&)> showMessage;
+    // Replaces the yes/no question box: true for "Ja".
+    std::function<bool(const QString&)> askQuestion;
 
     ComMenu* MainMenu1 = nullptr;
     QTabBar* TabControl1 = nullptr;
@@ -70,6 +72,7 @@ private:
     void BuildFuses(QWidget* page);
     QString ExecOpenDialog();
     void Message(const QString& text);
+    bool Question(const QString& text);
     // After a sequence: a message box with the likely cause and the next
     // step when it failed (noAnswer: what a missing echo means here).
     void TellFailure(IspOutcome outcome, Failure noAnswer);

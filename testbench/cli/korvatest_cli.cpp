@@ -174,10 +174,17 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
 int Calibrate(CliStreams& io)
 {
     CliUi ui(kTool, io);
-    CalibrateOscillator(ui);
-    if (ui.statuses.empty() || ui.statuses.back() != kStatusOk || ComFault())
+    switch (CalibrateOscillator(ui)) {
+    case CalibrationOutcome::Done:
+        break;
+    case CalibrationOutcome::NoGreeting:
+        io.err << kTool << ": " << CalibrationNotConfirmedMessage(CliGerman()) << "\n";
+        return kExitNoAnswer;
+    case CalibrationOutcome::PortFailed:
         return PortFailed(io, "while sending the calibration stream");
-    io.out << Msg("calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)") << "\n";
+    }
+    io.out << Msg("calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards")
+           << "\n";
     return kExitOk;
 }
 
@@ -193,7 +200,9 @@ int Upload(CliStreams& io, const std::string& file)
                    << Msg(": only pages 0 to 23 are sent, the rest of the program is dropped") << "\n";
         } else {
             fileRefused = true;
-            io.err << kTool << ": " << PrintableMessage(text, file) << "\n";
+            // The upload's own checks speak the command line's language.
+            const std::string said = text == UploadRefusal(true) ? UploadRefusal(CliGerman()) : text;
+            io.err << kTool << ": " << PrintableMessage(said, file) << "\n";
         }
     };
     const UploadResult result = UploadSequence(ui, nullptr, std::optional<std::string>(file));

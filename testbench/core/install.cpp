@@ -1,6 +1,8 @@
 #include "testbench/core/install.h"
 
 #include "files/file_layer.h"
+#include "frame/cli_messages.h"
+#include "testbench/core/upload.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
 #include "isp/isp_read.h"
@@ -11,6 +13,12 @@
 #include <string>
 
 namespace {
+
+constexpr const char* kCalibrationNotConfirmed =
+    "The calibration stream was sent, but no bootloader greeted afterwards (no 0x69 when it was entered): "
+    "the chip did not run, so the oscillator is not calibrated. Most likely the jumper is on RES at GND (the "
+    "chip is held in reset), or the bootloader is not installed. Put the jumper on RES open (install the "
+    "bootloader first, with RES at GND) and calibrate again.";
 
 constexpr int kHighFuse = 0xEB;
 // The chip's default low fuse with clock select 01 (4.8 MHz RC) and bit 4.
@@ -227,7 +235,24 @@ FuseStep ProgramFuses(SequenceUi& ui)
     return step;
 }
 
-void CalibrateOscillator(SequenceUi& ui)
+namespace {
+
+// Off for 100 ms, on again: the chip starts afresh (the bootloader with an
+// erased reset slot waits for the calibration stream).
+void RestartChip()
+{
+    SetRts(0);
+    SetDtr(0);
+    Delay(100);
+    SetRts(1);
+    SetDtr(1);
+    Delay(100);
+    SetDtr(0);
+}
+
+}  // namespace
+
+CalibrationOutcome CalibrateOscillator(SequenceUi& ui)
 {
     ClearComFault();
     SetRts(1);
@@ -238,17 +263,21 @@ void CalibrateOscillator(SequenceUi& ui)
         SendByte(0x00);
         Delay(20);
     }
-    // Nothing comes back to check; only a port that failed or is not open
-    // is reported.
-    ui.SetStatus(ComFault() || !ComOpen() ? kStatusFault : kStatusOk);
-    SetRts(0);
-    SetDtr(0);
-    Delay(100);
-    SetRts(1);
-    SetDtr(1);
-    Delay(100);
-    SetDtr(0);
-    if (ComFault()) ui.SetStatus(kStatusFault);
+    RestartChip();
+    // The stream has no answer; a bootloader that greets now ran then too.
+    const bool greeted = ComOpen() && !ComFault() && EnterBootloader();
+    RestartChip();
+    if (ComFault() || !ComOpen()) {
+        ui.SetStatus(kStatusFault);
+        return CalibrationOutcome::PortFailed;
+    }
+    ui.SetStatus(greeted ? kStatusOk : kStatusFault);
+    return greeted ? CalibrationOutcome::Done : CalibrationOutcome::NoGreeting;
+}
+
+std::string CalibrationNotConfirmedMessage(bool german)
+{
+    return german ? GermanMsg(kCalibrationNotConfirmed) : kCalibrationNotConfirmed;
 }
 
 std::string WrongPartMessage(const Signature& signature)

@@ -89,5 +89,19 @@ enum class InstallOutcome {
 };
 InstallOutcome OutcomeOf(const InstallResult& result);
 
-// ButtonKalClick: 0xFF and twenty 0x00 at 20 ms; nothing is read back.
-void CalibrateOscillator(SequenceUi& ui);
+// ButtonKalClick: 0xFF and twenty 0x00 at 20 ms, the chip restarted; then
+// the bootloader is entered as an upload enters it (EnterBootloader): its
+// greeting shows that the chip ran, not held in reset, and so took the
+// stream. The greeting is all it relies on, so any bootloader of the
+// upload's protocol passes. The chip is restarted again at the end; the
+// status is "   ok" only with the greeting.
+enum class CalibrationOutcome {
+    Done,
+    NoGreeting,  // the stream went out, but no bootloader greeted afterwards
+    PortFailed,  // the port failed or is not open
+};
+CalibrationOutcome CalibrateOscillator(SequenceUi& ui);
+// What is said when no greeting came: the stream is not confirmed, the
+// likely causes (the jumper on RES an GND, no bootloader) and the next step;
+// in German for the window, or in English.
+std::string CalibrationNotConfirmedMessage(bool german = true);

@@ -1,5 +1,7 @@
 #include "testbench/core/upload.h"
 
+#include "frame/cli_common.h"
+#include "frame/cli_messages.h"
 #include "serial/serial_line.h"
 
 #include <algorithm>
@@ -12,7 +14,10 @@ namespace {
 // in a message box and changes nothing.
 bool LoadProgram(SequenceUi& ui, ListingBox* listing, const std::string& file)
 {
-    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.", true);
+    // As far as the largest chip's flash, so that a file made for one is
+    // told as such (UploadRefusal), not as a reader's problem.
+    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.", true, nullptr,
+                         kFlashImageSize - 1);
 }
 
 // Reads one answer of a frame; false (with answer filled) when it is not
@@ -38,31 +43,58 @@ std::string Shown(int value)
 
 }  // namespace
 
-void RelocateResetJump()
+namespace {
+
+constexpr int kChipWords = kChipFlashBytes / 2;
+constexpr int kSlotWord = boot::kSlotByte / 2;
+
+std::uint16_t FirstWord() { return static_cast<std::uint16_t>(FlashImage[0] + 256 * FlashImage[1]); }
+
+}  // namespace
+
+int ResetJumpTarget(std::uint16_t w)
 {
-    const unsigned w = FlashImage[0] + 256u * FlashImage[1];
-    const unsigned t = (w - 0xC000u + 1) % 0x10000u;  // the RJMP's target word
-    FlashImage[boot::kSlotByte] = static_cast<std::uint8_t>((t + 0x81) % 256);
-    FlashImage[boot::kSlotByte + 1] =
-        static_cast<std::uint8_t>((((t + 0x0E81) % 0x10000) / 256 + 0xC0) % 256);
-    FlashImage[0] = boot::kBootJump & 0xFF;
-    FlashImage[1] = boot::kBootJump >> 8;
+    if ((w & 0xF000) != 0xC000) return -1;
+    const int k = (w & 0x0800) ? static_cast<int>(w & 0x0FFF) - 0x1000 : static_cast<int>(w & 0x0FFF);
+    return ((1 + k) % kChipWords + kChipWords) % kChipWords;
 }
 
 bool ResetWordIsJump()
 {
-    return (FlashImage[1] & 0xF0) == 0xC0;
+    const int target = ResetJumpTarget(FirstWord());
+    return target >= 1 && target < kSlotWord;
 }
 
-std::string ResetWordMessage()
+bool RelocateResetJump()
 {
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "Das erste Wort des Programms ist 0x%04X, kein RJMP (relativer Sprung, 0xCxxx): "
-                  "der Reset-Sprung kann nicht zum Bootloader verlegt werden. Es wurde nichts zum "
-                  "Chip gesendet.",
-                  FlashImage[0] + 256 * FlashImage[1]);
-    return text;
+    if (!ResetWordIsJump()) return false;
+    // From the slot back to the target: -0x17E to -2 words, no wrap needed.
+    const int k = ResetJumpTarget(FirstWord()) - (kSlotWord + 1);
+    const auto slot = static_cast<std::uint16_t>(0xC000 | (k & 0x0FFF));
+    FlashImage[boot::kSlotByte] = slot & 0xFF;
+    FlashImage[boot::kSlotByte + 1] = slot >> 8;
+    FlashImage[0] = boot::kBootJump & 0xFF;
+    FlashImage[1] = boot::kBootJump >> 8;
+    return true;
+}
+
+std::string ResetWordMessage(bool german)
+{
+    char word[16], target[16];
+    std::snprintf(word, sizeof word, "0x%04X", FirstWord());
+    const int t = ResetJumpTarget(FirstWord());
+    if (t < 0)
+        return MsgFill(german,
+                       "The program's first word is {0}, no RJMP (relative jump, 0xCxxx): its reset jump cannot be "
+                       "moved aside for the bootloader. Nothing was sent to the chip.",
+                       {word});
+    std::snprintf(target, sizeof target, "0x%03X", t);
+    return MsgFill(german,
+                   "The program's first word {0} is an RJMP to word {1}, outside the program's words 0x001 to "
+                   "0x17D (word 0 leads to the bootloader, 0x17E up are its part of the flash): after the upload "
+                   "it would not start. Nothing was sent to the chip. Let the program start with a jump to its "
+                   "own code (as avr-gcc's vector table does).",
+                   {word, target});
 }
 
 std::uint16_t ResetSlot()
@@ -134,6 +166,19 @@ std::string UploadRefusedText(std::uint16_t highest)
     return text;
 }
 
+std::string UploadRefusal(bool german)
+{
+    if (HighestAddress >= kChipFlashBytes)
+        return MsgFill(german,
+                       "The program holds data up to address {0}, beyond the ATtiny13's flash (1 KB, 0x0000 to "
+                       "0x03FF): it is made for a larger chip. Nothing was sent to the chip. Build it for the "
+                       "ATtiny13 (korvaisp programs the larger chips).",
+                       {CliHex4(HighestAddress)});
+    if (HighestAddress >= boot::kSlotByte) return UploadRefusedText(HighestAddress);
+    if (!ResetWordIsJump()) return ResetWordMessage(german);
+    return "";
+}
+
 std::string DescribePageAnswerGerman(int page, const PageAnswer& answer)
 {
     std::string text = "Seite " + std::to_string(page) + ": ";
@@ -150,11 +195,10 @@ std::string DescribePageAnswerGerman(int page, const PageAnswer& answer)
 PagePlan PlanPages(std::uint16_t highest)
 {
     PagePlan plan;
-    plan.last = highest / 32 + (highest % 32 != 0 ? 1 : 0);
-    if (plan.last > boot::kLastPage) {
-        plan.last = boot::kLastPage;
-        plan.tooLong = true;
-    }
+    plan.last = std::min(highest / 32 + (highest % 32 != 0 ? 1 : 0), boot::kLastPage);
+    // Too long only when the last byte lies beyond page 23: a program that
+    // ends in page 23 (0x2E1 to 0x2FF) is sent whole.
+    plan.tooLong = highest / boot::kPageBytes > boot::kLastPage;
     return plan;
 }
 
@@ -167,11 +211,7 @@ namespace {
 // board powered as an upload would leave it.
 bool RefusedBeforeSending(SequenceUi& ui, UploadResult& result)
 {
-    std::string why;
-    if (HighestAddress >= boot::kSlotByte)
-        why = UploadRefusedText(HighestAddress);
-    else if (!ResetWordIsJump())
-        why = ResetWordMessage();
+    const std::string why = UploadRefusal(true);
     if (why.empty()) return false;
     result.refused = true;
     ui.ShowMessage(why);
@@ -237,7 +277,7 @@ UploadResult UploadSequence(SequenceUi& ui, ListingBox* listing, const UploadHoo
         return result;
     }
     if (RefusedBeforeSending(ui, result)) return result;
-    RelocateResetJump();
+    RelocateResetJump();  // checked just before
     if (!EnterBootloader()) {
         result.noGreeting = true;
         ui.SetStatus(kUploadFault);

@@ -37,17 +37,30 @@ constexpr const char* kUploadTooLong = "Programm zu lang";
 // The message of a program that reaches the reset slot (0x2FC) or the
 // bootloader's pages: it is refused before anything is sent.
 std::string UploadRefusedText(std::uint16_t highest);
+// Why the loaded program cannot be uploaded, checked in this order: data
+// beyond the ATtiny13's 1 KB (a file for a larger chip), data at the reset
+// slot or above (UploadRefusedText), a first word that cannot be moved
+// (ResetWordMessage). Empty when it can; German for the window or English.
+std::string UploadRefusal(bool german = true);
 // What the file dialog is preset to.
 constexpr const char* kUploadFilter = "*.hex";
 
-// Word 0 of FlashImage becomes the jump to the bootloader; the program's
-// own first word w is re-encoded at word 0x17E as (w + 0x0E82) mod 0x10000,
-// the RJMP from there to the same target.
-void RelocateResetJump();
-// Word 0 of FlashImage is an RJMP (0xC000 to 0xCFFF), the only first word
-// RelocateResetJump can move; the message that names any other.
+// The word an RJMP at word 0 reaches: 1 plus its 12-bit signed offset,
+// around the ATtiny13's 512 words of flash as the chip's program counter
+// wraps; -1 when w is no RJMP (0xC000 to 0xCFFF).
+int ResetJumpTarget(std::uint16_t w);
+// Word 0 of FlashImage is an RJMP whose target lies among the program's
+// own words (1 to 0x17D): the only first word RelocateResetJump can move.
+// Word 0 itself goes to the bootloader, 0x17E up are the slot and the
+// bootloader's.
 bool ResetWordIsJump();
-std::string ResetWordMessage();
+// Why word 0 cannot be moved (no RJMP, or its target is out of reach), in
+// German for the window or in English.
+std::string ResetWordMessage(bool german = true);
+// Word 0 of FlashImage becomes the jump to the bootloader and the program's
+// own RJMP is re-encoded at word 0x17E with the 12-bit offset from there to
+// the same target. False, the image unchanged, when ResetWordIsJump is not.
+bool RelocateResetJump();
 std::uint16_t ResetSlot();  // the word at 0x17E, as stored
 
 // Powers the board up with the break held; true when the greeting came.
@@ -70,7 +83,8 @@ PageAnswer BootWritePage(int p);
 std::string DescribePageAnswer(int page, const PageAnswer& answer);
 
 // f: the last page of the main loop, HighestAddress / 32 rounded up,
-// capped at 23; tooLong when it had to be capped.
+// capped at 23; tooLong when HighestAddress lies beyond page 23, so that
+// bytes of the program are not sent.
 struct PagePlan {
     int last = 0;
     bool tooLong = false;

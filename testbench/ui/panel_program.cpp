@@ -84,6 +84,9 @@ void TForm1::ButtonKalClick()
 {
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     WindowSequenceUi ui(this, Edit5, nullptr, [this](const QString& t) { ShowMessage(t); });
-    CalibrateOscillator(ui);
-    TellFailure(PortOr(Failure::None));  // nothing comes back: only the port can fail
+    if (CalibrateOscillator(ui) == CalibrationOutcome::NoGreeting) {
+        ShowMessage(QString::fromStdString(CalibrationNotConfirmedMessage()));
+        return;
+    }
+    TellFailure(PortOr(Failure::None));
 }

@@ -88,6 +88,9 @@ TEST_F(KorvaispCliTest, ActionsOnTheChip)
     };
     const Row rows[] = {
         {"signature", {"signature"}, "signature: 1E 90 07 ATtiny13\n", nullptr},
+        // Read as the window's box reads it: the table's text is what is said.
+        {"fuses with a point", {"fuses", "4.8 mhz / 8"}, "fuses written for \"4,8 MHz / 8\": high 0xEB, low 0x69\n",
+         [](VirtualBoard& b) { EXPECT_EQ(b.GetChip().Memory().fuseLow, 0x69); }},
         {"fuses", {"fuses", "4,8 MHz"}, "fuses written for \"4,8 MHz\": high 0xEB, low 0x79\n",
          [](VirtualBoard& b) {
              EXPECT_EQ(b.GetChip().Memory().fuseHigh, 0xEB);
@@ -109,6 +112,41 @@ TEST_F(KorvaispCliTest, ActionsOnTheChip)
         if (row.check) row.check(*board);
     }
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
+// Programming over korvatest's bootloader: a note before the pages, in the
+// command line's language, and the run goes on.
+TEST_F(KorvaispCliTest, ProgrammingOverTheBootloaderIsANoteNotAQuestion)
+{
+    const struct {
+        const char* lang;
+        const char* note;
+    } rows[] = {
+        {"C.UTF-8", "korvaisp: note: the chip holds korvatest's bootloader (word 0 jumps to word 0x180); programming "
+                    "erases it, and korvatest's uploads fail until it is installed again (korvatest install, RES "
+                    "at GND)\nWrite 1/2\n"},
+        {"de_DE.UTF-8", "korvaisp: Hinweis: im Chip steht der Bootloader von korvatest (Wort 0 springt zu Wort "
+                        "0x180); Programmieren l\u00f6scht ihn"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        const RowScope<CliBoard> fresh(*this);
+        ASSERT_TRUE(LoadHexFile(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", nullptr).ok);
+        std::copy(FlashImage, FlashImage + 1024, Flash().begin());
+        Write("prog.hex", IntelHexText(Pattern(40)));
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        const CliRun run = Isp({"program", "prog.hex"});
+        UseTestEnvironment();
+        EXPECT_EQ(run.code, kExitOk) << run.err;
+        EXPECT_NE(run.err.find(r.note), std::string::npos) << run.err;
+        EXPECT_EQ(Flash()[39], Pattern(40)[39]);
+        EXPECT_EQ(Flash()[0x300], 0xFF);  // erased with the rest
+    }
+    // Without the bootloader nothing is said.
+    Write("prog.hex", IntelHexText(Pattern(40)));
+    const CliRun plain = Isp({"program", "prog.hex"});
+    EXPECT_EQ(plain.code, kExitOk);
+    EXPECT_EQ(plain.err.find("bootloader"), std::string::npos) << plain.err;
 }
 
 TEST_F(KorvaispCliTest, ListPrintsTheMemoLinesAndTouchesNoPort)
@@ -218,7 +256,7 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
         {"unknown option", nullptr, {"signature", "--bogus"}, kExitUsage, "unknown option --bogus"},
         {"option of another action", nullptr, {"erase", "--force"}, kExitUsage, "--force does not go with erase"},
         {"port name", nullptr, {"signature", "--port", "COMX"}, kExitUsage, "use COM1 to COM9"},
-        {"unknown preset", nullptr, {"fuses", "4,8 mhz"}, kExitUsage, "unknown fuse preset \"4,8 mhz\""},
+        {"unknown preset", nullptr, {"fuses", "4.8"}, kExitUsage, "unknown fuse preset \"4.8\""},
         {"no such port", [&](CliBoard&) { setenv("KORVANO_COM2", missing.c_str(), 1); },
          {"signature", "--port", "COM2"}, kExitNoPort, "no such port: COM2"},
         {"no port selected", [](CliBoard& f) { f.Write("Korvano.ini", "COM0\r\n"); },
@@ -321,7 +359,7 @@ TEST_F(KorvaispCliTest, HelpListsActionsPresetsAndExitCodes)
     EXPECT_EQ(run.code, kExitOk);
     for (const char* part : {"program FILE.hex", "erase", "fuses PRESET", "fuses --read", "read OUT.hex",
                              "verify FILE.hex", "signature", "list FILE.hex", "\"128 kHz / 8\"",
-                             "Any other text is an error", "8  the port failed"})
+                             "Any other text is refused before the chip", "8  the port failed"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 
@@ -495,6 +533,94 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
     EXPECT_EQ(again.err.find("langsam"), std::string::npos) << again.err;
     EXPECT_EQ(again.err.find(note), std::string::npos) << again.err;
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
+// When, after the port opened, the board saw the n-th ISP instruction
+// that starts with the given bytes ("4C" Write Program Memory Page).
+double InstructionMs(const Trace& trace, const std::string& starts, int n)
+{
+    double opened = -1;
+    for (const TraceEvent& e : trace.Events()) {
+        if (e.kind == TraceKind::Note && e.text == "port opened") opened = e.Ms();
+        if (e.kind == TraceKind::Isp && e.text.rfind(starts, 0) == 0 && n-- == 0) return e.Ms() - opened;
+    }
+    return -1;
+}
+
+// The chip falls silent during the page writes: what is said is what
+// happened, erased and the pages confirmed, and the chip holds just that.
+TEST_F(KorvaispCliTest, ChipFallingSilentDuringThePagesSaysWhatWasWritten)
+{
+    const std::vector<std::uint8_t> old = Pattern(1024);
+    std::vector<std::uint8_t> program(4 * 32);
+    for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<std::uint8_t>(0xA0 + i % 32);
+    Write("prog.hex", IntelHexText(program));
+    std::copy(old.begin(), old.end(), Flash().begin());
+    ASSERT_EQ(Isp({"program", "prog.hex", "--no-verify"}).code, kExitOk);
+    const Trace& clean = board->GetTrace();
+    const double erase = InstructionMs(clean, "AC 80", 0);
+    const double page0 = InstructionMs(clean, "4C", 0);
+    const double page1 = InstructionMs(clean, "4C", 1);
+    const double page2 = InstructionMs(clean, "4C", 2);
+    ASSERT_GT(erase, 0);
+    const struct {
+        const char* name;
+        double silentMs;
+        int written;   // pages that hold the program afterwards
+        const char* said;
+    } rows[] = {
+        {"before page 0's write", (erase + page0) / 2, 0,
+         "it had been erased, so the old program is gone, and no page of the new one (4 pages) was confirmed. Is "
+         "the board still connected and the jumper on RES at GND? Then program again.\n"},
+        {"between page 1 and page 2", (page1 + page2) / 2, 2,
+         "it had been erased, so the old program is gone; pages 0 to 1 of the new one were written, the rest of its "
+         "4 pages not. Is the board still connected and the jumper on RES at GND? Then program again.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NewBoard();
+        std::copy(old.begin(), old.end(), Flash().begin());
+        board->SilentAfterOpen(MsToNs(row.silentMs));
+        const CliRun run = Isp({"program", "prog.hex"});
+        EXPECT_EQ(run.code, kExitNoAnswer);
+        EXPECT_NE(run.err.find("korvaisp: The chip stopped answering while the pages were written"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("nothing was erased"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        for (int a = 0; a < 1024; ++a)
+            ASSERT_EQ(Flash()[a], a < 32 * row.written ? program[a] : 0xFF) << "address " << a;
+    }
+}
+
+// The fuses were written and echoed, then the read-back finds no chip: the
+// message says they were written and are not verified.
+TEST_F(KorvaispCliTest, FusesWrittenThenTheReadBackFailingSaysSo)
+{
+    ASSERT_EQ(Isp({"fuses", "4,8 MHz"}).code, kExitOk);
+    const double low = InstructionMs(board->GetTrace(), "AC A0", 0);
+    ASSERT_GT(low, 0);
+    const struct {
+        const char* lang;
+        const char* said;
+    } rows[] = {
+        {"C.UTF-8", "korvaisp: the fuses were written (high 0xEB, low 0x79), but the chip does not answer for the "
+                    "read-back (no 0x53 echo to Programming Enable): they are not verified"},
+        {"de_DE.UTF-8", "korvaisp: die Fuses wurden geschrieben (High 0xEB, Low 0x79), aber beim Zur\u00fccklesen "
+                        "antwortet der Chip nicht"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        NewBoard();
+        board->SilentAfterOpen(MsToNs(low + 5));
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        const CliRun run = Isp({"fuses", "4.8 MHz"});
+        UseTestEnvironment();
+        EXPECT_EQ(run.code, kExitNoAnswer);
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x79);
+    }
 }
 
 // KORVANO_BOARD_UNPLUG_MS / _SILENT_MS at every point of every action: the

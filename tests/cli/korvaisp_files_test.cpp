@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <streambuf>
 
 #include <sys/resource.h>
@@ -96,6 +97,61 @@ TEST_F(KorvaispFiles, AFailedReadOutHarmsNoFile)
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);   // an ordinary new file, not the temporary's 0600
+}
+
+// An output that could not take the read-out is refused before the chip is
+// read (no port opened, no time spent), --force or not: the board's state
+// file and its lock, a device, /dev/stdout, a folder, a link, a folder
+// that is not there or may not be written in.
+TEST_F(KorvaispFiles, AnOutputThatCannotTakeTheReadOutIsRefusedFirst)
+{
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_directory("locked");
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Write("target.hex", "mine");
+    std::filesystem::create_symlink("target.hex", "link.hex");
+    const std::string state = dir + "/chip.txt";
+    const struct {
+        std::string out;
+        const char* said;
+    } rows[] = {
+        {state, "chip.txt is the virtual board's state file (KORVANO_BOARD_STATE); it is kept"},
+        {state + ".lock", "chip.txt.lock is the lock file of the virtual board's state file; it is kept"},
+        {"/dev/stdout", "/dev/stdout is no plain file (a folder, device, pipe or link); it is kept"},
+        {"/dev/null", "/dev/null is no plain file"},
+        {"folder", "folder is no plain file"},
+        {"link.hex", "link.hex is no plain file"},
+        {"missing/out.hex", "missing/out.hex: cannot be written: No such file or directory (nothing was read from "
+                            "the chip)"},
+        {"locked/out.hex", "locked/out.hex: cannot be written: Permission denied (nothing was read from the chip)"},
+    };
+    // Root writes anywhere: the locked folder's row is left out then.
+    const bool lockedHolds = !std::ofstream("locked/try").good();
+    std::filesystem::remove("locked/try");
+    setenv("KORVANO_BOARD_STATE", state.c_str(), 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.out);
+        if (row.out.rfind("locked", 0) == 0 && !lockedHolds) continue;
+        for (const char* force : {"", "--force"}) {
+            const double start = clock.NowMs();
+            std::vector<std::string> args{"read", row.out};
+            if (*force) args.push_back(force);
+            const CliRun run = Isp(args);
+            EXPECT_EQ(run.code, kExitFile);
+            EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+            EXPECT_EQ(clock.NowMs(), start);
+            EXPECT_EQ(Notes(), "");  // the port was never opened
+        }
+    }
+    setenv("KORVANO_BOARD_STATE", "", 1);
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(Read("target.hex"), "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink("link.hex"));
+    EXPECT_TRUE(std::filesystem::is_empty("locked"));
+    EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    // A good read-out leaves no probe behind.
+    ASSERT_EQ(Isp({"read", "folder/out.hex"}).code, kExitOk);
+    EXPECT_EQ(Names(dir + "/folder"), std::vector<std::string>{"out.hex"});
 }
 
 // A result that cannot be written to standard output is a failure.

@@ -212,13 +212,13 @@ TEST_F(KorvatestLanguage, HelpProgressAndResultsInBothLanguages)
          "  calibrate\n        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n",
          "Upload 1/3\nUpload 2/3\nUpload 3/3\n",
          "uploaded prog.hex: pages 0 to 2 and page 23, then the run command\n",
-         "calibration stream sent: 0xFF, then twenty 0x00 at 20 ms (nothing is read back)\n"},
+         "calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards\n"},
         {"de_DE.UTF-8", "Aufruf: korvatest AKTION [ARGUMENTE] [--port COMn|GER\u00c4T]\n",
          "  calibrate\n        die Folge \"RC-Oszillator kalibrieren\" (Jumper auf RES offen): 0xFF,\n",
          "Hochladen 1/3\nHochladen 2/3\nHochladen 3/3\n",
          "hochgeladen: prog.hex: Seiten 0 bis 2 und Seite 23, dann der Startbefehl\n",
-         "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms (nichts wird "
-         "zur\u00fcckgelesen)\n"},
+         "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms; danach meldete sich der "
+         "Bootloader\n"},
     };
     std::vector<std::uint8_t> program(40, 0x00);
     program[0] = 0x09;  // RJMP to word 0x00A
@@ -245,16 +245,69 @@ TEST_F(KorvatestLanguage, HelpProgressAndResultsInBothLanguages)
     }
 }
 
-TEST_F(KorvatestCliTest, ProgramEndingInPage23IsAWarning)
+// A program that ends in page 23, below the slot, fits: every byte is sent
+// and nothing is said about a rest.
+TEST_F(KorvatestCliTest, ProgramEndingInPage23IsSentWhole)
+{
+    for (const int highest : {0x2E0, 0x2E1, 0x2F0, 0x2FB}) {
+        SCOPED_TRACE(highest);
+        const RowScope<CliBoard> fresh(*this);
+        BootStandIn& chip = Running();
+        std::vector<std::uint8_t> program(highest + 1, 0x00);
+        program[1] = 0xC0;  // RJMP to word 1
+        program[highest] = 0xA5;
+        Write("long.hex", IntelHexText(program));
+        const CliRun run = Bench({"upload", "long.hex"});
+        EXPECT_EQ(run.code, kExitOk) << run.err;
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "uploaded long.hex: pages 0 to 23 and page 23, then the run command\n");
+        EXPECT_EQ(chip.pages.size(), 25u);
+        EXPECT_EQ(chip.flash[highest], 0xA5);
+    }
+}
+
+// A file for a larger chip is told as such, in the command line's language.
+TEST_F(KorvatestCliTest, FileForALargerChipIsRefusedAsSuch)
 {
     BootStandIn& chip = Running();
-    std::vector<std::uint8_t> program(0x2F0, 0x00);
-    program[1] = 0xC0;  // RJMP to word 1
-    Write("long.hex", IntelHexText(program));
-    const CliRun run = Bench({"upload", "long.hex"});
-    EXPECT_EQ(run.code, kExitOk);
-    EXPECT_NE(run.err.find("korvatest: warning: Programm zu lang"), std::string::npos) << run.err;
-    EXPECT_EQ(chip.pages.size(), 25u);
+    std::vector<std::uint8_t> program(0x1000, 0x00);
+    program[1] = 0xC0;
+    Write("big.hex", IntelHexText(program));
+    const CliRun run = Bench({"upload", "big.hex"});
+    EXPECT_EQ(run.code, kExitFile);
+    EXPECT_NE(run.err.find("korvatest: The program holds data up to address 0x0FFF, beyond the ATtiny13's flash (1 "
+                           "KB, 0x0000 to 0x03FF): it is made for a larger chip. Nothing was sent to the chip."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(chip.bytes.empty());
+}
+
+// A first jump that cannot be moved aside is refused in the command
+// line's language, nothing sent.
+TEST_F(KorvatestCliTest, UnmovableFirstJumpIsRefusedInTheCommandLinesLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* said;
+    } rows[] = {
+        {"C.UTF-8", "korvatest: The program's first word 0xCFFF is an RJMP to word 0x000, outside the program's "
+                    "words 0x001 to 0x17D"},
+        {"de_DE.UTF-8", "korvatest: Das erste Wort des Programms, 0xCFFF, ist ein RJMP zu Wort 0x000, "
+                        "au\u00dferhalb der Worte 0x001 bis 0x17D"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        const RowScope<CliBoard> fresh(*this);
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        BootStandIn& chip = Running();
+        Write("loop.hex", IntelHexText({0xFF, 0xCF}));  // rjmp .-2
+        const CliRun run = Bench({"upload", "loop.hex"});
+        UseTestEnvironment();
+        EXPECT_EQ(run.code, kExitFile);
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_TRUE(chip.pages.empty());
+        EXPECT_EQ(chip.runs, 0);
+    }
 }
 
 TEST_F(KorvatestCliTest, ProgramReachingTheBootloaderIsRefusedWithNothingSent)
@@ -524,7 +577,7 @@ TEST_F(KorvatestCliTest, UploadRefusesAFirstWordThatIsNoJump)
         Write("prog.hex", row.content);
         const CliRun run = Bench({"upload", "prog.hex"});
         EXPECT_EQ(run.code, kExitFile);
-        EXPECT_NE(run.err.find(std::string("Das erste Wort des Programms ist ") + row.word + ", kein RJMP"),
+        EXPECT_NE(run.err.find(std::string("The program's first word is ") + row.word + ", no RJMP"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.out, "");
@@ -545,6 +598,42 @@ void BootloaderInstalled(VirtualBoard& b)
     b.SetResetJumper(ResetJumper::Open);
 }
 
+// The real bootloader on the virtual chip: the calibration succeeds only
+// when it greets afterwards; held in reset it is said, in either language.
+TEST_F(KorvatestCliTest, CalibrateIsConfirmedByTheBootloadersGreeting)
+{
+    const struct {
+        const char* lang;
+        ResetJumper jumper;
+        int code;
+        const char* said;
+    } rows[] = {
+        {"C.UTF-8", ResetJumper::Open, kExitOk, ""},
+        {"C.UTF-8", ResetJumper::Gnd, kExitNoAnswer,
+         "korvatest: The calibration stream was sent, but no bootloader greeted afterwards (no 0x69 when it was "
+         "entered): the chip did not run, so the oscillator is not calibrated. Most likely the jumper is on RES at "
+         "GND"},
+        {"de_DE.UTF-8", ResetJumper::Gnd, kExitNoAnswer,
+         "korvatest: Die Kalibrierfolge wurde gesendet, aber danach meldete sich kein Bootloader"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.lang) + (r.jumper == ResetJumper::Gnd ? " gnd" : " open"));
+        const RowScope<CliBoard> fresh(*this);
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        BootloaderInstalled(*board);
+        board->SetResetJumper(r.jumper);
+        const CliRun run = Bench({"calibrate"});
+        UseTestEnvironment();
+        board->CatchUp();
+        EXPECT_EQ(run.code, r.code) << run.err;
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+        EXPECT_EQ(board->GetChip().Memory().eeprom[63], r.code == kExitOk ? 0x4A : 0xFF);
+        if (r.code != kExitOk) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
 // KORVANO_BOARD_UNPLUG_MS / _SILENT_MS at every point of every action: the
 // run fails with exit 8 or 6 and a message, never reports success.
 TEST_F(KorvatestCliTest, FaultsFromOutsideAtAnyPointFailTheRun)
@@ -553,9 +642,8 @@ TEST_F(KorvatestCliTest, FaultsFromOutsideAtAnyPointFailTheRun)
     std::filesystem::copy_file(KORVA_EXAMPLES_DIR "/blink/blink.hex", "blink.hex");
     const SweepAction actions[] = {
         {"install", {"install"}, nullptr},
-        // The calibration stream has no answer: a silent chip cannot be told
-        // from one that took it (the command says nothing is read back).
-        {"calibrate", {"calibrate"}, BootloaderInstalled, false},
+        // The stream has no answer, but the bootloader's greeting afterwards does.
+        {"calibrate", {"calibrate"}, BootloaderInstalled},
         {"upload", {"upload", "blink.hex"}, BootloaderInstalled},
     };
     for (const SweepAction& a : actions) {

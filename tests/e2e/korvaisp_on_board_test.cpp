@@ -1,5 +1,7 @@
 // korvaisp's buttons on the virtual board: the chip ends up holding what
 // the window says it wrote.
+#include "isp/flash_image.h"
+#include "ispprog/core/isp_actions.h"
 #include "ispprog/ui/tform1.h"
 #include "tests/e2e/board_session.h"
 #include "tests/support/board_part.h"
@@ -48,6 +50,87 @@ TEST_F(KorvaispOnBoard, ProgramsAFullKilobyteWithoutAFault)
     EXPECT_FALSE(board->Break());
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Programming erases korvatest's bootloader: the window asks first, and
+// "Nein" leaves the chip as it was. A chip without it, or the bootloader's
+// own file, is programmed without a question.
+TEST_F(KorvaispOnBoard, ProgrammingOverTheBootloaderAsksFirst)
+{
+    const std::string boot = KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex";
+    const std::string small = WriteImage("small.hex", 40);
+    const struct {
+        const char* name;
+        bool bootloader;       // the chip holds it beforehand
+        std::string file;
+        bool yes;              // the answer given
+        bool asked, written;
+    } rows[] = {
+        {"bootloader, Nein", true, small, false, true, false},
+        {"bootloader, Ja", true, small, true, true, true},
+        {"fresh chip", false, small, false, false, true},
+        {"the bootloader's own file", true, boot, false, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.reset();
+        NewBoard();
+        messages.clear();
+        form = std::make_unique<TForm1>();
+        form->showMessage = [this](const QString& text) { messages << text; };
+        QStringList questions;
+        form->askQuestion = [&](const QString& text) {
+            questions << text;
+            return row.yes;
+        };
+        auto& flash = board->GetChip().Memory().flash;
+        if (row.bootloader) {
+            ASSERT_TRUE(LoadHexFile(boot, nullptr).ok);
+            std::copy(FlashImage, FlashImage + 1024, flash.begin());
+        }
+        const std::vector<std::uint8_t> before(flash.begin(), flash.end());
+        form->chooseFile = [&] { return QString::fromStdString(row.file); };
+        form->ProgramHexClick();
+
+        EXPECT_EQ(questions.size(), row.asked ? 1 : 0);
+        if (row.asked) {
+            EXPECT_EQ(questions[0].toStdString(), BootloaderEraseQuestion());
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        EXPECT_EQ(form->Edit1->text(), row.written ? "  ok  " : " ");
+        if (row.written) {
+            for (int a = 0; a < 1024; ++a) ASSERT_EQ(flash[a], FlashImage[a]) << a;
+        } else {
+            EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.end()), before);
+        }
+        EXPECT_TRUE(board->Rts());
+        EXPECT_FALSE(board->Dtr());
+        EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+    }
+}
+
+// The jumper pulled off RES an GND once page 1 is written: the chip runs
+// and answers no more. The window says it was erased and which pages it holds.
+TEST_F(KorvaispOnBoard, JumperPulledDuringThePagesSaysWhatWasWritten)
+{
+    auto& flash = board->GetChip().Memory().flash;
+    std::fill(flash.begin(), flash.end(), 0x5A);  // an old program
+    const std::string file = WriteImage("four.hex", 4 * 32);
+    form->chooseFile = [&] { return QString::fromStdString(file); };
+    clock.onWait = [&] {
+        if (board->GetResetJumper() == ResetJumper::Gnd && flash[63] == ImageByte(63))
+            board->SetResetJumper(ResetJumper::Open);
+    };
+    form->ProgramHexClick();
+    clock.onWait = nullptr;
+
+    EXPECT_EQ(form->Edit1->text(), " Fehler");
+    ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(messages[0].toStdString(), StoppedWritingMessage(true));
+    EXPECT_TRUE(messages[0].contains("das alte Programm ist also weg; vom neuen wurden die Seiten 0 bis 1 "
+                                     "geschrieben, der Rest seiner 4 Seiten nicht"))
+        << messages[0].toStdString();
+    for (int a = 0; a < 1024; ++a) ASSERT_EQ(flash[a], a < 64 ? ImageByte(a) : 0xFF) << "address " << a;
 }
 
 TEST_F(KorvaispOnBoard, FusePresetReachesTheChipAndEraseClearsIt)

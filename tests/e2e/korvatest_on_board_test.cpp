@@ -140,6 +140,50 @@ TEST_F(KorvatestOnBoard, InstallWithResOpenAsksForTheJumper)
     EXPECT_TRUE(form->messages[0].contains("Steckt der Jumper auf RES an GND?"));
 }
 
+// "ok" only when the bootloader greets after the stream: the chip ran and
+// took it. Held in reset, or without a bootloader, the window says so.
+TEST_F(KorvatestOnBoard, CalibrationIsOkOnlyWhenTheBootloaderGreetsAfterwards)
+{
+    const struct {
+        const char* name;
+        bool installed;
+        ResetJumper jumper;
+        bool ok;
+    } rows[] = {
+        {"installed, RES open", true, ResetJumper::Open, true},
+        {"installed, RES at GND", true, ResetJumper::Gnd, false},
+        {"fresh chip, RES open", false, ResetJumper::Open, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.reset();
+        NewBoard();  // a fresh chip, its EEPROM erased
+        form = std::make_unique<TestForm>();
+        if (row.installed) {
+            form->ProgramHexClick();
+            ASSERT_EQ(form->Edit4->text(), "   ok");
+        }
+        board->SetResetJumper(row.jumper);
+        form->ButtonKalClick();
+        board->CatchUp();
+        const auto& m = board->GetChip().Memory();
+        if (row.ok) {
+            EXPECT_EQ(form->Edit5->text(), "   ok");
+            EXPECT_TRUE(form->messages.isEmpty()) << form->messages.join("|").toStdString();
+            EXPECT_EQ(m.eeprom[63], 0x4A);  // the bootloader kept what it found
+        } else {
+            EXPECT_EQ(form->Edit5->text(), "  Fehler");
+            ASSERT_EQ(form->messages.size(), 1) << form->messages.join("|").toStdString();
+            EXPECT_EQ(form->messages[0].toStdString(), CalibrationNotConfirmedMessage());
+            EXPECT_TRUE(form->messages[0].contains("Jumper auf RES an GND"));
+            EXPECT_EQ(m.eeprom[63], 0xFF);
+        }
+        EXPECT_TRUE(board->Rts());
+        EXPECT_FALSE(board->Dtr());
+        EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+    }
+}
+
 TEST_F(KorvatestOnBoard, UploadWithoutBootloaderAsksWhetherItIsInstalled)
 {
     board->SetResetJumper(ResetJumper::Open);  // a fresh chip: erased flash

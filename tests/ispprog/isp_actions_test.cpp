@@ -124,8 +124,10 @@ struct PresetCase {
 const PresetCase kPresets[] = {
     {"Default", 0xEB, 0x6A},     {"9,6 MHz", 0xEB, 0x7A},     {"9,6 MHz / 8", 0xEB, 0x6A},
     {"4,8 MHz", 0xEB, 0x79},     {"4,8 MHz / 8", 0xEB, 0x69}, {"128 kHz", 0xEB, 0x7B},
-    {"128 kHz / 8", 0xEB, 0x6B}, {"4,8 mhz", 0xEB, 0x6A},     {"4,8 MHz ", 0xEB, 0x6A},
-    {"default", 0xEB, 0x6A},     {"", 0xEB, 0x6A},
+    {"128 kHz / 8", 0xEB, 0x6B},
+    // The same presets as typed: a point for the comma, other case, blanks around.
+    {"4.8 MHz", 0xEB, 0x79},     {"9.6 mhz / 8", 0xEB, 0x6A}, {" 4,8 MHz ", 0xEB, 0x79},
+    {"128 KHZ", 0xEB, 0x7B},     {"default", 0xEB, 0x6A},
 };
 
 TEST_F(IspActions, FusePresetsSelectTheBytesSent)
@@ -141,6 +143,26 @@ TEST_F(IspActions, FusePresetsSelectTheBytesSent)
         EXPECT_EQ(one.processed, 1);
         EXPECT_EQ(HighFuse, c.high);
         EXPECT_EQ(LowFuse, c.low);
+    }
+}
+
+// A text that names no preset is refused before anything reaches the chip:
+// no other pair is written in its place.
+TEST_F(IspActions, TextsThatNameNoPresetAreRefusedBeforeTheChipIsTouched)
+{
+    chip.Attach(port);
+    for (const char* text : {"", "4,8MHz", "4.8", "1,2 MHz", "9,6 MHz /8", "4;8 MHz", "Default!"}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        RecordingUi one;
+        HighFuse = LowFuse = -1;
+        EXPECT_EQ(RunFuseProg(one, text), IspOutcome::UnknownPreset);
+        EXPECT_EQ(Trace(), "");
+        EXPECT_EQ(one.statuses, (Statuses{" ", "  Fehler"}));
+        EXPECT_EQ(HighFuse, -1);
+        const std::string message = UnknownPresetMessage(text);
+        EXPECT_EQ(message.rfind(std::string("\"") + text + "\" ist keine der Vorgaben", 0), 0u) << message;
+        EXPECT_NE(message.find("nichts zum Chip gesendet"), std::string::npos);
+        EXPECT_NE(message.find("\"4,8 MHz / 8\""), std::string::npos);
     }
 }
 
@@ -429,7 +451,8 @@ TEST(FusePresetsPerPart, TheAttiny13KeepsItsPairsAndTheSiblingsTheirClocks)
             EXPECT_TRUE(Programmed(part, "SPIEN", f));  // serial programming stays on
         }
         EXPECT_EQ(*PresetFuses(part, "Default"), part.freshFuses);
-        EXPECT_EQ(*PresetFuses(part, "anything else"), part.freshFuses);
+        EXPECT_EQ(*PresetFuses(part, "default"), part.freshFuses);
+        EXPECT_EQ(PresetFuses(part, "anything else"), std::nullopt);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "frame/port_setting.h"
 #include "isp/flash_image.h"
 #include "isp/isp_part.h"
+#include "ispprog/core/isp_actions.h"
 #include "ispprog/ui/tform1.h"
 #include "ispprog/ui/wiring_picture.h"
 #include "serial/serial_line.h"
@@ -249,6 +250,45 @@ TEST_F(Window, FuseButtonReadsTheComboTextAtClickTime)
     EXPECT_EQ(CollapseTransfers(port.Take()),
               std::string("R1 +200 AC 53 00 00 +10") + kSignature + " AC A8 EB EB +10 AC A0 79 79 +20 R0 D0 +500 R1");
     EXPECT_EQ(f.EditFuse->text(), "   ok");
+}
+
+// The box and the command line read a preset alike: "4.8 MHz" writes the
+// 4,8 MHz pair and the box then shows the table's text; a text that names
+// no preset is refused in a message box and nothing reaches the chip.
+TEST_F(Window, FuseBoxWritesThePresetItShowsOrNothing)
+{
+    TForm1& f = Open();
+    EchoChip chip;
+    chip.Attach(port);
+    const struct {
+        const char* typed;
+        const char* shown;   // the box's text afterwards
+        const char* low;     // the low fuse sent, null: nothing sent
+    } rows[] = {
+        {"4.8 MHz", "4,8 MHz", "79"},
+        {" 128 khz / 8", "128 kHz / 8", "6B"},
+        {"4.8", "4.8", nullptr},
+        {"1,2 MHz", "1,2 MHz", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        messages.clear();
+        f.ComboBox1->setEditText(row.typed);
+        f.FuseProg->click();
+        const std::string trace = CollapseTransfers(port.Take());
+        EXPECT_EQ(f.ComboBox1->currentText(), row.shown);
+        if (row.low) {
+            EXPECT_EQ(trace, std::string("R1 +200 AC 53 00 00 +10") + kSignature + " AC A8 EB EB +10 AC A0 " +
+                                 row.low + " " + row.low + " +20 R0 D0 +500 R1");
+            EXPECT_EQ(f.EditFuse->text(), "   ok");
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        } else {
+            EXPECT_EQ(trace, "");
+            EXPECT_EQ(f.EditFuse->text(), "  Fehler");
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0].toStdString(), UnknownPresetMessage(row.typed));
+        }
+    }
 }
 
 TEST_F(Window, EraseButtonSendsItsInstructions)

@@ -189,15 +189,23 @@ TEST_F(TestbenchInstall, PortFailingLateIsNotReportedAsOk)
     EXPECT_EQ(ui.statuses.back(), "  Fehler");
 }
 
-TEST_F(TestbenchInstall, CalibrationStream)
+// The stream, a restart, the upload's entry with its one read of the
+// greeting, a restart again. Nothing greets on the recording port: the
+// stream is not confirmed.
+TEST_F(TestbenchInstall, CalibrationStreamThenTheBootloadersGreeting)
 {
-    CalibrateOscillator(ui);
+    const double start = fake.clock.NowMs();
+    EXPECT_EQ(CalibrateOscillator(ui), CalibrationOutcome::NoGreeting);
     std::string expected = "R1 D1 +100 WFF";
     for (int i = 0; i < 20; ++i) expected += " W00 +20";
-    EXPECT_EQ(fake.Take(), expected + " R0 D0 +100 R1 D1 +100 D0");
-    EXPECT_EQ(ui.statuses, std::vector<std::string>{"   ok"});  // no board needed
+    const std::string restart = " R0 D0 +100 R1 D1 +100 D0";
+    EXPECT_EQ(fake.Take(), expected + restart + " P R0 +400 T1 +10 R1 D1 +100 T0 +301 r-" + restart);
+    // 100 + 400 stream, 200 restart, 510 entry, 301 read time-out, 200 restart.
+    EXPECT_NEAR(fake.clock.NowMs() - start, 1711, 1e-6);
+    EXPECT_EQ(ui.statuses, std::vector<std::string>{"  Fehler"});
     EXPECT_TRUE(fake.log->rts);
     EXPECT_FALSE(fake.log->dtr);
+    EXPECT_NE(CalibrationNotConfirmedMessage(false).find("jumper is on RES at GND"), std::string::npos);
 }
 
 TEST_F(TestbenchInstall, CalibrationWithoutAWorkingPort)

@@ -1,5 +1,6 @@
 // korvatest's window headless on the recording port: creation, the tab
 // switch, the Power and Ports tabs and the Initialisieren buttons.
+#include "testbench/core/install.h"
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
 
@@ -223,8 +224,11 @@ TEST_F(TestbenchWindow, InitialisierenButtons)
     EXPECT_TRUE(form->messages[0].contains("VTQT417.hex"));
     EXPECT_EQ(form->Edit4->text(), "  Fehler");
 
+    // Nothing greets after the stream on the recording port: not confirmed.
     form->ButtonKal->click();
-    EXPECT_EQ(form->Edit5->text(), "   ok");
+    EXPECT_EQ(form->Edit5->text(), "  Fehler");
+    ASSERT_EQ(form->messages.size(), 2);
+    EXPECT_EQ(form->messages[1].toStdString(), CalibrationNotConfirmedMessage());
     EXPECT_FALSE(fake.log->dtr);
     EXPECT_TRUE(fake.log->rts);
 }

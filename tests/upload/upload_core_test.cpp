@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -55,34 +56,86 @@ std::string WithoutMessages(std::string trace)
 
 std::uint16_t Word(int w) { return static_cast<std::uint16_t>(FlashImage[2 * w] + 256 * FlashImage[2 * w + 1]); }
 
-TEST_F(UploadCore, RelocateResetJumpMovesWordZeroToTheSlot)
+// Every class of first word: the RJMP's target (around the 512-word flash
+// as the chip wraps), and the slot's RJMP from word 0x17E to that target,
+// or a refusal that leaves the image as it was.
+TEST_F(UploadCore, RelocateResetJumpReEncodesTheJumpOrRefusesIt)
 {
     struct Case {
         const char* name;
-        std::uint16_t first, slot;
+        std::uint16_t first;
+        int target;          // -1: no RJMP
+        std::uint16_t slot;  // 0: refused
     };
     const Case cases[] = {
-        {"rjmp to word 0x00A", 0xC009, 0xCE8B},
-        {"erased word 0", 0xFFFF, 0x0E81},
-        {"zero word", 0x0000, 0x0E82},
-        {"rjmp to word 0x17E itself", 0xC17D, 0xCFFF},
-        {"wraps past 0xFFFF", 0xF200, 0x0082},
+        {"forward, rjmp to word 0x00A", 0xC009, 0x00A, 0xCE8B},
+        {"forward, rjmp .+0 to word 1", 0xC000, 0x001, 0xCE82},
+        {"forward, to the program's last word 0x17D", 0xC17C, 0x17D, 0xCFFE},
+        {"forward, to the slot 0x17E", 0xC17D, 0x17E, 0},
+        {"forward, to 0x17F (once an RCALL 0xD000)", 0xC17E, 0x17F, 0},
+        {"forward, into the bootloader at 0x180", 0xC17F, 0x180, 0},
+        {"forward, the largest offset wraps to word 0", 0xC7FF, 0x000, 0},
+        {"forward, wraps past the flash's end to word 2", 0xC201, 0x002, 0xCE83},
+        {"backward, rjmp .-2 to itself (once an RCALL 0xDE81)", 0xCFFF, 0x000, 0},
+        {"backward, wraps to the last word 0x1FF", 0xCFFE, 0x1FF, 0},
+        {"backward, wraps into the program at word 2", 0xCE01, 0x002, 0xCE83},
+        {"backward, the most negative offset wraps to word 1", 0xC800, 0x001, 0xCE82},
+        {"no rjmp: erased word", 0xFFFF, -1, 0},
+        {"no rjmp: nop", 0x0000, -1, 0},
+        {"no rjmp: rcall", 0xD009, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < kFlashImageSize; ++i) FlashImage[i] = static_cast<std::uint8_t>(i * 3);
         FlashImage[0] = c.first & 0xFF;
         FlashImage[1] = c.first >> 8;
-        const std::uint8_t kept[] = {FlashImage[2], FlashImage[0x2FB], FlashImage[0x2FE], FlashImage[0x300]};
+        const std::vector<std::uint8_t> before(FlashImage, FlashImage + kFlashImageSize);
+        EXPECT_EQ(ResetJumpTarget(c.first), c.target);
+        EXPECT_EQ(ResetWordIsJump(), c.slot != 0);
 
-        RelocateResetJump();
+        const bool moved = RelocateResetJump();
 
-        EXPECT_EQ(ResetSlot(), c.slot);
-        EXPECT_EQ(ResetSlot(), (c.first + 0x0E82) % 0x10000);
-        EXPECT_EQ(Word(0x17E), c.slot);
-        EXPECT_EQ(Word(0), 0xC17F);
-        const std::uint8_t after[] = {FlashImage[2], FlashImage[0x2FB], FlashImage[0x2FE], FlashImage[0x300]};
-        EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), std::begin(after)));
+        ASSERT_EQ(moved, c.slot != 0);
+        std::vector<std::uint8_t> expected = before;
+        if (moved) {
+            expected[0] = 0x7F;
+            expected[1] = 0xC1;
+            expected[0x2FC] = c.slot & 0xFF;
+            expected[0x2FD] = c.slot >> 8;
+            // An RJMP at 0x17E reaching the same word, without wrapping.
+            EXPECT_EQ(0x17E + 1 + (static_cast<int>(c.slot & 0xFFF) - 0x1000), c.target);
+            EXPECT_EQ(ResetSlot(), c.slot);
+        } else {
+            const std::string message = ResetWordMessage();
+            char word[8];
+            std::snprintf(word, sizeof word, "0x%04X", c.first);
+            EXPECT_NE(message.find(word), std::string::npos) << message;
+            EXPECT_NE(message.find("Es wurde nichts zum Chip gesendet."), std::string::npos) << message;
+            EXPECT_NE(ResetWordMessage(false).find("Nothing was sent to the chip."), std::string::npos);
+        }
+        EXPECT_EQ(std::vector<std::uint8_t>(FlashImage, FlashImage + kFlashImageSize), expected);
+    }
+}
+
+// A program whose first jump cannot be moved is refused before the
+// bootloader is entered: not a byte on the wire.
+TEST_F(UploadCore, UnmovableFirstJumpIsRefusedBeforeAnythingIsSent)
+{
+    for (const int first : {0xCFFF, 0xC17E, 0xFFFF}) {
+        SCOPED_TRACE(first);
+        stub.frames.clear();
+        ui = UploadRecorder(&port);
+        const std::string file =
+            dir.Write("p.hex", Record(0, 0, {first & 0xFF, first >> 8, 0x00, 0x00}) + "\n:00000001FF\n");
+        const UploadResult result = UploadSequence(ui, &box, file);
+        const std::string trace = port.Take();
+        EXPECT_TRUE(result.refused);
+        EXPECT_TRUE(stub.frames.empty());
+        EXPECT_EQ(WithoutMessages(trace), "R0 D0 T0 R1 D0");  // not a byte sent
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0], ResetWordMessage());
+        EXPECT_EQ(Word(0), first);  // not relocated
+        EXPECT_EQ(ui.statuses, (Strings{" ", "  Fehler"}));
     }
 }
 
@@ -95,14 +148,19 @@ TEST_F(UploadCore, PageCountRuleDecidesTheFramesSent)
     };
     const Case cases[] = {
         {0x000, 0, false}, {0x002, 1, false}, {0x01F, 1, false}, {0x020, 1, false},
-        {0x2E0, 23, false}, {0x2E1, 23, true}, {0x2FB, 23, true},
+        {0x2DF, 23, false}, {0x2E0, 23, false},
+        // Ending in page 23: every byte is sent, nothing is said.
+        {0x2E1, 23, false}, {0x2FB, 23, false}, {0x2FF, 23, false},
+        // Beyond page 23 (the upload refuses these before the plan matters).
+        {0x300, 23, true}, {0x3FF, 23, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("highest " + Hex(c.highest >> 8) + Hex(c.highest));
         const PagePlan plan = PlanPages(static_cast<std::uint16_t>(c.highest));
         EXPECT_EQ(plan.last, c.last);
         EXPECT_EQ(plan.tooLong, c.tooLong);
-        if (c.highest < 2) continue;   // no program both starts with an RJMP and ends there
+        // No program both starts with an RJMP and ends below 2; from the slot on it is refused.
+        if (c.highest < 2 || c.highest >= boot::kSlotByte) continue;
 
         stub.frames.clear();
         ui = UploadRecorder(&port);

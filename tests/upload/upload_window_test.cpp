@@ -1,5 +1,6 @@
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
+#include "isp/isp_read.h"
 #include "tests/support/hex_fixture.h"
 #include "tests/upload/boot_stub.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -179,6 +181,37 @@ TEST_F(UploadWindow, RefusedFileIsNamedInAMessageBox)
     EXPECT_EQ(f.Edit6->text(), "  Fehler");
     EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
     EXPECT_TRUE(stub.frames.empty());
+}
+
+// A file built for a larger chip is told as such, whatever its size,
+// before the bootloader is entered.
+TEST_F(UploadWindow, FileForALargerChipSaysSo)
+{
+    RecordingForm& f = *form;
+    for (const int size : {0x401, 0x1000, 0x2000}) {
+        SCOPED_TRACE(size);
+        f.messages.clear();
+        std::vector<std::uint8_t> program(static_cast<std::size_t>(size), 0x00);
+        program[1] = 0xC0;  // RJMP to word 1
+        QFile file("big.hex");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(IntelHexText(program)));
+        file.close();
+        f.upload_.chooseFile = [] { return std::string("big.hex"); };
+
+        f.Upload->click();
+
+        ASSERT_EQ(f.messages.size(), 1);
+        char highest[16];
+        std::snprintf(highest, sizeof highest, "0x%04X", size - 1);
+        EXPECT_EQ(f.messages[0].toStdString(),
+                  std::string("Das Programm enth\u00e4lt Daten bis Adresse ") + highest +
+                      ", jenseits des Flash des ATtiny13 (1 KB, 0x0000 bis 0x03FF): es ist f\u00fcr einen "
+                      "gr\u00f6\u00dferen Chip gemacht. Es wurde nichts zum Chip gesendet. \u00dcbersetzen Sie es f\u00fcr "
+                      "den ATtiny13 (die gr\u00f6\u00dferen Chips programmiert korvaisp).");
+        EXPECT_EQ(f.Edit6->text(), "  Fehler");
+        EXPECT_TRUE(stub.frames.empty());
+    }
 }
 
 }  // namespace
