@@ -13,9 +13,7 @@ int BuildCliProgram(const char* tool, CliStreams& io, const std::string& source,
                     std::string& hex)
 {
     if (hz <= 0) {
-        io.err << tool << ": " << Msg("the chip's fuses select no clock the board can run, so no F_CPU to build for; "
-                                      "nothing was sent to the chip (write a clock preset with korvaisp fuses)")
-               << "\n";
+        io.err << tool << ": " << Msg(kBuildNoClock) << "\n";
         return kExitFile;
     }
     const CBuild build = BuildCProgram(source, part, hz, FindAvrToolchain());

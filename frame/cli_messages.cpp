@@ -232,6 +232,7 @@ constexpr Entry kTable[] = {
      "der Compiler lie\u00df sich nicht starten; nichts wurde an den Chip gesendet: "},
     {"the HEX file cannot be written beside the C file; nothing was sent to the chip: ",
      "die HEX-Datei kann nicht neben die C-Datei geschrieben werden; nichts wurde an den Chip gesendet: "},
+    {"built for the {0} at F_CPU = {1} Hz", "\u00fcbersetzt f\u00fcr den {0} mit F_CPU = {1} Hz"},
     {"built {0} for the {1} at {2} Hz (F_CPU): {3}", "{0} f\u00fcr den {1} mit {2} Hz (F_CPU) \u00fcbersetzt: {3}"},
     {"the chip's fuses select no clock the board can run, so no F_CPU to build for; nothing was sent to the chip "
      "(write a clock preset with korvaisp fuses)",
@@ -267,10 +268,10 @@ const char* GermanMsg(const char* english)
 
 const char* Msg(const char* english) { return CliGerman() ? GermanMsg(english) : english; }
 
-std::string MsgFill(const char* english, std::initializer_list<std::string> values)
+std::string MsgFill(const char* english, std::initializer_list<std::string> values, bool german)
 {
     // One pass: a value that holds "{1}" stays as it is.
-    const std::string text = Msg(english);
+    const std::string text = german ? GermanMsg(english) : english;
     const std::vector<std::string> v(values);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -21,8 +21,8 @@ inline std::string Msg(const std::string& english) { return Msg(english.c_str())
 const char* GermanMsg(const char* english);
 
 // The message with {0}, {1}, ... replaced by values: for a sentence whose
-// parts stand in another order in German.
-std::string MsgFill(const char* english, std::initializer_list<std::string> values);
+// parts stand in another order in German (german: as for MsgPieces).
+std::string MsgFill(const char* english, std::initializer_list<std::string> values, bool german = CliGerman());
 
 // A text joined elsewhere from known pieces (and values between them),
 // each piece given in the user's language (in German for the windows).

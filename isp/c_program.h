@@ -47,6 +47,9 @@ inline constexpr const char* kBuildFailed = "the compiler stopped with errors; n
 inline constexpr const char* kBuildCannotRun = "the compiler could not be started; nothing was sent to the chip: ";
 inline constexpr const char* kBuildCannotWrite =
     "the HEX file cannot be written beside the C file; nothing was sent to the chip: ";
+inline constexpr const char* kBuildNoClock =
+    "the chip's fuses select no clock the board can run, so no F_CPU to build for; nothing was sent to the chip "
+    "(write a clock preset with korvaisp fuses)";
 // The one sentence on what to install, for this platform.
 const char* NoToolchainMessage();
 // "built blink.c for the ATtiny13 at 4800000 Hz (F_CPU): blink.hex"

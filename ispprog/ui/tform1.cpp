@@ -8,6 +8,8 @@
 #include "frame/window_adapters.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
+#include "ispprog/core/program_source.h"
+#include "isp/c_program.h"
 #include "ispprog/ui/wiring_picture.h"
 #include "isp/isp_part.h"
 #include "serial/serial_line.h"
@@ -230,7 +232,9 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    const std::string file = QFile::encodeName(fileName).toStdString();
+    const IspOutcome outcome =
+        IsCSource(file) ? RunProgramSource(ui, &listing, file) : RunProgramHex(ui, &listing, file);
     TellFailure(outcome, Failure::NoIspEcho);
 }
 

@@ -5,6 +5,8 @@
 #include "tests/support/board_part.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -48,6 +50,26 @@ TEST_F(KorvaispOnBoard, ProgramsAFullKilobyteWithoutAFault)
     EXPECT_FALSE(board->Break());
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// "Programmieren" with a C file: built for the clock the chip's fuses
+// select (here "9,6 MHz"), written, and the listing says for which.
+TEST_F(KorvaispOnBoard, ACFileIsBuiltForTheChipsClockAndWritten)
+{
+    form->ComboBox1->setEditText("9,6 MHz");
+    form->FuseProgClick();
+    ASSERT_EQ(board->GetChip().Memory().fuseLow, 0x7A);
+    QFile::copy(QString(KORVANO_SOURCE_DIR) + "/examples/blink/blink.c", "blink.c");
+    form->chooseFile = [] { return QString("blink.c"); };
+    form->ProgramHexClick();
+
+    EXPECT_EQ(form->Edit1->text(), "  ok  ");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_TRUE(form->Memo2->toPlainText().endsWith(
+        QString::fromUtf8("\u00fcbersetzt f\u00fcr den ATtiny13 mit F_CPU = 9600000 Hz")))
+        << form->Memo2->toPlainText().toStdString();
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0x09);   // blink's first RJMP
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
 TEST_F(KorvaispOnBoard, FusePresetReachesTheChipAndEraseClearsIt)
