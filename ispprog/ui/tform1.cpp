@@ -2,6 +2,7 @@
 
 #include "frame/com_menu.h"
 #include "frame/failure_advice.h"
+#include "frame/examples_menu.h"
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
@@ -53,6 +54,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
     connect(MainMenu1, &ComMenu::AboutChosen, this, &TForm1::ber1Click);
     connect(MainMenu1, &ComMenu::GuideChosen, this, [this] { Message(FirstStepsText()); });
+    connect(MainMenu1, &ComMenu::OwnProgramsChosen, this, [this] { Message(OwnProgramsText()); });
+    connect(MainMenu1, &ComMenu::ExamplesChosen, this, [this] { Message(CopyExamplesForLearner(OpenDialog1)); });
     connect(MainMenu1, &ComMenu::PortChosen, this, &TForm1::ComClick);
 
     auto* client = new QWidget(this);
