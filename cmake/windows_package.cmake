@@ -23,7 +23,7 @@ install(TARGETS korvaisp korvatest RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/bootloader/VTQT417.hex DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION examples
-        FILES_MATCHING PATTERN "*.c" PATTERN "*.S" PATTERN "*.h" PATTERN "*.hex" PATTERN "Makefile" PATTERN "*.mk")
+        FILES_MATCHING PATTERN "*.c" PATTERN "*.S" PATTERN "*.h" PATTERN "*.hex" PATTERN "Makefile" PATTERN "*.mk" PATTERN "LIESMICH.txt")
 
 if(KORVA_QT)
   # The layout Qt looks for beside the program: qt.conf makes the program's

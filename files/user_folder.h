@@ -16,3 +16,8 @@ enum class UserFolderKind { Config, State };
 // missing. "" with error set ("neither XDG_STATE_HOME nor HOME is set", or
 // the folder and the system's words) when there is none.
 std::string UserFile(UserFolderKind kind, const std::string& name, std::string& error);
+
+// Where "Beispiele kopieren..." puts the learner's own copy of the examples
+// (not made here): ~/korvano-Beispiele; on Windows korvano-Beispiele in the
+// user's documents folder. "" with error set when there is none.
+std::string ExamplesCopyFolder(std::string& error);

@@ -27,3 +27,15 @@ std::string UserFile(UserFolderKind kind, const std::string& name, std::string& 
     }
     return (folder / name).string();
 }
+
+std::string ExamplesCopyFolder(std::string& error)
+{
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        error = "HOME is not set to a full path";
+        return "";
+    }
+    std::string folder = home;
+    if (folder.back() != '/') folder += '/';
+    return folder + "korvano-Beispiele";
+}

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 namespace {
 
@@ -49,4 +51,23 @@ std::string UserFile(UserFolderKind kind, const std::string& name, std::string& 
         return "";
     }
     return Utf8FromWide(folder) + "\\" + name;
+}
+
+std::string ExamplesCopyFolder(std::string& error)
+{
+    PWSTR documents = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents);
+    if (FAILED(result) || !documents) {
+        if (documents) CoTaskMemFree(documents);
+        error = "the documents folder is unknown: " + SystemErrorText(static_cast<unsigned long>(result));
+        return "";
+    }
+    std::wstring folder = documents;
+    CoTaskMemFree(documents);
+    if (folder.empty()) {
+        error = "the documents folder is unknown";
+        return "";
+    }
+    if (folder.back() != L'\\') folder += L'\\';
+    return Utf8FromWide(folder + L"korvano-Beispiele");
 }

@@ -297,6 +297,27 @@ constexpr Entry kTable[] = {
     {": pages 0 to ", ": Seiten 0 bis "},
     {" and page ", " und Seite "},
     {", then the run command", ", dann der Startbefehl"},
+    // A C file built before it is written
+    {"avr-gcc is not installed, so C files cannot be built (sudo apt install gcc-avr avr-libc)",
+     "avr-gcc ist nicht installiert, darum k\u00f6nnen C-Dateien nicht \u00fcbersetzt werden "
+     "(sudo apt install gcc-avr avr-libc)"},
+    {"avr-gcc is not installed, so C files cannot be built (unpack an AVR 8-bit toolchain for Windows "
+     "into the folder avr-gcc beside this program, or put its bin folder on PATH)",
+     "avr-gcc ist nicht installiert, darum k\u00f6nnen C-Dateien nicht \u00fcbersetzt werden (entpacken Sie "
+     "eine AVR-8-Bit-Toolchain f\u00fcr Windows in den Ordner avr-gcc neben diesem Programm oder nehmen Sie "
+     "ihren Ordner bin in PATH auf)"},
+    {"the compiler stopped with errors; nothing was sent to the chip:",
+     "der Compiler hat mit Fehlern abgebrochen; nichts wurde an den Chip gesendet:"},
+    {"the compiler could not be started; nothing was sent to the chip: ",
+     "der Compiler lie\u00df sich nicht starten; nichts wurde an den Chip gesendet: "},
+    {"the HEX file cannot be written beside the C file; nothing was sent to the chip: ",
+     "die HEX-Datei kann nicht neben die C-Datei geschrieben werden; nichts wurde an den Chip gesendet: "},
+    {"built for the {0} at F_CPU = {1} Hz", "\u00fcbersetzt f\u00fcr den {0} mit F_CPU = {1} Hz"},
+    {"built {0} for the {1} at {2} Hz (F_CPU): {3}", "{0} f\u00fcr den {1} mit {2} Hz (F_CPU) \u00fcbersetzt: {3}"},
+    {"the chip's fuses select no clock the board can run, so no F_CPU to build for; nothing was sent to the chip "
+     "(write a clock preset with korvaisp fuses)",
+     "die Fuses des Chips w\u00e4hlen keinen Takt, mit dem das Board l\u00e4uft, also kein F_CPU zum "
+     "\u00dcbersetzen; nichts wurde an den Chip gesendet (schreiben Sie eine Taktvorgabe mit korvaisp fuses)"},
     // Progress labels
     {"Pages", "Seiten"},
     {"Write", "Schreiben"},

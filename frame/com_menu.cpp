@@ -21,6 +21,10 @@ ComMenu::ComMenu(QMainWindow* window) : QObject(window)
 {
     QMenuBar* bar = window->menuBar();
     QMenu* datei = bar->addMenu("Datei");
+    beispieleKopieren = datei->addAction(QString::fromUtf8("Beispiele kopieren\u2026"));
+    beispieleKopieren->setObjectName("beispieleKopieren");
+    connect(beispieleKopieren, &QAction::triggered, this, &ComMenu::ExamplesChosen);
+    datei->addSeparator();
     beenden1 = datei->addAction("Beenden");
     beenden1->setObjectName("beenden1");
     connect(beenden1, &QAction::triggered, this, &ComMenu::ExitChosen);
@@ -44,6 +48,9 @@ ComMenu::ComMenu(QMainWindow* window) : QObject(window)
     ersteSchritte = hilfe->addAction("Erste Schritte");
     ersteSchritte->setObjectName("ersteSchritte");
     connect(ersteSchritte, &QAction::triggered, this, &ComMenu::GuideChosen);
+    eigeneProgramme = hilfe->addAction("Eigene Programme");
+    eigeneProgramme->setObjectName("eigeneProgramme");
+    connect(eigeneProgramme, &QAction::triggered, this, &ComMenu::OwnProgramsChosen);
     ber1 = hilfe->addAction(QString::fromUtf8("über..."));
     ber1->setObjectName("ber1");
     connect(ber1, &QAction::triggered, this, &ComMenu::AboutChosen);

@@ -1,5 +1,7 @@
 #include "frame/first_steps.h"
 
+#include "frame/examples_menu.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -47,5 +49,9 @@ QString InstalledExamplesFolder()
 
 void StartInExamples(QFileDialog& dialog)
 {
-    if (const QString folder = InstalledExamplesFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
+    // The learner's own copy first: there the examples can be changed.
+    if (const QString copy = ExamplesCopyIfThere(); !copy.isEmpty())
+        dialog.setDirectory(copy);
+    else if (const QString folder = InstalledExamplesFolder(); !folder.isEmpty())
+        dialog.setDirectory(folder);
 }

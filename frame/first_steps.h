@@ -15,6 +15,7 @@ QString FirstStepsText();
 QString InstalledExamplesFolder();
 // Tests put another folder in its place ("" for none); nullopt restores.
 void SetInstalledExamplesFolder(const std::optional<QString>& folder);
-// Opens dialog in InstalledExamplesFolder() when there is one; later
-// openings keep the folder the user went to.
+// Opens dialog in the learner's copy of the examples when there is one,
+// else in InstalledExamplesFolder(); later openings keep the folder the
+// user went to.
 void StartInExamples(QFileDialog& dialog);

@@ -25,7 +25,7 @@ bool InstallGermanTexts()
 
 void UseHexFilters(QFileDialog& dialog)
 {
-    dialog.setNameFilters({"HEX-Dateien (*.hex)", "Alle Dateien (*)"});
+    dialog.setNameFilters({"HEX-Dateien (*.hex)", "C-Programme (*.c)", "Alle Dateien (*)"});
     dialog.selectNameFilter("HEX-Dateien (*.hex)");
 }
 

@@ -30,15 +30,20 @@ korva_window_test(frame_qt_test SOURCES frame/german_texts_test.cpp frame/german
 # The COM menu's test (ports/com_menu_test.cpp) stays Linux only: its
 # adapters come and go in a fake sysfs.
 korva_window_test(ispprog_window_test SOURCES ispprog/window_test.cpp ispprog/german_window_test.cpp
-                  LIBS korvaisp_ui korva_isp_testsupport POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps)
+                  LIBS korvaisp_ui korva_isp_testsupport
+                  POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps
+                             Window.ExamplesAreCopiedForTheLearnerAndTheDialogOpensThere)
 korva_window_test(testbench_window_test SOURCES testbench/window_test.cpp testbench/german_window_test.cpp
                   LIBS korvatest_ui korva_testsupport POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps)
 korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp
                   LIBS korva_board_window korvaisp_core korva_isp)
-korva_window_test(upload_window_test SOURCES upload/upload_window_test.cpp LIBS korvatest_ui upload_testsupport)
+korva_window_test(upload_window_test SOURCES upload/upload_window_test.cpp LIBS korvatest_ui upload_testsupport
+                  POSIX_ONLY UploadWindow.ACFileIsBuiltForTheInstalledClockAndUploaded
+                             UploadWindow.ACompilerErrorIsShownAndNothingIsSent)
 korva_window_test(interface_window_test SOURCES interface/window_test.cpp interface/board_end_to_end_test.cpp
                   LIBS korvatest_ui korva_board interface_testsupport)
-korva_window_test(korvaisp_on_board_test SOURCES e2e/korvaisp_on_board_test.cpp LIBS korvaisp_ui korva_board)
+korva_window_test(korvaisp_on_board_test SOURCES e2e/korvaisp_on_board_test.cpp LIBS korvaisp_ui korva_board
+                  POSIX_ONLY KorvaispOnBoard.ACFileIsBuiltForTheChipsClockAndWritten)
 korva_window_test(korvatest_on_board_test SOURCES e2e/korvatest_on_board_test.cpp LIBS korvatest_ui korva_board)
 korva_window_test(korvaisp_busy_test SOURCES e2e/korvaisp_busy_test.cpp LIBS korvaisp_ui korva_board)
 korva_window_test(korvatest_busy_test SOURCES e2e/korvatest_busy_test.cpp LIBS korvatest_ui korva_board)

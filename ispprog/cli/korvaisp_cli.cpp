@@ -1,6 +1,7 @@
 #include "ispprog/cli/korvaisp_cli.h"
 
 #include "board/board_port.h"
+#include "frame/cli_build.h"
 #include "frame/cli_messages.h"
 #include "ispprog/cli/korvaisp_help.h"
 #include "ispprog/cli/readback.h"
@@ -313,6 +314,18 @@ const Action* FindAction(const std::string& name)
     return nullptr;
 }
 
+// A C file for program: the chip's signature and fuses are read first, so
+// that it is built for the part in the socket and the clock it runs at.
+int BuildForChip(CliStreams& io, const std::string& source, std::string& hex)
+{
+    FuseBytes f;
+    if (const int code = CliReadSession(io, {"", "while reading the fuses", "while the fuses were read"},
+                                        [&] { f = IspReadFuses(); }))
+        return code;
+    const Part& part = IspPart();
+    return BuildCliProgram(kIspTool, io, source, part, BuildClockHz(part, Fuses{f.low, f.high, f.extended}), hex);
+}
+
 // kExitFile when file is the virtual board's state file: the one
 // KORVANO_BOARD_STATE names, or without it the shared chip's file.
 int RefuseBoardStateFile(CliStreams& io, const std::string& file)
@@ -409,8 +422,12 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     }
     HexLoadResult loaded;
     if (!action.usesPort) return FinishOutput(kIspTool, io, action.run(io, args, loaded));
-    if (name == "program")
+    const bool source = name == "program" && IsCSource(args.words[1]);
+    if (source) {
+        if (const int code = CheckCliToolchain(kIspTool, io)) return code;
+    } else if (name == "program") {
         if (const int code = LoadForProgram(io, args.words[1], loaded)) return code;
+    }
     // What will be sent is checked before the port opens.
     if (name == "fuses" && !args.Has("--read"))
         if (const int code = CheckPreset(io, args.words[1])) return code;
@@ -421,7 +438,17 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (const int code = OpenCliPort(kIspTool, args, kKorvaispPort, io.err)) return code;
     TimeInit();
     ClearComFault();
-    const int code = action.run(io, args, loaded);
+    CliArgs run = args;
+    if (source) {
+        // Built for the chip found, then loaded as a HEX file named on the line.
+        int code = BuildForChip(io, args.words[1], run.words[1]);
+        if (code == kExitOk) code = LoadForProgram(io, run.words[1], loaded);
+        if (code != kExitOk) {
+            CloseCom();
+            return FinishOutput(kIspTool, io, code);
+        }
+    }
+    const int code = action.run(io, run, loaded);
     CloseCom();
     return FinishOutput(kIspTool, io, code);
 }

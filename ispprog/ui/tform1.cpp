@@ -2,12 +2,15 @@
 
 #include "frame/com_menu.h"
 #include "frame/failure_advice.h"
+#include "frame/examples_menu.h"
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
 #include "frame/window_adapters.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
+#include "ispprog/core/program_source.h"
+#include "isp/c_program.h"
 #include "ispprog/ui/wiring_picture.h"
 #include "isp/isp_part.h"
 #include "serial/serial_line.h"
@@ -51,6 +54,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
     connect(MainMenu1, &ComMenu::AboutChosen, this, &TForm1::ber1Click);
     connect(MainMenu1, &ComMenu::GuideChosen, this, [this] { Message(FirstStepsText()); });
+    connect(MainMenu1, &ComMenu::OwnProgramsChosen, this, [this] { Message(OwnProgramsText()); });
+    connect(MainMenu1, &ComMenu::ExamplesChosen, this, [this] { Message(CopyExamplesForLearner(OpenDialog1)); });
     connect(MainMenu1, &ComMenu::PortChosen, this, &TForm1::ComClick);
 
     auto* client = new QWidget(this);
@@ -230,9 +235,10 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString(), [this] {
-        return Question(QString::fromStdString(BootloaderEraseQuestion()));
-    });
+    const std::string file = QFile::encodeName(fileName).toStdString();
+    const auto overBootloader = [this] { return Question(QString::fromStdString(BootloaderEraseQuestion())); };
+    const IspOutcome outcome = IsCSource(file) ? RunProgramSource(ui, &listing, file, overBootloader)
+                                               : RunProgramHex(ui, &listing, file, overBootloader);
     TellFailure(outcome, Failure::NoIspEcho);
 }
 

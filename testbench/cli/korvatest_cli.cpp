@@ -1,5 +1,6 @@
 #include "testbench/cli/korvatest_cli.h"
 
+#include "frame/cli_build.h"
 #include "frame/cli_messages.h"
 #include "testbench/cli/korvatest_help.h"
 #include "testbench/cli/terminal_cli.h"
@@ -326,15 +327,23 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
         terminal.hex = args.Has("--hex");
     }
 
+    // A C file is built for the ATtiny13 at the 4,8 MHz the installation
+    // sets, before the port opens; the upload then takes its HEX file.
+    CliArgs run = args;
+    if (name == "upload" && IsCSource(args.words[1])) {
+        if (const int code = BuildCliProgram(kTool, io, args.words[1], Attiny13(), InstalledClockHz(), run.words[1]))
+            return FinishOutput(kTool, io, code);
+    }
+
     // The trace of a virtual board must not be the file this run reads.
     std::string used;
-    if (name == "upload") used = args.words[1];
+    if (name == "upload") used = run.words[1];
     if (name == "install") used = file != args.values.end() ? file->second : FindBootloaderFile().path;
     const FileInUse inUse(used);
     if (const int code = OpenCliPort(kTool, args, kKorvatestPort, io.err)) return code;
     TimeInit();
     ClearComFault();
-    const int code = action->run(io, args, terminal);
+    const int code = action->run(io, run, terminal);
     CloseCom();
     return FinishOutput(kTool, io, code);
 }

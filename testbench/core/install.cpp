@@ -1,5 +1,7 @@
 #include "testbench/core/install.h"
 
+#include "isp/c_program.h"
+
 #include "files/file_layer.h"
 #include "frame/cli_messages.h"
 #include "testbench/core/upload.h"
@@ -294,4 +296,9 @@ std::string WrongPartMessage(const Signature& signature)
     return text + "Wahrscheinlich steckt kein Chip im Sockel, er sitzt nicht richtig, oder der Jumper steckt "
                   "nicht auf RES an GND.\nN\u00e4chster Schritt: einen ATtiny13 richtig einsetzen, den Jumper "
                   "auf RES an GND stecken und noch einmal installieren.";
+}
+
+long InstalledClockHz()
+{
+    return BuildClockHz(Attiny13(), Fuses{static_cast<std::uint8_t>(kLowFuse), static_cast<std::uint8_t>(kHighFuse), 0xFF});
 }

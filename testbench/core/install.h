@@ -12,6 +12,10 @@
 
 constexpr const char* kBootloaderFile = "VTQT417.hex";
 
+// The system clock the installation's fuse pair selects (4,8 MHz): what a
+// program for korvatest is built for.
+long InstalledClockHz();
+
 // Status texts of the tab.
 constexpr const char* kStatusStart = " ";
 constexpr const char* kStatusBusy = "  ........  ";

@@ -1,6 +1,7 @@
 #include "testbench/ui/form.h"
 
 #include "frame/com_menu.h"
+#include "frame/examples_menu.h"
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
@@ -126,6 +127,8 @@ void TForm1::ConnectSignals()
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
     connect(MainMenu1, &ComMenu::AboutChosen, this, &TForm1::ber1Click);
     connect(MainMenu1, &ComMenu::GuideChosen, this, [this] { ShowMessage(FirstStepsText()); });
+    connect(MainMenu1, &ComMenu::OwnProgramsChosen, this, [this] { ShowMessage(OwnProgramsText()); });
+    connect(MainMenu1, &ComMenu::ExamplesChosen, this, [this] { ShowMessage(CopyExamplesForLearner(OpenDialog1)); });
     connect(MainMenu1, &ComMenu::PortChosen, this, &TForm1::ComClick);
 
     // Buttons: clicked. Check boxes: toggled, which also runs when code

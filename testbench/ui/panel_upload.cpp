@@ -4,7 +4,9 @@
 #include "frame/german_texts.h"
 #include "frame/failure_advice.h"
 #include "frame/first_steps.h"
+#include "frame/source_build.h"
 #include "frame/window_adapters.h"
+#include "testbench/core/install.h"
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
 #include "serial/serial_line.h"
@@ -73,8 +75,19 @@ void TForm1::UploadClick()
         CheckBoxDTR->setChecked(false);  // runs CheckBoxDTRClick where it was ticked
         CheckBoxTXD->setChecked(false);
     };
-    hooks.chooseFile = [this] { return ChooseFile(*this); };
+    // A C file is built for the ATtiny13 at the installation's clock first;
+    // a failed build is told and sends nothing, as a cancelled dialog.
+    bool built = false;
+    hooks.chooseFile = [&]() -> std::optional<std::string> {
+        const std::optional<std::string> file = ChooseFile(*this);
+        if (!file || !IsCSource(*file)) return file;
+        const std::string hex = BuildForWindow(ui, *file, Attiny13(), InstalledClockHz());
+        if (hex.empty()) return std::nullopt;
+        built = true;
+        return hex;
+    };
     const UploadResult result = UploadSequence(ui, &listing, hooks);
+    if (built && listing.Count() > 0) listing.Append(BuiltForLine(Attiny13(), InstalledClockHz()));
     if (result.failedPage >= 0)
         TellFailure(PortOr(Failure::PageAnswer), DescribePageAnswerGerman(result.failedPage, result.answer));
     else if (result.noGreeting)

@@ -7,6 +7,8 @@
 #include "tests/support/board_part.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -131,6 +133,26 @@ TEST_F(KorvaispOnBoard, JumperPulledDuringThePagesSaysWhatWasWritten)
                                      "geschrieben, der Rest seiner 4 Seiten nicht"))
         << messages[0].toStdString();
     for (int a = 0; a < 1024; ++a) ASSERT_EQ(flash[a], a < 64 ? ImageByte(a) : 0xFF) << "address " << a;
+}
+
+// "Programmieren" with a C file: built for the clock the chip's fuses
+// select (here "9,6 MHz"), written, and the listing says for which.
+TEST_F(KorvaispOnBoard, ACFileIsBuiltForTheChipsClockAndWritten)
+{
+    form->ComboBox1->setEditText("9,6 MHz");
+    form->FuseProgClick();
+    ASSERT_EQ(board->GetChip().Memory().fuseLow, 0x7A);
+    QFile::copy(QString(KORVANO_SOURCE_DIR) + "/examples/blink/blink.c", "blink.c");
+    form->chooseFile = [] { return QString("blink.c"); };
+    form->ProgramHexClick();
+
+    EXPECT_EQ(form->Edit1->text(), "  ok  ");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_TRUE(form->Memo2->toPlainText().endsWith(
+        QString::fromUtf8("\u00fcbersetzt f\u00fcr den ATtiny13 mit F_CPU = 9600000 Hz")))
+        << form->Memo2->toPlainText().toStdString();
+    EXPECT_EQ(board->GetChip().Memory().flash[0], 0x09);   // blink's first RJMP
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
 }
 
 TEST_F(KorvaispOnBoard, FusePresetReachesTheChipAndEraseClearsIt)

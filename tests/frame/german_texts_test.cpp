@@ -34,7 +34,7 @@ TEST(GermanTexts, HexDialogsOfferHexFilesFirstThenAll)
 {
     QFileDialog dialog;
     UseHexFilters(dialog);
-    EXPECT_EQ(dialog.nameFilters(), QStringList({"HEX-Dateien (*.hex)", "Alle Dateien (*)"}));
+    EXPECT_EQ(dialog.nameFilters(), QStringList({"HEX-Dateien (*.hex)", "C-Programme (*.c)", "Alle Dateien (*)"}));
     EXPECT_EQ(dialog.selectedNameFilter(), "HEX-Dateien (*.hex)");
 }
 

@@ -1,4 +1,5 @@
 #include "frame/com_menu.h"
+#include "frame/examples_menu.h"
 #include "frame/first_steps.h"
 #include "frame/port_setting.h"
 #include "isp/flash_image.h"
@@ -361,6 +362,48 @@ TEST_F(Window, FirstStepsNameEachStepsTabInOrder)
         ASSERT_GE(found, 0) << step << " after " << at << " in\n" << guide.toStdString();
         at = found;
     }
+}
+
+// "Datei" / "Beispiele kopieren…": the installed examples land in the
+// learner's folder, the file dialog opens there, and a second copy keeps
+// what the learner changed. "Hilfe" / "Eigene Programme" names the folder
+// and the clock rule.
+TEST_F(Window, ExamplesAreCopiedForTheLearnerAndTheDialogOpensThere)
+{
+    QTemporaryDir installed;
+    QDir(installed.path()).mkpath("blink");
+    QFile::copy(QString(KORVANO_SOURCE_DIR) + "/examples/blink/blink.c", installed.path() + "/blink/blink.c");
+    SetInstalledExamplesFolder(installed.path());
+    TForm1& f = Open();
+    ASSERT_NE(f.MainMenu1->beispieleKopieren, nullptr);
+    EXPECT_EQ(f.MainMenu1->beispieleKopieren->text(), QString::fromUtf8("Beispiele kopieren\u2026"));
+    const QString copy = QDir::homePath() + "/korvano-Beispiele";
+
+    f.MainMenu1->beispieleKopieren->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Die Beispiele sind jetzt in " + copy + " (neu kopiert: 1 Dateien)."))
+        << messages[0].toStdString();
+    EXPECT_TRUE(QFile::exists(copy + "/blink/blink.c"));
+    EXPECT_EQ(QFileInfo(f.OpenDialog1->directory().path()).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
+
+    QFile mine(copy + "/blink/blink.c");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mine.write("// mine\n");
+    mine.close();
+    f.MainMenu1->beispieleKopieren->trigger();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(QString::fromUtf8("schon vorhanden und unver\u00e4ndert: 1")))
+        << messages[1].toStdString();
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "// mine\n");
+
+    f.MainMenu1->eigeneProgramme->trigger();
+    ASSERT_EQ(messages.size(), 3);
+    for (const char* part : {"Eigene Programme", "\"Beispiele kopieren\u2026\"", "korvano-Beispiele", "\"Programmieren\"",
+                             "\"Hex-Datei laden\"", "F_CPU", "sudo apt install gcc-avr avr-libc make"})
+        EXPECT_TRUE(messages[2].contains(QString::fromUtf8(part))) << part;
+    QDir(copy).removeRecursively();
+    SetInstalledExamplesFolder(std::nullopt);
 }
 
 // The file dialog opens in the installed examples the first time.

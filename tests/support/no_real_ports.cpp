@@ -55,6 +55,10 @@ void UseTestEnvironment()
     // The same on Windows: %APPDATA% and %LOCALAPPDATA%.
     setenv("APPDATA", config.Path().c_str(), 1);
     setenv("LOCALAPPDATA", (config.Path() + "/state").c_str(), 1);
+    // A home of its own: "Beispiele kopieren…" writes below it.
+    const std::string home = config.Path() + "/home";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
     setenv("KORVANO_BOARD_STATE", "", 1);
     unsetenv("KORVANO_BOARD_CHIP");   // the board's ATtiny13 unless a test names a part
     // The command lines speak English here, whatever the caller's locale

@@ -84,7 +84,7 @@ protected:
     {
         form = Open();
         EXPECT_EQ(form->OpenDialog1->nameFilters(),
-                  QStringList({"HEX-Dateien (*.hex)", "Alle Dateien (*)"}));
+                  QStringList({"HEX-Dateien (*.hex)", "C-Programme (*.c)", "Alle Dateien (*)"}));
     }
 
     ComScope line;

@@ -214,4 +214,47 @@ TEST_F(UploadWindow, FileForALargerChipSaysSo)
     }
 }
 
+// A C file chosen in the dialog is built for the ATtiny13 at the
+// installation's 4,8 MHz and uploaded as the example's own build is; the
+// listing ends with that clock.
+TEST_F(UploadWindow, ACFileIsBuiltForTheInstalledClockAndUploaded)
+{
+    RecordingForm& f = *form;
+    QFile::copy(QString(KORVA_EXAMPLES_DIR) + "/blink/blink.c", "blink.c");
+    f.upload_.chooseFile = [] { return std::string("blink.c"); };
+
+    f.Upload->click();
+
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join("\n").toStdString();
+    EXPECT_EQ(f.Edit6->text(), "   ok");
+    EXPECT_EQ(stub.Pages(), (std::vector<int>{0, 1, 2, 3, 23}));
+    const QStringList lines = f.Memo1->toPlainText().split('\n');
+    EXPECT_EQ(lines[1], "0000  09 C0 0E C0 0D C0 0C C0 0B C0 0A C0 09 C0 08 C0");
+    EXPECT_EQ(lines.last(), QString::fromUtf8("\u00fcbersetzt f\u00fcr den ATtiny13 mit F_CPU = 4800000 Hz"));
+    EXPECT_TRUE(QFile::exists("blink.hex"));
+}
+
+// A compiler error: the compiler's lines under a German sentence, and
+// nothing sent to the bootloader.
+TEST_F(UploadWindow, ACompilerErrorIsShownAndNothingIsSent)
+{
+    RecordingForm& f = *form;
+    QFile source("broken.c");
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("int main(void) { return undeclared_name; }\n");
+    source.close();
+    f.upload_.chooseFile = [] { return std::string("broken.c"); };
+
+    f.Upload->click();
+
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].startsWith(
+        QString::fromUtf8("Der Compiler hat mit Fehlern abgebrochen; nichts wurde an den Chip gesendet:\n\n")))
+        << f.messages[0].toStdString();
+    EXPECT_TRUE(f.messages[0].contains("broken.c:1:")) << f.messages[0].toStdString();
+    EXPECT_TRUE(f.messages[0].contains("undeclared_name"));
+    EXPECT_TRUE(stub.frames.empty());
+    EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+}
+
 }  // namespace
