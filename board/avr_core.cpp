@@ -74,6 +74,8 @@ struct AvrCore::Glue {
     std::vector<std::uint8_t> buffer;
     avr_io_read_t pinRead = nullptr;
     void* pinParam = nullptr;
+    avr_io_write_t pinWrite = nullptr;
+    void* pinWriteParam = nullptr;
     // Words holding an instruction the chip lacks (checked before each
     // instruction; built from the flash, again after each SPM write).
     std::vector<bool> lacking;
@@ -148,6 +150,25 @@ struct AvrCore::Glue {
         v = static_cast<std::uint8_t>((v & ~self->core->Compare()) | (self->core->CompareLevels()));
         avr->data[addr] = v;
         return v;
+    }
+
+    // A one written to PINB toggles that PORTB bit. SBI and CBI reach the
+    // register as a read-modify-write of the whole byte here, but on the
+    // chip they write their own bit only: SBI a one to it (one pin
+    // toggles), CBI nothing. The instruction is the one at PC, still being
+    // executed.
+    static void WritePinb(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const auto pc = static_cast<std::size_t>(avr->pc);
+        const int op = avr->flash[pc] | avr->flash[pc + 1] << 8;
+        const bool thisRegister = ((op >> 3) & 0x1F) == AVR_DATA_TO_IO(addr);
+        if ((op & 0xFF00) == 0x9A00 && thisRegister) v = static_cast<std::uint8_t>(1 << (op & 7));   // SBI
+        if ((op & 0xFF00) == 0x9800 && thisRegister) v = 0;                                         // CBI
+        if (self->pinWrite)
+            self->pinWrite(avr, addr, v, self->pinWriteParam);
+        else
+            avr->data[addr] = v;
     }
 
     // The ATtiny13's OSCCAL has seven bits (bit 7 reads 0); others eight.
@@ -345,6 +366,10 @@ void AvrCore::HookRegisters(const CoreLayout& layout)
     glue_->pinParam = avr_->io[pin].r.param;
     avr_->io[pin].r.c = &Glue::ReadPinb;
     avr_->io[pin].r.param = glue_.get();
+    glue_->pinWrite = avr_->io[pin].w.c;
+    glue_->pinWriteParam = avr_->io[pin].w.param;
+    avr_->io[pin].w.c = &Glue::WritePinb;
+    avr_->io[pin].w.param = glue_.get();
     const auto hook = [this](int addr, avr_io_write_t w, avr_io_read_t r) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(addr);
         avr_->io[io].w.c = w;

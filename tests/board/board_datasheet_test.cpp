@@ -201,6 +201,17 @@ std::vector<std::pair<double, int>> Changes(const Trace& trace, int bit)
     return out;
 }
 
+// PINB |= _BV(PB0) (SBI) toggles PB0 alone, CBI on PINB changes nothing,
+// OUT toggles every pin written as one.
+TEST_F(DatasheetTest, SbiOnPinbTogglesItsOwnPinOnly)
+{
+    RunProgram("pinb", k96MHz, 100);
+    EXPECT_EQ(Ee(0), 0x19);
+    EXPECT_EQ(Ee(1), 0x19);
+    EXPECT_EQ(Ee(2), 0x01);
+    EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(DatasheetTest, Timer0ModesAndCompareOutputs)
 {
     RunProgram("timer0", k96MHz, 64 + 8 * 22 + 40);
