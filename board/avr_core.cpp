@@ -29,6 +29,7 @@ namespace {
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
+constexpr int kDidr0 = 0x34;   // bit n turns PBn's digital input buffer off
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E, kEearh = 0x3F;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
@@ -98,6 +99,7 @@ struct AvrCore::Glue {
     static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
         auto* c = static_cast<Chained*>(param);
+        if (addr == kPortb || addr == kDdrb) c->glue->LevelsChange(avr);
         if (c->write)
             c->write(avr, addr, v, c->param);
         else
@@ -138,16 +140,35 @@ struct AvrCore::Glue {
         }
     }
 
-    // PINB as read by the program: PB0 follows OC0A while timer0 drives it.
-    static uint8_t ReadPinb(avr_t* avr, avr_io_addr_t addr, void* param)
+    // The pins' levels as PINB shows them: PB0 follows OC0A while timer0
+    // drives it.
+    std::uint8_t PinLevels(avr_t* avr, avr_io_addr_t addr)
     {
-        auto* self = static_cast<Glue*>(param);
-        std::uint8_t v = self->pinRead ? self->pinRead(avr, addr, self->pinParam) : avr->data[addr];
+        std::uint8_t v = pinRead ? pinRead(avr, addr, pinParam) : avr->data[addr];
         // Inputs read the level applied from outside (simavr keeps the last
         // output level of a pin turned back into an input).
         const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
-        v = static_cast<std::uint8_t>((v & ~outside) | (self->core->inputs_ & outside));
-        v = static_cast<std::uint8_t>((v & ~self->core->Compare()) | (self->core->CompareLevels()));
+        v = static_cast<std::uint8_t>((v & ~outside) | (core->inputs_ & outside));
+        return static_cast<std::uint8_t>((v & ~core->Compare()) | core->CompareLevels());
+    }
+    // PORTB or DDRB is about to be written: the levels before, which the
+    // input synchronizer still shows to a read in the next cycle.
+    std::uint64_t levelsChangedAt = ~std::uint64_t{0};
+    std::uint8_t levelsBefore = 0;
+    void LevelsChange(avr_t* avr)
+    {
+        levelsBefore = PinLevels(avr, kPinb);
+        levelsChangedAt = avr->cycle;
+    }
+    // PINB as read by the program: through the synchronizer (IN right
+    // after OUT reads the old level), and 0 where DIDR0 turned the pin's
+    // input buffer off.
+    static uint8_t ReadPinb(avr_t* avr, avr_io_addr_t addr, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const bool synchronizing = self->levelsChangedAt != ~std::uint64_t{0} && avr->cycle <= self->levelsChangedAt + 1;
+        std::uint8_t v = synchronizing ? self->levelsBefore : self->PinLevels(avr, addr);
+        v = static_cast<std::uint8_t>(v & ~(avr->data[kDidr0] & 0x3F));
         avr->data[addr] = v;
         return v;
     }

@@ -212,6 +212,18 @@ TEST_F(DatasheetTest, SbiOnPinbTogglesItsOwnPinOnly)
     EXPECT_EQ(Faults(), "");
 }
 
+// IN right after OUT reads the pin's old level (the synchronizer), one
+// cycle later the new; DIDR0 makes its pin read 0.
+TEST_F(DatasheetTest, PinbReadsThroughTheSynchronizerAndDidr0)
+{
+    RunProgram("pinread", k96MHz, 100);
+    EXPECT_EQ(Ee(0), 0);
+    EXPECT_EQ(Ee(1), 1);
+    EXPECT_EQ(Ee(2), 0);
+    EXPECT_EQ(Ee(3), 1);
+    EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(DatasheetTest, Timer0ModesAndCompareOutputs)
 {
     RunProgram("timer0", k96MHz, 64 + 8 * 22 + 40);
