@@ -99,11 +99,13 @@ struct AvrCore::Glue {
     static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
         auto* c = static_cast<Chained*>(param);
-        if (addr == kPortb || addr == kDdrb) c->glue->LevelsChange(avr);
+        const bool levels = addr == kPortb || addr == kDdrb;
+        if (levels) c->glue->LevelsChange(avr);
         if (c->write)
             c->write(avr, addr, v, c->param);
         else
             avr->data[addr] = v;
+        if (levels) c->glue->core->CheckT0();
         c->glue->changed = true;
     }
 
@@ -342,6 +344,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     HookRegisters(layout);
     AddPeripherals(layout, Programmed(part, "WDTON", fuses));
     WatchRegisters(layout);
+    t0Level_ = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
     glue_->MapLacking();
 
     if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
@@ -531,6 +534,16 @@ void AvrCore::SetInput(int pin, bool level)
     ext.value = inputs_;
     avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
+    CheckT0();
+}
+
+void AvrCore::CheckT0()
+{
+    if (!avr_ || !timer_) return;
+    const bool level = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
+    if (level == t0Level_) return;
+    t0Level_ = level;
+    timer_->T0Edge(level);
 }
 
 void AvrCore::SetHz(double hz)

@@ -224,6 +224,25 @@ TEST_F(DatasheetTest, PinbReadsThroughTheSynchronizerAndDidr0)
     EXPECT_EQ(Faults(), "");
 }
 
+// Timer0 on T0 (PB2): rising edges with CS0 7, falling with 6, of the
+// program's own output and of the level applied from outside (TXD).
+TEST_F(DatasheetTest, Timer0CountsTheEdgesOnT0)
+{
+    RunProgram("t0count", k96MHz, 80);   // counting from outside from about 71 ms on
+    for (int i = 0; i < 4; ++i) {
+        SetTxd(1);   // break: PB2 high
+        Delay(2);
+        SetTxd(0);
+        Delay(2);
+    }
+    Delay(100);
+    board->CatchUp();
+    EXPECT_EQ(Ee(0), 5);
+    EXPECT_EQ(Ee(1), 3);
+    EXPECT_EQ(Ee(2), 4);
+    EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(DatasheetTest, Timer0ModesAndCompareOutputs)
 {
     RunProgram("timer0", k96MHz, 64 + 8 * 22 + 40);
