@@ -30,6 +30,8 @@ constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
 constexpr int kDidr0 = 0x34;   // bit n turns PBn's digital input buffer off
+constexpr int kAdcsra = 0x26;
+constexpr std::uint8_t kAden = 0x80, kAdsc = 0x40;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E, kEearh = 0x3F;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
@@ -77,15 +79,17 @@ struct AvrCore::Glue {
     void* pinParam = nullptr;
     avr_io_write_t pinWrite = nullptr;
     void* pinWriteParam = nullptr;
-    // Words holding an instruction the chip lacks (checked before each
-    // instruction; built from the flash, again after each SPM write).
-    std::vector<bool> lacking;
+    // Words looked at before they execute (built from the flash, again
+    // after each SPM write): an instruction the chip lacks, and SLEEP.
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2;
+    std::vector<std::uint8_t> lacking;
     void MapLacking()
     {
-        lacking.assign(static_cast<std::size_t>(flashBytes / 2), false);
-        for (int w = 0; w < flashBytes / 2; ++w)
-            lacking[static_cast<std::size_t>(w)] =
-                Lacking(static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8));
+        lacking.assign(static_cast<std::size_t>(flashBytes / 2), 0);
+        for (int w = 0; w < flashBytes / 2; ++w) {
+            const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
+            lacking[static_cast<std::size_t>(w)] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
+        }
     }
     // A register the board watches was written: the previous writer runs,
     // then the run loop tells the owner.
@@ -504,8 +508,13 @@ bool AvrCore::SkippedLacking()
     // on the ATtiny13) wraps (simavr would stop).
     const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->pc &= mask;
-    if (!glue_->lacking[avr_->pc >> 1]) [[likely]]
+    const std::uint8_t look = glue_->lacking[avr_->pc >> 1];
+    if (!look) [[likely]]
         return false;
+    if (look == Glue::kSleepWord) {
+        BeforeSleep();
+        return false;
+    }
     // Not executed: the chip has no such instruction.
     const std::uint16_t op = static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
     if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
@@ -521,6 +530,17 @@ void AvrCore::SleepChanged()
     const int mode = (avr_->data[kMcucr] >> 3) & 3;
     if (timer_ && asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
     if (timer_ && !asleep_) timer_->Resume(avr_->cycle);
+}
+
+void AvrCore::BeforeSleep()
+{
+    // Entering ADC noise reduction (SE set, SM 01) with the ADC on starts a
+    // conversion, as if ADSC were written; its interrupt wakes the chip.
+    const std::uint8_t mcucr = avr_->data[kMcucr];
+    const std::uint8_t adcsra = avr_->data[kAdcsra];
+    if (!(mcucr & 0x20) || ((mcucr >> 3) & 3) != 1 || !(adcsra & kAden) || (adcsra & kAdsc)) return;
+    const avr_io_addr_t io = AVR_DATA_TO_IO(kAdcsra);
+    if (avr_->io[io].w.c) avr_->io[io].w.c(avr_, kAdcsra, adcsra | kAdsc, avr_->io[io].w.param);
 }
 
 void AvrCore::SetInput(int pin, bool level)

@@ -103,6 +103,8 @@ private:
     // instruction the chip lacks skipped (true).
     bool SkippedLacking();
     void SleepChanged();
+    // SLEEP is about to execute: what entering the sleep mode starts.
+    void BeforeSleep();
     // PB2's level as the program reads it changed: T0's edge for timer0.
     void CheckT0();
 

@@ -243,6 +243,16 @@ TEST_F(DatasheetTest, Timer0CountsTheEdgesOnT0)
     EXPECT_EQ(Faults(), "");
 }
 
+// ADC noise reduction with the ADC on starts a conversion; its interrupt
+// wakes the chip, each of three times.
+TEST_F(DatasheetTest, AdcNoiseReductionSleepConvertsAndWakes)
+{
+    RunProgram("adcsleep", k96MHz, 100);
+    EXPECT_EQ(Ee(0), 3);
+    EXPECT_NE(Ee(1), 0xFF);   // a result was read after the last wake-up
+    EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(DatasheetTest, Timer0ModesAndCompareOutputs)
 {
     RunProgram("timer0", k96MHz, 64 + 8 * 22 + 40);
