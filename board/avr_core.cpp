@@ -32,6 +32,9 @@ constexpr int kMcucr = 0x55;
 constexpr int kDidr0 = 0x34;   // bit n turns PBn's digital input buffer off
 constexpr int kAdcsra = 0x26;
 constexpr std::uint8_t kAden = 0x80, kAdsc = 0x40;
+// The temperature sensor's voltage at 25 °C: read against 1.1 V, 300 LSB
+// (the core truncates mV * 1023 / 1100).
+constexpr unsigned kSensorMillivolts = (300 * 1100 + 1022) / 1023;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E, kEearh = 0x3F;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
@@ -300,6 +303,13 @@ struct AvrCore::Glue {
         auto* self = static_cast<Glue*>(param);
         avr_adc_mux_t mux{};
         std::memcpy(&mux, &value, std::min(sizeof mux, sizeof value));
+        avr_t* chip = self->core->avr_;
+        if (mux.kind == ADC_MUX_TEMP) {
+            // The ATtiny25/45/85's sensor at room temperature (25 °C): 300 LSB
+            // against the 1.1 V reference, as the data sheet's table gives.
+            avr_raise_irq(avr_io_getirq(chip, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_TEMP), kSensorMillivolts);
+            return;
+        }
         if (mux.kind != ADC_MUX_SINGLE || mux.src > 3 || !self->core->adcMillivolts) return;
         const unsigned mv = self->core->adcMillivolts(static_cast<int>(mux.src));
         avr_t* avr = self->core->avr_;
