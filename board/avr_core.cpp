@@ -29,6 +29,12 @@ namespace {
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
+constexpr int kDidr0 = 0x34;   // bit n turns PBn's digital input buffer off
+constexpr int kAdcsra = 0x26;
+constexpr std::uint8_t kAden = 0x80, kAdsc = 0x40;
+// The temperature sensor's voltage at 25 °C: read against 1.1 V, 300 LSB
+// (the core truncates mV * 1023 / 1100).
+constexpr unsigned kSensorMillivolts = (300 * 1100 + 1022) / 1023;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E, kEearh = 0x3F;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
@@ -74,15 +80,19 @@ struct AvrCore::Glue {
     std::vector<std::uint8_t> buffer;
     avr_io_read_t pinRead = nullptr;
     void* pinParam = nullptr;
-    // Words holding an instruction the chip lacks (checked before each
-    // instruction; built from the flash, again after each SPM write).
-    std::vector<bool> lacking;
+    avr_io_write_t pinWrite = nullptr;
+    void* pinWriteParam = nullptr;
+    // Words looked at before they execute (built from the flash, again
+    // after each SPM write): an instruction the chip lacks, and SLEEP.
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2;
+    std::vector<std::uint8_t> lacking;
     void MapLacking()
     {
-        lacking.assign(static_cast<std::size_t>(flashBytes / 2), false);
-        for (int w = 0; w < flashBytes / 2; ++w)
-            lacking[static_cast<std::size_t>(w)] =
-                Lacking(static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8));
+        lacking.assign(static_cast<std::size_t>(flashBytes / 2), 0);
+        for (int w = 0; w < flashBytes / 2; ++w) {
+            const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
+            lacking[static_cast<std::size_t>(w)] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
+        }
     }
     // A register the board watches was written: the previous writer runs,
     // then the run loop tells the owner.
@@ -96,10 +106,13 @@ struct AvrCore::Glue {
     static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
         auto* c = static_cast<Chained*>(param);
+        const bool levels = addr == kPortb || addr == kDdrb;
+        if (levels) c->glue->LevelsChange(avr);
         if (c->write)
             c->write(avr, addr, v, c->param);
         else
             avr->data[addr] = v;
+        if (levels) c->glue->core->CheckT0();
         c->glue->changed = true;
     }
 
@@ -136,18 +149,56 @@ struct AvrCore::Glue {
         }
     }
 
-    // PINB as read by the program: PB0 follows OC0A while timer0 drives it.
-    static uint8_t ReadPinb(avr_t* avr, avr_io_addr_t addr, void* param)
+    // The pins' levels as PINB shows them: PB0 follows OC0A while timer0
+    // drives it.
+    std::uint8_t PinLevels(avr_t* avr, avr_io_addr_t addr)
     {
-        auto* self = static_cast<Glue*>(param);
-        std::uint8_t v = self->pinRead ? self->pinRead(avr, addr, self->pinParam) : avr->data[addr];
+        std::uint8_t v = pinRead ? pinRead(avr, addr, pinParam) : avr->data[addr];
         // Inputs read the level applied from outside (simavr keeps the last
         // output level of a pin turned back into an input).
         const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
-        v = static_cast<std::uint8_t>((v & ~outside) | (self->core->inputs_ & outside));
-        v = static_cast<std::uint8_t>((v & ~self->core->Compare()) | (self->core->CompareLevels()));
+        v = static_cast<std::uint8_t>((v & ~outside) | (core->inputs_ & outside));
+        return static_cast<std::uint8_t>((v & ~core->Compare()) | core->CompareLevels());
+    }
+    // PORTB or DDRB is about to be written: the levels before, which the
+    // input synchronizer still shows to a read in the next cycle.
+    std::uint64_t levelsChangedAt = ~std::uint64_t{0};
+    std::uint8_t levelsBefore = 0;
+    void LevelsChange(avr_t* avr)
+    {
+        levelsBefore = PinLevels(avr, kPinb);
+        levelsChangedAt = avr->cycle;
+    }
+    // PINB as read by the program: through the synchronizer (IN right
+    // after OUT reads the old level), and 0 where DIDR0 turned the pin's
+    // input buffer off.
+    static uint8_t ReadPinb(avr_t* avr, avr_io_addr_t addr, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const bool synchronizing = self->levelsChangedAt != ~std::uint64_t{0} && avr->cycle <= self->levelsChangedAt + 1;
+        std::uint8_t v = synchronizing ? self->levelsBefore : self->PinLevels(avr, addr);
+        v = static_cast<std::uint8_t>(v & ~(avr->data[kDidr0] & 0x3F));
         avr->data[addr] = v;
         return v;
+    }
+
+    // A one written to PINB toggles that PORTB bit. SBI and CBI reach the
+    // register as a read-modify-write of the whole byte here, but on the
+    // chip they write their own bit only: SBI a one to it (one pin
+    // toggles), CBI nothing. The instruction is the one at PC, still being
+    // executed.
+    static void WritePinb(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+    {
+        auto* self = static_cast<Glue*>(param);
+        const auto pc = static_cast<std::size_t>(avr->pc);
+        const int op = avr->flash[pc] | avr->flash[pc + 1] << 8;
+        const bool thisRegister = ((op >> 3) & 0x1F) == AVR_DATA_TO_IO(addr);
+        if ((op & 0xFF00) == 0x9A00 && thisRegister) v = static_cast<std::uint8_t>(1 << (op & 7));   // SBI
+        if ((op & 0xFF00) == 0x9800 && thisRegister) v = 0;                                         // CBI
+        if (self->pinWrite)
+            self->pinWrite(avr, addr, v, self->pinWriteParam);
+        else
+            avr->data[addr] = v;
     }
 
     // The ATtiny13's OSCCAL has seven bits (bit 7 reads 0); others eight.
@@ -252,6 +303,13 @@ struct AvrCore::Glue {
         auto* self = static_cast<Glue*>(param);
         avr_adc_mux_t mux{};
         std::memcpy(&mux, &value, std::min(sizeof mux, sizeof value));
+        avr_t* chip = self->core->avr_;
+        if (mux.kind == ADC_MUX_TEMP) {
+            // The ATtiny25/45/85's sensor at room temperature (25 °C): 300 LSB
+            // against the 1.1 V reference, as the data sheet's table gives.
+            avr_raise_irq(avr_io_getirq(chip, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_TEMP), kSensorMillivolts);
+            return;
+        }
         if (mux.kind != ADC_MUX_SINGLE || mux.src > 3 || !self->core->adcMillivolts) return;
         const unsigned mv = self->core->adcMillivolts(static_cast<int>(mux.src));
         avr_t* avr = self->core->avr_;
@@ -300,6 +358,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     HookRegisters(layout);
     AddPeripherals(layout, Programmed(part, "WDTON", fuses));
     WatchRegisters(layout);
+    t0Level_ = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
     glue_->MapLacking();
 
     if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
@@ -345,6 +404,10 @@ void AvrCore::HookRegisters(const CoreLayout& layout)
     glue_->pinParam = avr_->io[pin].r.param;
     avr_->io[pin].r.c = &Glue::ReadPinb;
     avr_->io[pin].r.param = glue_.get();
+    glue_->pinWrite = avr_->io[pin].w.c;
+    glue_->pinWriteParam = avr_->io[pin].w.param;
+    avr_->io[pin].w.c = &Glue::WritePinb;
+    avr_->io[pin].w.param = glue_.get();
     const auto hook = [this](int addr, avr_io_write_t w, avr_io_read_t r) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(addr);
         avr_->io[io].w.c = w;
@@ -455,8 +518,13 @@ bool AvrCore::SkippedLacking()
     // on the ATtiny13) wraps (simavr would stop).
     const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->pc &= mask;
-    if (!glue_->lacking[avr_->pc >> 1]) [[likely]]
+    const std::uint8_t look = glue_->lacking[avr_->pc >> 1];
+    if (!look) [[likely]]
         return false;
+    if (look == Glue::kSleepWord) {
+        BeforeSleep();
+        return false;
+    }
     // Not executed: the chip has no such instruction.
     const std::uint16_t op = static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
     if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
@@ -474,6 +542,17 @@ void AvrCore::SleepChanged()
     if (timer_ && !asleep_) timer_->Resume(avr_->cycle);
 }
 
+void AvrCore::BeforeSleep()
+{
+    // Entering ADC noise reduction (SE set, SM 01) with the ADC on starts a
+    // conversion, as if ADSC were written; its interrupt wakes the chip.
+    const std::uint8_t mcucr = avr_->data[kMcucr];
+    const std::uint8_t adcsra = avr_->data[kAdcsra];
+    if (!(mcucr & 0x20) || ((mcucr >> 3) & 3) != 1 || !(adcsra & kAden) || (adcsra & kAdsc)) return;
+    const avr_io_addr_t io = AVR_DATA_TO_IO(kAdcsra);
+    if (avr_->io[io].w.c) avr_->io[io].w.c(avr_, kAdcsra, adcsra | kAdsc, avr_->io[io].w.param);
+}
+
 void AvrCore::SetInput(int pin, bool level)
 {
     const std::uint8_t bit = static_cast<std::uint8_t>(1 << pin);
@@ -485,6 +564,16 @@ void AvrCore::SetInput(int pin, bool level)
     ext.value = inputs_;
     avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
+    CheckT0();
+}
+
+void AvrCore::CheckT0()
+{
+    if (!avr_ || !timer_) return;
+    const bool level = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
+    if (level == t0Level_) return;
+    t0Level_ = level;
+    timer_->T0Edge(level);
 }
 
 void AvrCore::SetHz(double hz)

@@ -103,6 +103,10 @@ private:
     // instruction the chip lacks skipped (true).
     bool SkippedLacking();
     void SleepChanged();
+    // SLEEP is about to execute: what entering the sleep mode starts.
+    void BeforeSleep();
+    // PB2's level as the program reads it changed: T0's edge for timer0.
+    void CheckT0();
 
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<Watchdog> watchdog_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
+    bool t0Level_ = false;         // PB2 as timer0's external clock last saw it
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil
     bool asleep_ = false;          // sleeping after the last instruction

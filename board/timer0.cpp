@@ -233,6 +233,15 @@ void Timer0::Resume(std::uint64_t cycle)
     Schedule();
 }
 
+void Timer0::T0Edge(bool rising)
+{
+    const int cs = avr_->data[r_.tccr0b] & 7;
+    if (halted_ || !((cs == 6 && !rising) || (cs == 7 && rising))) return;
+    const bool wasA = Connected(0), wasB = Connected(1);
+    Step();
+    if ((Connected(0) != wasA || Connected(1) != wasB) && onOutput_) onOutput_();
+}
+
 void Timer0::Schedule()
 {
     avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);

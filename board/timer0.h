@@ -7,8 +7,10 @@
 // buffered in the PWM modes, FOC0x, and the flags TOV0, OCF0A, OCF0B with
 // their interrupts. The counter is kept lazily: between two events (a
 // compare match, TOP, BOTTOM) it only counts, and is worked out when read.
-// Power-down and ADC noise reduction stop it. The external clock on T0 (CS0 6, 7) and the ADC's triggers from timer0
-// are not modelled.
+// Power-down and ADC noise reduction stop it. The external clock on T0
+// (CS0 6: falling, 7: rising edges of PB2, also when the program drives
+// the pin) counts each edge. The ADC's triggers from timer0 are not
+// modelled.
 #pragma once
 
 extern "C" {
@@ -52,6 +54,8 @@ public:
     // stands from Halt until Resume.
     void Halt(std::uint64_t cycle);
     void Resume(std::uint64_t cycle);
+    // T0 (PB2) changed level: one count on the edge CS0 6 or 7 selects.
+    void T0Edge(bool rising);
 
     const Timer0Registers& Registers() const { return r_; }
 

@@ -201,6 +201,58 @@ std::vector<std::pair<double, int>> Changes(const Trace& trace, int bit)
     return out;
 }
 
+// PINB |= _BV(PB0) (SBI) toggles PB0 alone, CBI on PINB changes nothing,
+// OUT toggles every pin written as one.
+TEST_F(DatasheetTest, SbiOnPinbTogglesItsOwnPinOnly)
+{
+    RunProgram("pinb", k96MHz, 100);
+    EXPECT_EQ(Ee(0), 0x19);
+    EXPECT_EQ(Ee(1), 0x19);
+    EXPECT_EQ(Ee(2), 0x01);
+    EXPECT_EQ(Faults(), "");
+}
+
+// IN right after OUT reads the pin's old level (the synchronizer), one
+// cycle later the new; DIDR0 makes its pin read 0.
+TEST_F(DatasheetTest, PinbReadsThroughTheSynchronizerAndDidr0)
+{
+    RunProgram("pinread", k96MHz, 100);
+    EXPECT_EQ(Ee(0), 0);
+    EXPECT_EQ(Ee(1), 1);
+    EXPECT_EQ(Ee(2), 0);
+    EXPECT_EQ(Ee(3), 1);
+    EXPECT_EQ(Faults(), "");
+}
+
+// Timer0 on T0 (PB2): rising edges with CS0 7, falling with 6, of the
+// program's own output and of the level applied from outside (TXD).
+TEST_F(DatasheetTest, Timer0CountsTheEdgesOnT0)
+{
+    RunProgram("t0count", k96MHz, 80);   // counting from outside from about 71 ms on
+    for (int i = 0; i < 4; ++i) {
+        SetTxd(1);   // break: PB2 high
+        Delay(2);
+        SetTxd(0);
+        Delay(2);
+    }
+    Delay(100);
+    board->CatchUp();
+    EXPECT_EQ(Ee(0), 5);
+    EXPECT_EQ(Ee(1), 3);
+    EXPECT_EQ(Ee(2), 4);
+    EXPECT_EQ(Faults(), "");
+}
+
+// ADC noise reduction with the ADC on starts a conversion; its interrupt
+// wakes the chip, each of three times.
+TEST_F(DatasheetTest, AdcNoiseReductionSleepConvertsAndWakes)
+{
+    RunProgram("adcsleep", k96MHz, 100);
+    EXPECT_EQ(Ee(0), 3);
+    EXPECT_NE(Ee(1), 0xFF);   // a result was read after the last wake-up
+    EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(DatasheetTest, Timer0ModesAndCompareOutputs)
 {
     RunProgram("timer0", k96MHz, 64 + 8 * 22 + 40);

@@ -278,6 +278,27 @@ TEST_F(SiblingRunTest, AProgramForTheAttiny85RunsAtItsClock)
     }
 }
 
+// ADC4, the temperature sensor, reads about 300 LSB at 25 °C against the
+// 1.1 V reference on each sibling.
+TEST_F(SiblingRunTest, TemperatureSensorReadsItsRoomTemperatureValue)
+{
+    for (const char* name : {"attiny25", "attiny45", "attiny85"}) {
+        SCOPED_TRACE(name);
+        const Row fresh(*this);
+        board->RequirePart(*PartByName(name));
+        const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/temp85.hex", nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        Memory().fuseLow = 0xE2;   // 8 MHz
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(100);
+        board->CatchUp();
+        EXPECT_EQ(Memory().eeprom[0] | Memory().eeprom[1] << 8, 300);
+        EXPECT_EQ(Faults(), "");
+    }
+}
+
 TEST_F(SiblingRunTest, OsccalHasEightBitsInTwoRanges)
 {
     board->RequirePart(*PartByName("attiny85"));
