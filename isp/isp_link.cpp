@@ -64,7 +64,7 @@ void Change(void (*set)(int), int on)
 void Transfer(int value, bool answer, bool close)
 {
     const AdapterKind kind = ComAdapter();
-    const bool lean = kind != AdapterKind::Native;
+    const bool lean = TraitsOf(kind).usb;
     fromStart = lean;
     const std::int64_t pace = Ticks(paceMs);
     const std::int64_t fresh = Ticks(IspFreshMs(kind));
@@ -135,17 +135,14 @@ std::string IspSlowPaceMessage(const std::string& whatRan)
 
 double IspFreshMs(AdapterKind kind)
 {
-    switch (kind) {
-    case AdapterKind::Native:
-        return 0;  // the read comes three waits after the falling edge anyway
-    case AdapterKind::Ch340:
-    case AdapterKind::Pl2303:
-        // A report prepared after the edge and the chip's answer (as at the
-        // normal pace) must have come: two report intervals and a step.
-        return std::max(2 * kAdapterReportMs + kIspStepMs, paceMs);
-    default:
-        return paceMs;
-    }
+    const AdapterTraits& t = TraitsOf(kind);
+    // On the PC's own UART the read comes three waits after the falling
+    // edge anyway.
+    if (!t.usb) return 0;
+    // From a report: one prepared after the edge and the chip's answer (as
+    // at the normal pace) must have come: two report intervals and a step.
+    if (t.staleCts) return std::max(t.CtsAgeMs() + kIspStepMs, paceMs);
+    return paceMs;
 }
 
 void IspTransfer(int value, bool answer) { Transfer(value, answer, true); }
@@ -172,7 +169,7 @@ bool IspEnableEcho(const std::function<void()>& powerUp)
 {
     // On the PC's own UART only a slow chip can need more than the first
     // two paces; through an adapter an unknown or slow one may.
-    const int paces = ComAdapter() == AdapterKind::Native ? 2 : std::size(kIspPaces);
+    const int paces = std::min<int>(TraitsOf(ComAdapter()).paces, std::size(kIspPaces));
     for (int attempt = 0;; ++attempt) {
         IspSetPace(kIspPaces[attempt]);
         powerUp();
@@ -211,7 +208,7 @@ namespace {
 bool Send(int b1, int b2, int b3, int b4, bool check = true)
 {
     IspEcho echo;
-    const bool read = check || ComAdapter() == AdapterKind::Native;
+    const bool read = check || !TraitsOf(ComAdapter()).usb;
     IspInstruction(b1, b2, b3, b4, &echo, read ? kAnswerEcho : kAnswerNone);
     return !read || echo.Of(b1, b2);
 }

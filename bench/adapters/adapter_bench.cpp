@@ -49,7 +49,18 @@ namespace {
 
 using Cli = int (*)(int, const char* const*, CliStreams);
 
-const char* const kKinds[] = {"native", "ftdi", "cp210x", "ch340", "pl2303", "ftdi,locked"};
+// Every kind the board models (the traits table), then each with a latency
+// timer that may not be lowered.
+std::vector<std::string> Kinds()
+{
+    std::vector<std::string> kinds;
+    for (const AdapterTraits& t : AdapterTable())
+        if (t.modelled) kinds.emplace_back(t.name);
+    for (const AdapterTraits& t : AdapterTable())
+        if (t.modelled && t.latencyTimer) kinds.push_back(std::string(t.name) + ",locked");
+    return kinds;
+}
+const std::vector<std::string> kKinds = Kinds();
 
 struct Work {
     const char* name;
@@ -139,7 +150,7 @@ double Floor(const Run& native, const AdapterModel& m)
         if (!inside) trips += text.rfind("TXD", 0) == 0 ? m.BreakTrips() : 1;
     }
     double fresh = 0;
-    const bool stale = AdapterStaleCts(m.kind);
+    const bool stale = m.Traits().staleCts;
     for (const std::vector<int>& b : native.instructions) {
         int previous = (b[0] >> 7) & 1;
         const int used = UsedByte(b);
@@ -150,7 +161,7 @@ double Floor(const Run& native, const AdapterModel& m)
             previous = bit;
             if (i / 8 != used) continue;
             if (stale)
-                fresh += std::max(0.0, 2 * kAdapterReportMs + 0.02 - r * (dtr + m.BreakTrips()));
+                fresh += std::max(0.0, m.Traits().CtsAgeMs() + 0.02 - r * (dtr + m.BreakTrips()));
             else
                 trips += 1;
         }
@@ -202,11 +213,11 @@ int main()
     for (const Work& w : works) {
         const Run native = Measure(w, "native");
         std::vector<std::string> column;
-        for (const char* kind : kKinds) {
+        for (const std::string& kind : kKinds) {
             AdapterModel m;
             std::string error;
             ParseAdapter(kind, m, error);
-            const Run run = std::string(kind) == "native" ? native : Measure(w, kind);
+            const Run run = kind == "native" ? native : Measure(w, kind);
             char cell[96];
             std::snprintf(cell, sizeof cell, "%.1f %.1f %d", run.ms, Floor(native, m), run.ok ? 1 : 0);
             column.push_back(cell);
@@ -219,7 +230,7 @@ int main()
 
 #ifdef KORVA_BENCH_KORVATEST
     for (std::size_t k = 0; k < std::size(kKinds); ++k) {
-        std::printf("%s", kKinds[k]);
+        std::printf("%s", kKinds[k].c_str());
         for (const auto& column : cells) std::printf(" %s", column[k].c_str());
         std::printf("\n");
     }
@@ -246,7 +257,7 @@ int main()
         std::vector<std::string> row{cells[0][k], cells[1][k]};
         std::istringstream in(more[k]);
         for (std::string a, b, c; in >> a >> b >> c;) row.push_back(a + " " + b + " " + c);
-        std::printf("%-12s", kKinds[k]);
+        std::printf("%-12s", kKinds[k].c_str());
         for (const std::string& cell : row) {
             double ms = 0, floor = 0;
             int ok = 0;

@@ -5,6 +5,7 @@
 #include "board_fixture.h"
 
 #include "board/usb_adapter.h"
+#include "tests/support/adapter_kinds.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ TEST(AdapterSetting, ParsesKindRoundTripAndOptions)
         EXPECT_EQ(m.named, row.named);
         EXPECT_EQ(m.latencyLocked, row.locked);
     }
+    // Every kind the board models by its name; the refusal names them all.
+    for (const std::string& name : EveryModelledAdapter()) {
+        AdapterModel m;
+        std::string error;
+        EXPECT_TRUE(ParseAdapter(name, m, error)) << error;
+        EXPECT_STREQ(AdapterName(m.kind), name.c_str());
+        ParseAdapter("ch341", m, error);
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+    }
 }
 
 class AdapterBoard : public BoardTest {
@@ -70,6 +80,9 @@ TEST_F(AdapterBoard, LineChangesAndCtsRequestsCostTheirRoundTrips)
         {"native", 0, 0, 0},  {"ftdi", 1, 1, 1},     {"cp210x", 1, 1, 1},
         {"ch340", 1, 2, 0},   {"pl2303", 1, 1, 0},   {"ftdi:0.25", 0.25, 0.25, 0.25},
     };
+    std::vector<std::string> texts;
+    for (const auto& row : rows) texts.emplace_back(row.adapter);
+    ExpectRowForEveryKind(texts);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.adapter);
         Use(row.adapter);
@@ -87,7 +100,7 @@ TEST_F(AdapterBoard, LineChangesAndCtsRequestsCostTheirRoundTrips)
         EXPECT_NEAR(TimeRead() - t, row.cts, 1e-9);
         SetTxd(0);
         AdapterKind kind{};
-        ASSERT_TRUE(AdapterFromName(std::string(row.adapter).substr(0, std::string(row.adapter).find(':')), kind));
+        ASSERT_TRUE(AdapterFromName(AdapterKindName(row.adapter), kind));
         EXPECT_EQ(ComAdapter(), kind);   // the tools learn the kind, as from a Linux driver
     }
     Use("ch340,unnamed");
@@ -103,7 +116,10 @@ TEST_F(AdapterBoard, ReceivedBytesComePerUsbPacket)
     const struct {
         const char* adapter;
         double readAfter;
-    } rows[] = {{"native", 2.5}, {"cp210x", 3}, {"ftdi", 3}, {"ftdi,locked", 14}, {"pl2303", 3}};
+    } rows[] = {{"native", 2.5}, {"cp210x", 3}, {"ftdi", 3}, {"ftdi,locked", 14}, {"ch340", 3}, {"pl2303", 3}};
+    std::vector<std::string> texts;
+    for (const auto& row : rows) texts.emplace_back(row.adapter);
+    ExpectRowForEveryKind(texts);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.adapter);
         Use(row.adapter);

@@ -7,6 +7,7 @@
 
 #include "isp/isp_read.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/adapter_kinds.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(KorvaispAdapterTest, ProgramVerifyAndFusesOnEveryKind)
 {
     // 0.5 ms round trips: a line change alone no longer outlasts the
     // report interval, so reading a stale CTS would show.
-    for (const char* adapter : {"native", "ftdi", "cp210x", "ch340", "pl2303", "ch340:0.5", "pl2303:0.5", "ftdi:2"}) {
+    for (const std::string& adapter : EveryModelledAdapter({"ch340:0.5", "pl2303:0.5", "ftdi:2"})) {
         SCOPED_TRACE(adapter);
         const RowScope<KorvaispAdapterTest> row(*this);
         Use(adapter);
@@ -57,8 +58,8 @@ TEST_F(KorvaispAdapterTest, ProgramVerifyAndFusesOnEveryKind)
         ASSERT_EQ(read.code, kExitOk) << read.err;
         EXPECT_NE(read.out.find("79"), std::string::npos) << read.out;
         EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
-        if (std::string(adapter) != "native") {
-            const std::string kind = std::string(adapter).substr(0, std::string(adapter).find_first_of(":,"));
+        if (adapter != "native") {
+            const std::string kind = AdapterKindName(adapter);
             EXPECT_NE(board->GetTrace().Text(TraceKind::Note).find("port opened via " + kind + " adapter"),
                       std::string::npos);
         }

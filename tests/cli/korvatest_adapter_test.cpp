@@ -9,6 +9,7 @@
 #include "isp/flash_image.h"
 #include "isp/isp_read.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/adapter_kinds.h"
 
 #include <algorithm>
 
@@ -30,8 +31,7 @@ protected:
 
 TEST_F(KorvatestAdapterTest, InstallAndUploadOnEveryKind)
 {
-    for (const char* adapter :
-         {"native", "ftdi", "cp210x", "ch340", "pl2303", "ch340:0.5", "pl2303:0.5", "ftdi,locked"}) {
+    for (const std::string& adapter : EveryModelledAdapter({"ch340:0.5", "pl2303:0.5", "ftdi,locked"})) {
         SCOPED_TRACE(adapter);
         const RowScope<KorvatestAdapterTest> row(*this);
         Use(adapter);
@@ -52,7 +52,7 @@ TEST_F(KorvatestAdapterTest, InstallAndUploadOnEveryKind)
         // The relocated program as the upload sent it, pages 0 to 23.
         EXPECT_TRUE(std::equal(FlashImage, FlashImage + 0x300, Memory().flash.begin()));
         EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
-        const bool locked = std::string(adapter) == "ftdi,locked";
+        const bool locked = adapter == "ftdi,locked";
         // Said once in the process, at the first opening of such a port.
         EXPECT_EQ(install.err.find("latency_timer") != std::string::npos, locked) << install.err;
         EXPECT_EQ(upload.err.find("latency_timer"), std::string::npos) << upload.err;
