@@ -28,9 +28,12 @@ constexpr AdapterTraits kAdapterTraits[] = {
     {AdapterKind::Pl2303, "pl2303", "PL2303", "pl2303",
      true, true, 1.0, 1, P::Frames, 0, false, 4, true},
     // The tools do not know what is behind the port (another driver, a
-    // pseudo-terminal): the lean link of an adapter and every pace.
+    // pseudo-terminal, Windows): the lean link of an adapter, every pace,
+    // and CTS taken as old as the oldest report of any kind can be (an
+    // echo that came right does not show that the reads after it are
+    // fresh).
     {AdapterKind::Unknown, "unknown", "unknown", "",
-     true, false, 1.0, 1, P::Frames, 0, false, 4, false},
+     true, true, 1.0, 1, P::Frames, 0, false, 4, false},
 };
 
 constexpr bool InEnumOrder()
@@ -41,6 +44,15 @@ constexpr bool InEnumOrder()
     return true;
 }
 static_assert(InEnumOrder(), "one row per AdapterKind, in the enum's order");
+
+constexpr bool UnknownIsTheOldest()
+{
+    const AdapterTraits& unknown = kAdapterTraits[static_cast<int>(AdapterKind::Unknown)];
+    for (const AdapterTraits& t : kAdapterTraits)
+        if (t.CtsAgeMs() > unknown.CtsAgeMs()) return false;
+    return true;
+}
+static_assert(UnknownIsTheOldest(), "an unknown kind's CTS must be taken as old as any kind's");
 static_assert(std::size(kAdapterTraits) == static_cast<std::size_t>(AdapterKind::Unknown) + 1);
 
 }  // namespace

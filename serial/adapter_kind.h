@@ -51,7 +51,7 @@ struct AdapterTraits {
 
     // How old a CTS answer can be: two report intervals from a report, 0
     // when asked for afresh.
-    double CtsAgeMs() const { return staleCts ? 2 * reportMs : 0; }
+    constexpr double CtsAgeMs() const { return staleCts ? 2 * reportMs : 0; }
 };
 
 // Every kind, one row each, in the enum's order.

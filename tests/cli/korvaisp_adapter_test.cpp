@@ -2,7 +2,8 @@
 // (board/usb_adapter.h): program with verify and the fuses work on every
 // kind at the first pace where the tools know the kind, also where CTS is
 // answered from the adapter's last report (ch340, pl2303); where they do
-// not know it (as on Windows), the pace search finds one that works.
+// not know it (as on Windows) too, and the pace search still finds the
+// pace for a slow chip.
 #include "ispprog/cli/korvaisp_cli.h"
 
 #include "isp/isp_read.h"
@@ -66,23 +67,67 @@ TEST_F(KorvaispAdapterTest, ProgramVerifyAndFusesOnEveryKind)
     }
 }
 
-TEST_F(KorvaispAdapterTest, AnUnknownKindIsFoundByThePaceSearch)
+// Where the tools are not told the kind (as on Windows) every adapter must
+// still give the right bytes: the link then assumes CTS can be as old as the
+// last interrupt report. A CH340 at the normal pace reads CTS fresh almost
+// always (its break change takes two round trips), so an echo that came
+// right proves nothing: the whole flash is written, read back, verified and
+// saved, and the fuses written and read.
+TEST_F(KorvaispAdapterTest, EveryKindWorksWhereTheToolsDoNotKnowIt)
 {
-    // A pl2303 whose driver the tools do not know: its CTS is one to two
-    // report intervals old, so paces up to 1 ms read it before the chip's
-    // answer is in; 3 ms works.
-    Use("pl2303,unnamed");
+    // On the virtual clock a run's phase against the adapter's reports is
+    // fixed; other round trips stand for the phases a real clock gives
+    // (each of these read a stale CTS before: a wrong signature or flash).
+    std::vector<std::string> adapters = EveryUnnamedAdapter();
+    adapters.insert(adapters.end(), {"ch340:0.3,unnamed", "ch340:0.9,unnamed", "ch340:0.99,unnamed",
+                                     "pl2303:0.5,unnamed", "pl2303:0.7,unnamed", "ftdi:0.05,unnamed"});
+    for (const std::string& adapter : adapters) {
+        SCOPED_TRACE(adapter);
+        const RowScope<KorvaispAdapterTest> row(*this);
+        Use(adapter);
+        const std::vector<std::uint8_t> data = Pattern(1024);
+        Write("image.hex", IntelHexText(data));
+        const CliRun program = Isp({"program", "image.hex"});
+        ASSERT_EQ(program.code, kExitOk) << program.err;
+        EXPECT_EQ(program.out, "programmed image.hex: 32 pages (0x0000 to 0x03FF)\n"
+                               "verified 1024 bytes of image.hex: the flash matches\n");
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
+        const CliRun verify = Isp({"verify", "image.hex"});
+        EXPECT_EQ(verify.code, kExitOk) << verify.err;
+        const CliRun read = Isp({"read", "back.hex"});
+        ASSERT_EQ(read.code, kExitOk) << read.err;
+        EXPECT_EQ(Read("back.hex"), IntelHexText(data));
+
+        const CliRun fuses = Isp({"fuses", "4,8 MHz"});
+        ASSERT_EQ(fuses.code, kExitOk) << fuses.err;
+        EXPECT_EQ(board->GetChip().Memory().fuseLow, 0x79);
+        EXPECT_EQ(board->GetChip().Memory().fuseHigh, 0xEB);
+        const CliRun fuseRead = Isp({"fuses", "--read"});
+        ASSERT_EQ(fuseRead.code, kExitOk) << fuseRead.err;
+        EXPECT_EQ(fuseRead.out, "fuse low:  0x79\nfuse high: 0xEB\npreset: \"4,8 MHz\"\n");
+        EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+    }
+}
+
+TEST_F(KorvaispAdapterTest, AnUnknownKindStillSearchesThePaceForASlowChip)
+{
+    // A fast adapter the tools do not know and a chip on "128 kHz / 8"
+    // (16 kHz): levels of 0.11 ms are too short for it, so the search's
+    // second pace answers, and the tools say which.
+    Use("ftdi:0.05,unnamed");
+    ASSERT_EQ(Isp({"fuses", "128 kHz / 8"}).code, kExitOk);
+    board->GetTrace().Clear();
     const std::vector<std::uint8_t> data = Pattern(100);
     Write("prog.hex", IntelHexText(data));
     const CliRun program = Isp({"program", "prog.hex"});
     ASSERT_EQ(program.code, kExitOk) << program.err;
     EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
-    EXPECT_EQ(IspPace(), 3.0);
-    EXPECT_NE(program.err.find("Der Chip antwortete erst beim vierten Versuch, mit langsamem ISP-Takt (3 ms je Schritt)"),
+    EXPECT_EQ(IspPace(), kIspSlowStepMs);
+    EXPECT_NE(program.err.find("Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt (0,3 ms je Schritt)"),
               std::string::npos) << program.err;
-    EXPECT_NE(program.err.find("slow ISP clock, 3 ms a step"), std::string::npos) << program.err;
-    // Each failed pace cycled the supply before the next.
-    EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+    EXPECT_NE(program.err.find("slow ISP clock, 0.3 ms a step"), std::string::npos) << program.err;
+    // The first pace's missed edges, then none.
+    EXPECT_NE(board->GetTrace().Text(TraceKind::Fault).find("16 kHz"), std::string::npos);
 }
 
 }  // namespace

@@ -31,7 +31,13 @@ protected:
 
 TEST_F(KorvatestAdapterTest, InstallAndUploadOnEveryKind)
 {
-    for (const std::string& adapter : EveryModelledAdapter({"ch340:0.5", "pl2303:0.5", "ftdi,locked"})) {
+    std::vector<std::string> adapters = EveryModelledAdapter({"ch340:0.5", "pl2303:0.5", "ftdi,locked"});
+    // Where the tools are not told the kind (as on Windows) too; other round
+    // trips stand for other phases against the reports.
+    const std::vector<std::string> unnamed = EveryUnnamedAdapter();
+    adapters.insert(adapters.end(), unnamed.begin(), unnamed.end());
+    adapters.insert(adapters.end(), {"ch340:0.9,unnamed", "pl2303:0.5,unnamed"});
+    for (const std::string& adapter : adapters) {
         SCOPED_TRACE(adapter);
         const RowScope<KorvatestAdapterTest> row(*this);
         Use(adapter);

@@ -190,8 +190,9 @@ TEST_F(IspLink, FusesSendValueTwiceAndReportTheEcho)
 // Through a USB adapter (the port names its kind; the recording port's
 // operations take no time, so the link's own waits show): only changes
 // that change a line are sent, and CTS is read just before the clock
-// falls, for ch340 and pl2303 no sooner than two report intervals and the
-// chip's answer time (2.11 ms) after the falling edge the chip answered.
+// falls, for ch340 and pl2303 (and an adapter of unknown kind, which may
+// be one) no sooner than two report intervals and the chip's answer time
+// (2.11 ms) after the falling edge the chip answered.
 TEST_F(IspLink, ThroughAnAdapterCtsIsReadOnlyOnceItCanBeFresh)
 {
     // IspTransfer(0xAC) = 1010 1100
@@ -207,7 +208,7 @@ TEST_F(IspLink, ThroughAnAdapterCtsIsReadOnlyOnceItCanBeFresh)
         const char* name;
         const char* trace;
     } rows[] = {
-        {"ftdi", fresh}, {"cp210x", fresh}, {"ch340", fromReports}, {"pl2303", fromReports}, {"unknown", fresh},
+        {"ftdi", fresh}, {"cp210x", fresh}, {"ch340", fromReports}, {"pl2303", fromReports}, {"unknown", fromReports},
     };
     std::vector<std::string> texts;
     for (const auto& row : rows) texts.emplace_back(row.name);
