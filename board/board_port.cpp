@@ -139,12 +139,30 @@ PortStatus BoardPort::SetDtr(bool on)
 {
     Trips(1);
     if (const PortStatus dead = Fault()) return dead;
-    board_.SetDtr(on);
+    if (!adapter_.Traits().rtsOnlyWithDtr) {
+        board_.SetDtr(on);
+        return Kept();
+    }
+    // Both lines in one transfer; the one that comes on first, so that the
+    // supply does not drop between the two.
+    if (rts_) {
+        board_.SetRts(true);
+        board_.SetDtr(on);
+    } else {
+        board_.SetDtr(on);
+        board_.SetRts(false);
+    }
     return Kept();
 }
 
 PortStatus BoardPort::SetRts(bool on)
 {
+    if (adapter_.Traits().rtsOnlyWithDtr) {
+        // The driver keeps it for the next DTR change; nothing goes out.
+        if (const PortStatus dead = Fault()) return dead;
+        rts_ = on;
+        return Kept();
+    }
     Trips(1);
     if (const PortStatus dead = Fault()) return dead;
     board_.SetRts(on);

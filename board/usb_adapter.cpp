@@ -83,9 +83,8 @@ std::string DescribeAdapter(const AdapterModel& m)
     char cts[64] = "asked at each read";
     if (m.Traits().staleCts) std::snprintf(cts, sizeof cts, "from its reports every %g ms", m.Traits().reportMs);
     char text[200];
-    std::snprintf(text, sizeof text, "%s adapter (round trip %.3f ms, CTS %s%s%s)", AdapterName(m.kind),
-                  NsToMs(m.roundTrip),
-                  cts, m.named ? "" : ", kind not told to the tools",
-                  m.latencyLocked ? ", latency_timer locked" : "");
+    std::snprintf(text, sizeof text, "%s adapter (round trip %.3f ms, CTS %s%s%s%s)", AdapterName(m.kind),
+                  NsToMs(m.roundTrip), cts, m.Traits().rtsOnlyWithDtr ? ", RTS sent only with DTR" : "",
+                  m.named ? "" : ", kind not told to the tools", m.latencyLocked ? ", latency_timer locked" : "");
     return text;
 }

@@ -1,10 +1,11 @@
 // What stands between the PC and the board: the PC's own UART, or a USB
-// serial adapter named by its Linux driver. On an adapter each line change
+// serial adapter named by its driver. On an adapter each line change
 // and each modem-status request is a USB control transfer (about 1 ms);
 // ftdi_sio and cp210x ask the device for CTS at each read (fresh), ch341
 // and pl2303 answer from the device's last interrupt report (polled every
 // 1 ms, holding what the device had ready at the poll before: up to two
-// intervals old).
+// intervals old). An adapter on Windows' CDC driver (usbser.sys) sends the
+// line state only when DTR is set, so an RTS change alone is lost.
 //
 // Each kind is one row of traits (kAdapterTraits) that the ISP link, the
 // virtual board's adapter, the ports, the benchmark and the tests read; a
@@ -14,7 +15,7 @@
 #include <span>
 #include <string>
 
-enum class AdapterKind { Native, Ftdi, Cp210x, Ch340, Pl2303, Unknown };
+enum class AdapterKind { Native, Ftdi, Cp210x, Ch340, Pl2303, Cdc, Unknown };
 
 // How the bytes an adapter receives reach the PC.
 enum class AdapterPackets {
@@ -43,6 +44,10 @@ struct AdapterTraits {
     // The device has a latency timer the tools lower while the port is
     // open (Linux: sysfs latency_timer).
     bool latencyTimer;
+    // A change of RTS alone never reaches the device: the driver sends the
+    // line state (both lines) only when DTR is set (Windows' usbser.sys).
+    // The serial line unit then sets DTR again after each RTS change.
+    bool rtsOnlyWithDtr;
     // How many paces of the ISP pace search (isp_link.h) can help.
     int paces;
     // The virtual board can put such an adapter between PC and board
@@ -59,7 +64,7 @@ std::span<const AdapterTraits> AdapterTable();
 // The row of a kind.
 const AdapterTraits& TraitsOf(AdapterKind kind);
 
-// "native", "ftdi", "cp210x", "ch340", "pl2303", "unknown".
+// "native", "ftdi", "cp210x", "ch340", "pl2303", "cdc", "unknown".
 const char* AdapterName(AdapterKind kind);
 // The kind of one of those names; false for any other text.
 bool AdapterFromName(const std::string& name, AdapterKind& kind);

@@ -22,7 +22,7 @@ int ReadByte();            // 0..255, or -1 when nothing came in time
 void ClearBuffer();        // purges transmit, then receive
 int InBufferCount();       // 0 when it cannot be read
 void SetDtr(int on);
-void SetRts(int on);
+void SetRts(int on);       // where RTS goes out only with DTR (adapter_kind.h), DTR is set again
 void SetTxd(int on);       // on = break set (the ISP clock high)
 int GetCts();
 

@@ -78,7 +78,8 @@ TEST_F(AdapterBoard, LineChangesAndCtsRequestsCostTheirRoundTrips)
         double dtr, brk, cts;   // ms each operation takes
     } rows[] = {
         {"native", 0, 0, 0},  {"ftdi", 1, 1, 1},     {"cp210x", 1, 1, 1},
-        {"ch340", 1, 2, 0},   {"pl2303", 1, 1, 0},   {"ftdi:0.25", 0.25, 0.25, 0.25},
+        {"ch340", 1, 2, 0},   {"pl2303", 1, 1, 0},   {"cdc", 1, 1, 0},
+        {"ftdi:0.25", 0.25, 0.25, 0.25},
     };
     std::vector<std::string> texts;
     for (const auto& row : rows) texts.emplace_back(row.adapter);
@@ -116,7 +117,7 @@ TEST_F(AdapterBoard, ReceivedBytesComePerUsbPacket)
     const struct {
         const char* adapter;
         double readAfter;
-    } rows[] = {{"native", 2.5}, {"cp210x", 3}, {"ftdi", 3}, {"ftdi,locked", 14}, {"ch340", 3}, {"pl2303", 3}};
+    } rows[] = {{"native", 2.5}, {"cp210x", 3}, {"ftdi", 3}, {"ftdi,locked", 14}, {"ch340", 3}, {"pl2303", 3}, {"cdc", 3}};
     std::vector<std::string> texts;
     for (const auto& row : rows) texts.emplace_back(row.adapter);
     ExpectRowForEveryKind(texts);
@@ -128,6 +129,59 @@ TEST_F(AdapterBoard, ReceivedBytesComePerUsbPacket)
         EXPECT_EQ(InBufferCount(), 0);
         EXPECT_EQ(ReadByte(), 0x41);
         EXPECT_NEAR(TimeRead() - t, row.readAfter, 1e-9);
+    }
+}
+
+// Windows' CDC driver sends the line state only when DTR is set: an RTS
+// change alone costs nothing and never reaches the board, the next DTR
+// setting carries it. The serial line unit therefore sets DTR again after
+// each RTS change where the kind is cdc or not known, and the supply follows.
+TEST_F(AdapterBoard, ACdcAdapterSendsRtsOnlyWithDtr)
+{
+    const auto power = [&] {   // the supply's changes, without their times
+        std::string text;
+        for (const TraceEvent& e : board->GetTrace().Events())
+            if (e.kind == TraceKind::Power) text += e.text + " ";
+        return text;
+    };
+    AdapterModel m;
+    std::string error;
+    ASSERT_TRUE(ParseAdapter("cdc", m, error)) << error;
+    board->SetAdapter(m);
+    Close();
+    OpenError openError;
+    std::unique_ptr<PortBackend> port = BoardOpener(*board)("virtual", openError);
+    ASSERT_TRUE(port) << openError.text;
+    double t = TimeRead();
+    ASSERT_EQ(port->SetRts(true), 0);
+    EXPECT_EQ(TimeRead() - t, 0);
+    EXPECT_FALSE(board->Rts());
+    EXPECT_FALSE(board->Powered());
+    ASSERT_EQ(port->SetDtr(false), 0);   // DTR unchanged: the line state still goes out
+    EXPECT_NEAR(TimeRead() - t, 1, 1e-9);
+    EXPECT_TRUE(board->Rts());
+    EXPECT_TRUE(board->Powered());
+    // DTR on and RTS off in one transfer: the supply never drops.
+    ASSERT_EQ(port->SetRts(false), 0);
+    ASSERT_EQ(port->SetDtr(true), 0);
+    EXPECT_FALSE(board->Rts());
+    EXPECT_TRUE(board->Dtr());
+    EXPECT_EQ(power(), "on ");
+    port.reset();
+
+    // Through the serial line unit, named or not.
+    for (const char* adapter : {"cdc", "cdc,unnamed"}) {
+        SCOPED_TRACE(adapter);
+        Use(adapter);
+        board->GetTrace().Clear();
+        t = TimeRead();
+        SetRts(1);
+        EXPECT_NEAR(TimeRead() - t, 1, 1e-9);   // DTR set again: one transfer
+        EXPECT_TRUE(board->Rts());
+        EXPECT_TRUE(board->Powered());
+        SetRts(0);
+        EXPECT_FALSE(board->Powered());
+        EXPECT_EQ(power(), "on off ");
     }
 }
 

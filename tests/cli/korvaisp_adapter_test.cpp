@@ -1,5 +1,5 @@
 // korvaisp through each USB serial adapter of the virtual board's model
-// (board/usb_adapter.h): program with verify and the fuses work on every
+// (board/usb_adapter.h): program with verify, the fuses and erase work on every
 // kind at the first pace where the tools know the kind, also where CTS is
 // answered from the adapter's last report (ch340, pl2303); where they do
 // not know it (as on Windows) too, and the pace search still finds the
@@ -58,6 +58,9 @@ TEST_F(KorvaispAdapterTest, ProgramVerifyAndFusesOnEveryKind)
         const CliRun read = Isp({"fuses", "--read"});
         ASSERT_EQ(read.code, kExitOk) << read.err;
         EXPECT_NE(read.out.find("79"), std::string::npos) << read.out;
+        const CliRun erase = Isp({"erase"});
+        ASSERT_EQ(erase.code, kExitOk) << erase.err;
+        EXPECT_EQ(erase.out, "erase sequence sent\nverified: all 1024 bytes read 0xFF\n");
         EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
         if (adapter != "native") {
             const std::string kind = AdapterKindName(adapter);

@@ -1,7 +1,7 @@
 // korvatest through each USB serial adapter of the virtual board's model
 // (board/usb_adapter.h), with the kit's own bootloader executed by the
-// chip: the installation by ISP and the upload of blink through the
-// bootloader work on every kind. An FTDI adapter whose latency timer may
+// chip: the installation by ISP, the calibration and the upload of blink
+// through the bootloader work on every kind, named or not. An FTDI adapter whose latency timer may
 // not be lowered delivers the bootloader's answers late; the upload still
 // works, and the tool says once why it is slower.
 #include "testbench/cli/korvatest_cli.h"
@@ -53,6 +53,11 @@ TEST_F(KorvatestAdapterTest, InstallAndUploadOnEveryKind)
         EXPECT_EQ(install.err.find("langsam"), std::string::npos) << install.err;
 
         board->SetResetJumper(ResetJumper::Open);
+        const CliRun calibrate = Bench({"calibrate"});
+        ASSERT_EQ(calibrate.code, kExitOk) << calibrate.err;
+        board->CatchUp();
+        EXPECT_EQ(Memory().eeprom[63], 0x4A);   // the bootloader took the stream
+
         const CliRun upload = Bench({"upload", "blink.hex"});
         ASSERT_EQ(upload.code, kExitOk) << upload.err;
         // The relocated program as the upload sent it, pages 0 to 23.

@@ -208,7 +208,8 @@ TEST_F(IspLink, ThroughAnAdapterCtsIsReadOnlyOnceItCanBeFresh)
         const char* name;
         const char* trace;
     } rows[] = {
-        {"ftdi", fresh}, {"cp210x", fresh}, {"ch340", fromReports}, {"pl2303", fromReports}, {"unknown", fromReports},
+        {"ftdi", fresh}, {"cp210x", fresh}, {"ch340", fromReports}, {"pl2303", fromReports},
+        {"cdc", fromReports}, {"unknown", fromReports},
     };
     std::vector<std::string> texts;
     for (const auto& row : rows) texts.emplace_back(row.name);
