@@ -43,20 +43,32 @@ void WaitUntil(std::int64_t t)
 }
 
 // Through an adapter a level is counted from the start of the change that
-// set it: the change takes its round trip, and so does the next one. On
-// the PC's own UART too while the call took no more than a few
-// microseconds; a call held up longer (the process waiting for a
-// processor) counts from its end, so that it never shortens a level by
-// more than that.
+// set it: the change takes its round trip, and so does the next one. A
+// change that took longer than the shortest on this port was held up (the
+// process waiting for a processor, a late transfer) and may have reached
+// the board only at its end, while the next may take only the shortest
+// time: it counts from its end less that time, so that whatever the round
+// trip, no level is shorter than the pace (with a steady round trip: from
+// the start). On the PC's own UART from the start while the call took no
+// more than a few microseconds; a call held up longer counts from its end,
+// so that it never shortens a level by more than that.
 bool fromStart = false;
 constexpr double kPromptChangeMs = 0.02;
+constexpr std::int64_t kNoChangeYet = std::numeric_limits<std::int64_t>::max();
+std::int64_t shortestChange = kNoChangeYet;   // through an adapter, on this port
+long changesOnPort = -1;                      // ComOpens() when it was taken
 
 void Change(void (*set)(int), int on)
 {
     const std::int64_t start = Now();
     set(on);
     const std::int64_t end = Now();
-    lastChange = fromStart || end - start <= Ticks(kPromptChangeMs) ? start : end;
+    if (fromStart) {
+        shortestChange = std::min(shortestChange, end - start);
+        lastChange = std::max(start, end - shortestChange);
+    } else {
+        lastChange = end - start <= Ticks(kPromptChangeMs) ? start : end;
+    }
 }
 
 // One byte. answer: CTS is read (always on the PC's own UART); close: DTR
@@ -71,6 +83,11 @@ void Transfer(int value, bool answer, bool close)
     if (const std::int64_t now = Now(); lastChange > now || fallDone > now) {
         // Another clock since (tests, a new scope): nothing to wait for.
         lastChange = fallDone = std::numeric_limits<std::int64_t>::min() / 4;
+        shortestChange = kNoChangeYet;
+    }
+    if (ComOpens() != changesOnPort) {
+        changesOnPort = ComOpens();
+        shortestChange = kNoChangeYet;
     }
     IspReceived = 0;
     for (int bit = 7; bit >= 0; --bit) {

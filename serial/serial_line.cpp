@@ -267,6 +267,7 @@ const std::string& ComFaultReason() { return Com().faultReason; }
 const std::string& ComFaultOperation() { return Com().faultOperation; }
 int ComFaultErrno() { return Com().faultErrno; }
 bool ComOpen() { return Com().port != nullptr; }
+long ComOpens() { return Com().opens; }
 bool ComDtr() { return Com().dtr; }
 AdapterKind ComAdapter()
 {

@@ -52,6 +52,9 @@ AdapterKind ComAdapter();
 std::string ComTakeNote();
 // Whether a port is open (a valid handle).
 bool ComOpen();
+// OpenCom calls so far in the process: another value means another port
+// since the count was taken.
+long ComOpens();
 // The OS's reason for the last failed open, with the device name.
 const std::string& ComLastError();
 // The OS's error number of the last failed open (EACCES: no rights), 0

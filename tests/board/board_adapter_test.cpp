@@ -185,4 +185,61 @@ TEST_F(AdapterBoard, ACdcAdapterSendsRtsOnlyWithDtr)
     }
 }
 
+// A virtual clock on which every fifth busy wait overshoots by 0.1 ms, as
+// when the process loses the processor in the middle of a line change.
+class HeldUpClock : public VirtualClock {
+public:
+    void Spin(double ms) override { VirtualClock::Spin(++spins_ % 5 == 0 ? ms + 0.1 : ms); }
+
+private:
+    long spins_ = 0;
+};
+
+class HeldUpBoard : public ::testing::Test, protected VirtualBoardFixture<HeldUpClock> {
+protected:
+    void SetUp() override { UseTestEnvironment(); }
+    void TearDown() override { Close(); }
+    friend RowScope<HeldUpBoard>;
+};
+
+// Whatever the round trip, also far below the board's 0.02 ms filter, and
+// with changes held up now and then, every clock level the link sets lasts
+// at least the pace on the board, and the flash gets what was sent.
+TEST_F(HeldUpBoard, EveryClockLevelLastsThePaceWhateverTheRoundTrip)
+{
+    std::vector<std::uint8_t> image(256);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (const char* adapter : {"native", "ftdi:0.001", "ftdi:0.01", "cp210x:0.005", "ch340:0.01", "ch340:0.015",
+                                "pl2303:0.019", "cdc:0.01", "ftdi:0.01,unnamed", "ch340:0.3", "ch340"}) {
+        SCOPED_TRACE(adapter);
+        const RowScope<HeldUpBoard> row(*this);
+        NewBoard();
+        AdapterModel m;
+        std::string error;
+        ASSERT_TRUE(ParseAdapter(adapter, m, error)) << error;
+        board->SetAdapter(m);
+        ASSERT_EQ(Open("COM1:9600,N,8,1", 30), 1);
+        ASSERT_TRUE(IspEnableEcho([] {
+            IspPowerOff();
+            Delay(100);
+            SetRts(1);
+            Delay(150);
+        }));
+        IspEnableFinish();
+        Delay(10);
+        IspChipErase();
+        NoProgress progress;
+        ASSERT_TRUE(IspWriteFlash(image.data(), image.size(), 255, progress, false));
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), board->GetChip().Memory().flash.begin()));
+        EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+        double shortest = 1e9, last = -1;
+        for (const TraceEvent& e : board->GetTrace().Events()) {
+            if (e.kind != TraceKind::Line || e.text.rfind("TXD", 0) != 0) continue;
+            if (last >= 0) shortest = std::min(shortest, e.Ms() - last);
+            last = e.Ms();
+        }
+        EXPECT_GE(shortest, IspPace() - 1e-6);
+    }
+}
+
 }  // namespace
