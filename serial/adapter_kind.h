@@ -72,6 +72,3 @@ bool AdapterFromName(const std::string& name, AdapterKind& kind);
 // /sys/class/tty/NAME/device/driver): a row's drivers; Unknown for any
 // other.
 AdapterKind AdapterFromDriver(const std::string& driver);
-// Whether CTS is answered from the last interrupt report instead of a
-// fresh request (ch341, pl2303).
-inline bool AdapterStaleCts(AdapterKind kind) { return TraitsOf(kind).staleCts; }
