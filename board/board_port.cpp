@@ -19,7 +19,7 @@ AdapterKind BoardPort::Adapter() const { return adapter_.named ? adapter_.kind :
 
 std::string BoardPort::OpenNote() const
 {
-    if (adapter_.kind != AdapterKind::Ftdi || !adapter_.latencyLocked) return {};
+    if (!adapter_.Traits().latencyTimer || !adapter_.latencyLocked) return {};
     return LatencyNote("(virtual board)", adapter_.latencyMs);
 }
 
@@ -32,25 +32,25 @@ void BoardPort::Trips(int n)
 
 BoardNs BoardPort::PacketNs() const
 {
-    return adapter_.kind == AdapterKind::Ftdi ? latencyMs_ * kNsPerMs : kNsPerMs;
+    return adapter_.Traits().packets == AdapterPackets::LatencyTimer ? latencyMs_ * kNsPerMs : kNsPerMs;
 }
 
 int BoardPort::Visible()
 {
-    if (!adapter_.Usb()) return board_.Arrived();
+    if (adapter_.Traits().packets == AdapterPackets::Direct) return board_.Arrived();
     const BoardNs now = board_.Now();
     const BoardNs tick = PacketNs();
     const BoardNs last = openedAt_ + (now - openedAt_) / tick * tick;
     int n = board_.ArrivedBy(last);
     // An FTDI chip also sends whenever 62 bytes wait.
-    if (adapter_.kind == AdapterKind::Ftdi) n += (board_.Arrived() - n) / 62 * 62;
+    if (const int packet = adapter_.Traits().packetBytes; packet > 0) n += (board_.Arrived() - n) / packet * packet;
     return n;
 }
 
 BoardNs BoardPort::NextDelivery()
 {
     const BoardNs next = board_.NextArrival();
-    if (next < 0 || !adapter_.Usb()) return next;
+    if (next < 0 || adapter_.Traits().packets == AdapterPackets::Direct) return next;
     const BoardNs now = board_.Now();
     const BoardNs at = next > now ? next : now;
     const BoardNs tick = PacketNs();
@@ -109,7 +109,7 @@ PortStatus BoardPort::Read(int& byte)
         const BoardNs now = board_.Now();
         if (now >= deadline) return Kept();
         BoardNs next = board_.NextWake();
-        if (adapter_.Usb()) {
+        if (adapter_.Traits().packets != AdapterPackets::Direct) {
             // Bytes that arrived wait for their packet.
             const BoardNs delivery = NextDelivery();
             if (delivery > now && (next <= now || delivery < next)) next = delivery;
@@ -139,12 +139,30 @@ PortStatus BoardPort::SetDtr(bool on)
 {
     Trips(1);
     if (const PortStatus dead = Fault()) return dead;
-    board_.SetDtr(on);
+    if (!adapter_.Traits().rtsOnlyWithDtr) {
+        board_.SetDtr(on);
+        return Kept();
+    }
+    // Both lines in one transfer; the one that comes on first, so that the
+    // supply does not drop between the two.
+    if (rts_) {
+        board_.SetRts(true);
+        board_.SetDtr(on);
+    } else {
+        board_.SetDtr(on);
+        board_.SetRts(false);
+    }
     return Kept();
 }
 
 PortStatus BoardPort::SetRts(bool on)
 {
+    if (adapter_.Traits().rtsOnlyWithDtr) {
+        // The driver keeps it for the next DTR change; nothing goes out.
+        if (const PortStatus dead = Fault()) return dead;
+        rts_ = on;
+        return Kept();
+    }
     Trips(1);
     if (const PortStatus dead = Fault()) return dead;
     board_.SetRts(on);
@@ -162,12 +180,12 @@ PortStatus BoardPort::SetBreak(bool on)
 PortStatus BoardPort::GetCts(bool& on)
 {
     on = false;
-    if (AdapterStaleCts(adapter_.kind)) {
+    if (adapter_.Traits().staleCts) {
         // The driver answers from the device's last interrupt report, which
         // carries the level the device had ready at the poll before it.
         if (const PortStatus dead = Fault()) return dead;
         const BoardNs now = board_.Now();
-        const BoardNs every = MsToNs(kAdapterReportMs);
+        const BoardNs every = MsToNs(adapter_.Traits().reportMs);
         on = board_.CtsAt(openedAt_ + (now - openedAt_) / every * every - every);
         return Kept();
     }

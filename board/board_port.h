@@ -52,6 +52,7 @@ private:
     AdapterModel adapter_;
     BoardNs openedAt_ = 0;
     int latencyMs_ = 16;   // an FTDI adapter's timer while open
+    bool rts_ = false;     // RTS as last set, where it goes out only with DTR
 };
 
 // Opens ports on this board; the opener's error says why it cannot.

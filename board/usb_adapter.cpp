@@ -3,6 +3,32 @@
 #include "board/inputs.h"
 
 #include <cstdio>
+#include <vector>
+
+namespace {
+
+// "native, ftdi, cp210x, ch340 or pl2303": the kinds the board models.
+std::string ModelledNames()
+{
+    std::vector<std::string> names;
+    for (const AdapterTraits& t : AdapterTable())
+        if (t.modelled) names.emplace_back(t.name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// "ftdi": the kinds with a latency timer.
+std::string TimerNames()
+{
+    std::string text;
+    for (const AdapterTraits& t : AdapterTable())
+        if (t.modelled && t.latencyTimer) text += (text.empty() ? "" : " or ") + std::string(t.name);
+    return text;
+}
+
+}  // namespace
 
 bool ParseAdapter(const std::string& text, AdapterModel& model, std::string& error)
 {
@@ -18,8 +44,8 @@ bool ParseAdapter(const std::string& text, AdapterModel& model, std::string& err
         trip = rest.substr(colon + 1);
         rest.resize(colon);
     }
-    if (!AdapterFromName(rest, m.kind) || m.kind == AdapterKind::Unknown) {
-        error = text + ": use native, ftdi, cp210x, ch340 or pl2303, optionally with :MS and ,unnamed or ,locked";
+    if (!AdapterFromName(rest, m.kind) || !m.Traits().modelled) {
+        error = text + ": use " + ModelledNames() + ", optionally with :MS and ,unnamed or ,locked";
         return false;
     }
     if (!trip.empty()) {
@@ -37,10 +63,10 @@ bool ParseAdapter(const std::string& text, AdapterModel& model, std::string& err
         options = next == std::string::npos ? "" : options.substr(next);
         if (option == "unnamed") {
             m.named = false;
-        } else if (option == "locked" && m.kind == AdapterKind::Ftdi) {
+        } else if (option == "locked" && m.Traits().latencyTimer) {
             m.latencyLocked = true;
         } else {
-            error = text + ": unknown option " + option + " (unnamed, or locked for ftdi)";
+            error = text + ": unknown option " + option + " (unnamed, or locked for " + TimerNames() + ")";
             return false;
         }
     }
@@ -54,11 +80,11 @@ bool ParseAdapter(const std::string& text, AdapterModel& model, std::string& err
 
 std::string DescribeAdapter(const AdapterModel& m)
 {
+    char cts[64] = "asked at each read";
+    if (m.Traits().staleCts) std::snprintf(cts, sizeof cts, "from its reports every %g ms", m.Traits().reportMs);
     char text[200];
-    std::snprintf(text, sizeof text, "%s adapter (round trip %.3f ms, CTS %s%s%s)", AdapterName(m.kind),
-                  NsToMs(m.roundTrip),
-                  AdapterStaleCts(m.kind) ? "from its reports every 1 ms" : "asked at each read",
-                  m.named ? "" : ", kind not told to the tools",
-                  m.kind == AdapterKind::Ftdi && m.latencyLocked ? ", latency_timer locked" : "");
+    std::snprintf(text, sizeof text, "%s adapter (round trip %.3f ms, CTS %s%s%s%s)", AdapterName(m.kind),
+                  NsToMs(m.roundTrip), cts, m.Traits().rtsOnlyWithDtr ? ", RTS sent only with DTR" : "",
+                  m.named ? "" : ", kind not told to the tools", m.latencyLocked ? ", latency_timer locked" : "");
     return text;
 }

@@ -27,15 +27,17 @@ struct AdapterModel {
     bool latencyLocked = false;     // FTDI: latency_timer may not be written
     int latencyMs = 16;             // FTDI: the timer before the tools change it
 
-    bool Usb() const { return kind != AdapterKind::Native; }
+    const AdapterTraits& Traits() const { return TraitsOf(kind); }
+    bool Usb() const { return Traits().usb; }
     // Round trips of a break change (ch341: read and write of a register).
-    int BreakTrips() const { return kind == AdapterKind::Ch340 ? 2 : 1; }
+    int BreakTrips() const { return Traits().breakTrips; }
 };
 
-// "native", "ftdi", "cp210x", "ch340" or "pl2303", then optionally ":MS"
-// (the round trip, a decimal number above 0 and at most 100), then any of
-// ",unnamed" (the tools are not told the kind) and ",locked" (FTDI: the
-// latency timer stays at 16 ms). False with error set for anything else.
+// The name of a modelled kind of the traits table ("native", "ftdi",
+// "cp210x", "ch340", "pl2303"), then optionally ":MS" (the round trip, a
+// decimal number above 0 and at most 100), then any of ",unnamed" (the
+// tools are not told the kind) and ",locked" (a kind with a latency timer,
+// FTDI: it stays at 16 ms). False with error set for anything else.
 bool ParseAdapter(const std::string& text, AdapterModel& model, std::string& error);
 // For the trace: "ch340 adapter (round trip 1.000 ms, CTS from its reports every 1 ms)".
 std::string DescribeAdapter(const AdapterModel& model);

@@ -43,20 +43,32 @@ void WaitUntil(std::int64_t t)
 }
 
 // Through an adapter a level is counted from the start of the change that
-// set it: the change takes its round trip, and so does the next one. On
-// the PC's own UART too while the call took no more than a few
-// microseconds; a call held up longer (the process waiting for a
-// processor) counts from its end, so that it never shortens a level by
-// more than that.
+// set it: the change takes its round trip, and so does the next one. A
+// change that took longer than the shortest on this port was held up (the
+// process waiting for a processor, a late transfer) and may have reached
+// the board only at its end, while the next may take only the shortest
+// time: it counts from its end less that time, so that whatever the round
+// trip, no level is shorter than the pace (with a steady round trip: from
+// the start). On the PC's own UART from the start while the call took no
+// more than a few microseconds; a call held up longer counts from its end,
+// so that it never shortens a level by more than that.
 bool fromStart = false;
 constexpr double kPromptChangeMs = 0.02;
+constexpr std::int64_t kNoChangeYet = std::numeric_limits<std::int64_t>::max();
+std::int64_t shortestChange = kNoChangeYet;   // through an adapter, on this port
+long changesOnPort = -1;                      // ComOpens() when it was taken
 
 void Change(void (*set)(int), int on)
 {
     const std::int64_t start = Now();
     set(on);
     const std::int64_t end = Now();
-    lastChange = fromStart || end - start <= Ticks(kPromptChangeMs) ? start : end;
+    if (fromStart) {
+        shortestChange = std::min(shortestChange, end - start);
+        lastChange = std::max(start, end - shortestChange);
+    } else {
+        lastChange = end - start <= Ticks(kPromptChangeMs) ? start : end;
+    }
 }
 
 // One byte. answer: CTS is read (always on the PC's own UART); close: DTR
@@ -64,13 +76,18 @@ void Change(void (*set)(int), int on)
 void Transfer(int value, bool answer, bool close)
 {
     const AdapterKind kind = ComAdapter();
-    const bool lean = kind != AdapterKind::Native;
+    const bool lean = TraitsOf(kind).usb;
     fromStart = lean;
     const std::int64_t pace = Ticks(paceMs);
     const std::int64_t fresh = Ticks(IspFreshMs(kind));
     if (const std::int64_t now = Now(); lastChange > now || fallDone > now) {
         // Another clock since (tests, a new scope): nothing to wait for.
         lastChange = fallDone = std::numeric_limits<std::int64_t>::min() / 4;
+        shortestChange = kNoChangeYet;
+    }
+    if (ComOpens() != changesOnPort) {
+        changesOnPort = ComOpens();
+        shortestChange = kNoChangeYet;
     }
     IspReceived = 0;
     for (int bit = 7; bit >= 0; --bit) {
@@ -135,17 +152,14 @@ std::string IspSlowPaceMessage(const std::string& whatRan)
 
 double IspFreshMs(AdapterKind kind)
 {
-    switch (kind) {
-    case AdapterKind::Native:
-        return 0;  // the read comes three waits after the falling edge anyway
-    case AdapterKind::Ch340:
-    case AdapterKind::Pl2303:
-        // A report prepared after the edge and the chip's answer (as at the
-        // normal pace) must have come: two report intervals and a step.
-        return std::max(2 * kAdapterReportMs + kIspStepMs, paceMs);
-    default:
-        return paceMs;
-    }
+    const AdapterTraits& t = TraitsOf(kind);
+    // On the PC's own UART the read comes three waits after the falling
+    // edge anyway.
+    if (!t.usb) return 0;
+    // From a report: one prepared after the edge and the chip's answer (as
+    // at the normal pace) must have come: two report intervals and a step.
+    if (t.staleCts) return std::max(t.CtsAgeMs() + kIspStepMs, paceMs);
+    return paceMs;
 }
 
 void IspTransfer(int value, bool answer) { Transfer(value, answer, true); }
@@ -172,7 +186,7 @@ bool IspEnableEcho(const std::function<void()>& powerUp)
 {
     // On the PC's own UART only a slow chip can need more than the first
     // two paces; through an adapter an unknown or slow one may.
-    const int paces = ComAdapter() == AdapterKind::Native ? 2 : std::size(kIspPaces);
+    const int paces = std::min<int>(TraitsOf(ComAdapter()).paces, std::size(kIspPaces));
     for (int attempt = 0;; ++attempt) {
         IspSetPace(kIspPaces[attempt]);
         powerUp();
@@ -211,7 +225,7 @@ namespace {
 bool Send(int b1, int b2, int b3, int b4, bool check = true)
 {
     IspEcho echo;
-    const bool read = check || ComAdapter() == AdapterKind::Native;
+    const bool read = check || !TraitsOf(ComAdapter()).usb;
     IspInstruction(b1, b2, b3, b4, &echo, read ? kAnswerEcho : kAnswerNone);
     return !read || echo.Of(b1, b2);
 }

@@ -41,10 +41,12 @@ constexpr int kProgEnableEcho = 0x53;
 
 // The pace of the clock: every level the link sets lasts at least the pace
 // (counted from the start of the line change that set it, so a change that
-// itself took a USB round trip needs no further wait; on the PC's own UART
-// from its end when the call was held up more than 0.02 ms), CTS is read just
-// before the clock falls, and no sooner than the adapter needs for a fresh
-// value after the falling edge that the chip answers. The chip needs its
+// itself took a USB round trip needs no further wait; through an adapter
+// from its end less the port's shortest change when it took longer; on the
+// PC's own UART from its end when the call was held up more than 0.02 ms),
+// CTS is read just before the clock falls, and no sooner than the adapter
+// needs for a fresh value after the falling edge that the chip answers
+// (adapter_kind.h: a kind not known as the oldest). The chip needs its
 // clock's high and low times to last more than two of its own cycles; at
 // the slowest clock the presets set ("128 kHz / 8": 16 kHz, two cycles
 // 0.125 ms) the normal pace of 0.11 ms is too short.

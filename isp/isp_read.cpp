@@ -21,7 +21,7 @@ constexpr long kEchoEvery = 32;
 int Instruction(int b1, int b2, int b3, int b4, bool confirm = false)
 {
     IspEcho echo;
-    const bool check = confirm || ComAdapter() == AdapterKind::Native || reads++ % kEchoEvery == 0;
+    const bool check = confirm || !TraitsOf(ComAdapter()).usb || reads++ % kEchoEvery == 0;
     const int answer = IspInstruction(b1, b2, b3, b4, &echo, check ? kAnswerAll : kAnswerData);
     if (check && !echo.Of(b1, b2)) echoed = false;
     return answer;

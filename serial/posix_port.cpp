@@ -37,7 +37,7 @@ class PosixPort : public PortBackend {
 public:
     PosixPort(int fd, AdapterKind kind, const std::string& ttyName) : fd_(fd), kind_(kind), tty_(ttyName)
     {
-        if (kind_ == AdapterKind::Ftdi) latency_ = LowerLatency(SysRoot(), tty_);
+        if (TraitsOf(kind_).latencyTimer) latency_ = LowerLatency(SysRoot(), tty_);
     }
     ~PosixPort() override
     {
@@ -206,7 +206,7 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError&
     // pseudo-terminal) is of no known kind.
     const std::string tty = TtyNameOf(device);
     const std::string driver = TtyDriver(SysRoot(), tty);
-    const AdapterKind kind = driver.empty() ? AdapterKind::Unknown : AdapterFromDriver(driver);
+    const AdapterKind kind = AdapterFromDriver(driver);
     return std::make_unique<PosixPort>(fd, kind, tty);
 }
 

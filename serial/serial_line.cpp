@@ -131,6 +131,7 @@ int OpenCom(const std::string& mode)
         static_cast<void>(c.port->SetDtr(false));
         c.dtr = false;
         static_cast<void>(c.port->SetRts(false));
+        if (TraitsOf(c.port->Adapter()).rtsOnlyWithDtr) static_cast<void>(c.port->SetDtr(false));
         const long baud = ModeBaud(mode);
         const PortStatus status = baud > 0 ? c.port->Configure(baud) : EINVAL;
         result = status == 0 ? 1 : 0;
@@ -197,7 +198,13 @@ void SetDtr(int on)
 
 void SetRts(int on)
 {
-    if (PortBackend* p = Com().port.get()) Note("SetRts", p->SetRts(on != 0));
+    PortBackend* p = Com().port.get();
+    if (!p) return;
+    Note("SetRts", p->SetRts(on != 0));
+    // Where the driver sends the line state only with DTR (Windows' CDC
+    // driver, or a kind not known), DTR is set again to its level so that
+    // the RTS change goes out.
+    if (TraitsOf(p->Adapter()).rtsOnlyWithDtr) Note("SetRts", p->SetDtr(Com().dtr));
 }
 
 void SetTxd(int on)
@@ -260,6 +267,7 @@ const std::string& ComFaultReason() { return Com().faultReason; }
 const std::string& ComFaultOperation() { return Com().faultOperation; }
 int ComFaultErrno() { return Com().faultErrno; }
 bool ComOpen() { return Com().port != nullptr; }
+long ComOpens() { return Com().opens; }
 bool ComDtr() { return Com().dtr; }
 AdapterKind ComAdapter()
 {

@@ -22,7 +22,7 @@ int ReadByte();            // 0..255, or -1 when nothing came in time
 void ClearBuffer();        // purges transmit, then receive
 int InBufferCount();       // 0 when it cannot be read
 void SetDtr(int on);
-void SetRts(int on);
+void SetRts(int on);       // where RTS goes out only with DTR (adapter_kind.h), DTR is set again
 void SetTxd(int on);       // on = break set (the ISP clock high)
 int GetCts();
 
@@ -52,6 +52,9 @@ AdapterKind ComAdapter();
 std::string ComTakeNote();
 // Whether a port is open (a valid handle).
 bool ComOpen();
+// OpenCom calls so far in the process: another value means another port
+// since the count was taken.
+long ComOpens();
 // The OS's reason for the last failed open, with the device name.
 const std::string& ComLastError();
 // The OS's error number of the last failed open (EACCES: no rights), 0

@@ -23,10 +23,16 @@
 // before it leave of that is added. Received bytes are counted as they
 // arrive (a USB packet's wait is not in the floor).
 //
+// The kinds are the traits table's (serial/adapter_kind.h) that the board
+// models, then the FTDI timer that may not be lowered, then each adapter
+// whose kind the tools are not told.
+//
 // Each tool's core owns its fuse pair, so one process links one command
 // line: adapter_bench (korvaisp's works) runs adapter_bench_korvatest
 // (korvatest's, KORVA_BENCH_KORVATEST; it prints its figures as plain
-// numbers) and prints one table.
+// numbers) and prints one table: the README's. `--check README.md` fails
+// (exit 1) when the README's table differs from it, `--write README.md`
+// puts it in.
 #include "board/board_port.h"
 #include "isp/isp_read.h"
 #include "serial/serial_line.h"
@@ -38,9 +44,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,7 +57,81 @@ namespace {
 
 using Cli = int (*)(int, const char* const*, CliStreams);
 
-const char* const kKinds[] = {"native", "ftdi", "cp210x", "ch340", "pl2303", "ftdi,locked"};
+// Every kind the board models (the traits table), then each with a latency
+// timer that may not be lowered, then each adapter whose kind the tools are
+// not told.
+std::vector<std::string> Kinds()
+{
+    std::vector<std::string> kinds;
+    for (const AdapterTraits& t : AdapterTable())
+        if (t.modelled) kinds.emplace_back(t.name);
+    for (const AdapterTraits& t : AdapterTable())
+        if (t.modelled && t.latencyTimer) kinds.push_back(std::string(t.name) + ",locked");
+    for (const AdapterTraits& t : AdapterTable())
+        if (t.modelled && t.usb) kinds.push_back(std::string(t.name) + ",unnamed");
+    return kinds;
+}
+const std::vector<std::string> kKinds = Kinds();
+
+#ifndef KORVA_BENCH_KORVATEST
+// "CH340", "FTDI, timer at 16 ms", "CH340, kind not told": the table's words for a kind.
+std::string Label(const std::string& text)
+{
+    AdapterKind kind{};
+    AdapterFromName(text.substr(0, text.find(',')), kind);
+    std::string label = TraitsOf(kind).label;
+    if (text.ends_with(",locked")) label += ", timer at 16 ms";
+    if (text.ends_with(",unnamed")) label += ", kind not told";
+    return label;
+}
+
+// The README's lines around the table.
+constexpr const char* kTableBegin = "<!-- the table of bench/adapters (a test checks it) -->";
+constexpr const char* kTableEnd = "<!-- end of the table of bench/adapters -->";
+
+// The README's text, and where its table starts and ends (npos when the
+// lines are missing).
+std::string ReadmeText(const std::string& path, std::size_t& from, std::size_t& to)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    from = to = std::string::npos;
+    const auto begin = text.find(std::string(kTableBegin) + "\n");
+    const auto end = text.find(std::string(kTableEnd) + "\n");
+    if (begin != std::string::npos && end != std::string::npos && begin < end) {
+        from = begin + std::strlen(kTableBegin) + 1;
+        to = end;
+    }
+    return text;
+}
+
+std::string ReadmeTable(const std::string& path)
+{
+    std::size_t from = 0, to = 0;
+    const std::string text = ReadmeText(path, from, to);
+    return from == std::string::npos ? std::string() : text.substr(from, to - from);
+}
+
+// Puts table between the lines, through a new file renamed over the old.
+bool WriteReadmeTable(const std::string& path, const std::string& table)
+{
+    std::size_t from = 0, to = 0;
+    const std::string text = ReadmeText(path, from, to);
+    if (from == std::string::npos) {
+        std::fprintf(stderr, "%s: no lines\n%s\n%s\n", path.c_str(), kTableBegin, kTableEnd);
+        return false;
+    }
+    const std::string fresh = path + ".new";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << text.substr(0, from) << table << text.substr(to);
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(fresh, path, ec);
+    return !ec;
+}
+#endif
 
 struct Work {
     const char* name;
@@ -139,7 +221,7 @@ double Floor(const Run& native, const AdapterModel& m)
         if (!inside) trips += text.rfind("TXD", 0) == 0 ? m.BreakTrips() : 1;
     }
     double fresh = 0;
-    const bool stale = AdapterStaleCts(m.kind);
+    const bool stale = m.Traits().staleCts;
     for (const std::vector<int>& b : native.instructions) {
         int previous = (b[0] >> 7) & 1;
         const int used = UsedByte(b);
@@ -150,7 +232,7 @@ double Floor(const Run& native, const AdapterModel& m)
             previous = bit;
             if (i / 8 != used) continue;
             if (stale)
-                fresh += std::max(0.0, 2 * kAdapterReportMs + 0.02 - r * (dtr + m.BreakTrips()));
+                fresh += std::max(0.0, m.Traits().CtsAgeMs() + 0.02 - r * (dtr + m.BreakTrips()));
             else
                 trips += 1;
         }
@@ -183,8 +265,12 @@ std::vector<Work> Works()
 
 }  // namespace
 
-int main()
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
 {
+#ifndef KORVA_BENCH_KORVATEST
+    // The README named, before the work moves to its own folder.
+    const std::string readme = argc == 3 ? std::filesystem::absolute(argv[2]).string() : std::string();
+#endif
     for (int n = 1; n <= 9; ++n) setenv(("KORVANO_COM" + std::to_string(n)).c_str(), "virtual", 1);
     for (const char* name : {"KORVANO_BOARD_STATE", "KORVANO_BOARD_TRACE", "KORVANO_BOARD_RESET", "KORVANO_BOARD_ADAPTER"})
         unsetenv(name);
@@ -202,11 +288,11 @@ int main()
     for (const Work& w : works) {
         const Run native = Measure(w, "native");
         std::vector<std::string> column;
-        for (const char* kind : kKinds) {
+        for (const std::string& kind : kKinds) {
             AdapterModel m;
             std::string error;
             ParseAdapter(kind, m, error);
-            const Run run = std::string(kind) == "native" ? native : Measure(w, kind);
+            const Run run = kind == "native" ? native : Measure(w, kind);
             char cell[96];
             std::snprintf(cell, sizeof cell, "%.1f %.1f %d", run.ms, Floor(native, m), run.ok ? 1 : 0);
             column.push_back(cell);
@@ -219,7 +305,7 @@ int main()
 
 #ifdef KORVA_BENCH_KORVATEST
     for (std::size_t k = 0; k < std::size(kKinds); ++k) {
-        std::printf("%s", kKinds[k]);
+        std::printf("%s", kKinds[k].c_str());
         for (const auto& column : cells) std::printf(" %s", column[k].c_str());
         std::printf("\n");
     }
@@ -236,17 +322,17 @@ int main()
         }
         pclose(p);
     }
-    const char* const titles[] = {"program 1 KB + verify", "fuses", "install", "upload blink"};
-    std::printf("Board time on the virtual clock (s) / floor (s) / ratio; round trip 1 ms\n");
-    std::printf("%-12s", "adapter");
-    for (const char* t : titles) std::printf(" | %-24s", t);
-    std::printf("\n");
+    // The README's table: one row a kind, each cell the board time and,
+    // through an adapter, the floor in parentheses.
+    std::string table = "| Adapter | 1 KB program with verify | Fuses | Installation | Upload of blink |\n"
+                        "|---|---|---|---|---|\n";
     bool allOk = true;
     for (std::size_t k = 0; k < std::size(kKinds); ++k) {
         std::vector<std::string> row{cells[0][k], cells[1][k]};
         std::istringstream in(more[k]);
         for (std::string a, b, c; in >> a >> b >> c;) row.push_back(a + " " + b + " " + c);
-        std::printf("%-12s", kKinds[k]);
+        allOk = allOk && row.size() == 4;
+        table += "| " + Label(kKinds[k]) + " |";
         for (const std::string& cell : row) {
             double ms = 0, floor = 0;
             int ok = 0;
@@ -254,13 +340,31 @@ int main()
             c >> ms >> floor >> ok;
             allOk = allOk && ok;
             char text[64];
-            std::snprintf(text, sizeof text, "%7.2f /%7.2f  %.3f%s", ms / 1000, floor / 1000, ms / floor,
-                          ok ? "" : " FAIL");
-            std::printf(" | %-24s", text);
+            if (kKinds[k] == "native")
+                std::snprintf(text, sizeof text, " %.2f s%s |", ms / 1000, ok ? "" : " FAIL");
+            else
+                std::snprintf(text, sizeof text, " %.2f s (%.2f)%s |", ms / 1000, floor / 1000, ok ? "" : " FAIL");
+            table += text;
         }
-        std::printf("\n");
+        table += "\n";
     }
-    std::printf(allOk ? "every run correct (exit 0, no fault on the board)\n" : "SOME RUNS FAILED\n");
+    std::fputs(table.c_str(), stdout);
+    std::puts(allOk ? "every run correct (exit 0, no fault on the board)" : "SOME RUNS FAILED");
+    if (argc == 3 && std::string(argv[1]) == "--check") {
+        const std::string written = ReadmeTable(readme);
+        if (written != table) {
+            std::fprintf(stderr, "%s: the adapter table between the lines\n%s\n%s\ndiffers from the bench's "
+                                 "(above); it reads:\n%s(adapter_bench --write README.md puts the bench's in)\n",
+                         readme.c_str(), kTableBegin, kTableEnd, written.c_str());
+            return 1;
+        }
+        std::printf("%s: the adapter table is the bench's\n", readme.c_str());
+    } else if (argc == 3 && std::string(argv[1]) == "--write") {
+        if (!WriteReadmeTable(readme, table)) return 1;
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: adapter_bench [--check README.md | --write README.md]\n");
+        return 2;
+    }
     return allOk ? 0 : 1;
 #endif
 }

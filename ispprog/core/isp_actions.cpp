@@ -17,7 +17,7 @@ void TellSlowClock(SequenceUi& ui, bool answered)
 {
     if (!answered || !IspSlowClock()) return;
     // The slow chip's case on the PC's own UART keeps its words.
-    ui.ShowMessage(IspPace() == kIspSlowStepMs && ComAdapter() == AdapterKind::Native
+    ui.ShowMessage(IspPace() == kIspSlowStepMs && !TraitsOf(ComAdapter()).usb
                        ? std::string(kSlowClockMessage)
                        : IspSlowPaceMessage("Die Aktion"));
 }

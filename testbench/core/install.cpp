@@ -35,7 +35,7 @@ std::string slowNote;
 void NoteSlowPace()
 {
     neededSlowClock = true;
-    slowNote = IspPace() == kIspSlowStepMs && ComAdapter() == AdapterKind::Native
+    slowNote = IspPace() == kIspSlowStepMs && !TraitsOf(ComAdapter()).usb
                    ? std::string(kSlowClockNote)
                    : IspSlowPaceMessage("Die Installation");
 }

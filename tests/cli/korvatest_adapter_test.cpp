@@ -1,7 +1,7 @@
 // korvatest through each USB serial adapter of the virtual board's model
 // (board/usb_adapter.h), with the kit's own bootloader executed by the
-// chip: the installation by ISP and the upload of blink through the
-// bootloader work on every kind. An FTDI adapter whose latency timer may
+// chip: the installation by ISP, the calibration and the upload of blink
+// through the bootloader work on every kind, named or not. An FTDI adapter whose latency timer may
 // not be lowered delivers the bootloader's answers late; the upload still
 // works, and the tool says once why it is slower.
 #include "testbench/cli/korvatest_cli.h"
@@ -9,6 +9,7 @@
 #include "isp/flash_image.h"
 #include "isp/isp_read.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/adapter_kinds.h"
 
 #include <algorithm>
 
@@ -30,8 +31,13 @@ protected:
 
 TEST_F(KorvatestAdapterTest, InstallAndUploadOnEveryKind)
 {
-    for (const char* adapter :
-         {"native", "ftdi", "cp210x", "ch340", "pl2303", "ch340:0.5", "pl2303:0.5", "ftdi,locked"}) {
+    std::vector<std::string> adapters = EveryModelledAdapter({"ch340:0.5", "pl2303:0.5", "ftdi,locked"});
+    // Where the tools are not told the kind (as on Windows) too; other round
+    // trips stand for other phases against the reports.
+    const std::vector<std::string> unnamed = EveryUnnamedAdapter();
+    adapters.insert(adapters.end(), unnamed.begin(), unnamed.end());
+    adapters.insert(adapters.end(), {"ch340:0.9,unnamed", "pl2303:0.5,unnamed"});
+    for (const std::string& adapter : adapters) {
         SCOPED_TRACE(adapter);
         const RowScope<KorvatestAdapterTest> row(*this);
         Use(adapter);
@@ -47,12 +53,17 @@ TEST_F(KorvatestAdapterTest, InstallAndUploadOnEveryKind)
         EXPECT_EQ(install.err.find("langsam"), std::string::npos) << install.err;
 
         board->SetResetJumper(ResetJumper::Open);
+        const CliRun calibrate = Bench({"calibrate"});
+        ASSERT_EQ(calibrate.code, kExitOk) << calibrate.err;
+        board->CatchUp();
+        EXPECT_EQ(Memory().eeprom[63], 0x4A);   // the bootloader took the stream
+
         const CliRun upload = Bench({"upload", "blink.hex"});
         ASSERT_EQ(upload.code, kExitOk) << upload.err;
         // The relocated program as the upload sent it, pages 0 to 23.
         EXPECT_TRUE(std::equal(FlashImage, FlashImage + 0x300, Memory().flash.begin()));
         EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
-        const bool locked = std::string(adapter) == "ftdi,locked";
+        const bool locked = adapter == "ftdi,locked";
         // Said once in the process, at the first opening of such a port.
         EXPECT_EQ(install.err.find("latency_timer") != std::string::npos, locked) << install.err;
         EXPECT_EQ(upload.err.find("latency_timer"), std::string::npos) << upload.err;

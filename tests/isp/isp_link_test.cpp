@@ -1,5 +1,6 @@
 #include "isp/isp_link.h"
 #include "serial/serial_line.h"
+#include "tests/support/adapter_kinds.h"
 #include "tests/support/recording_port.h"
 
 #include <gtest/gtest.h>
@@ -189,26 +190,35 @@ TEST_F(IspLink, FusesSendValueTwiceAndReportTheEcho)
 // Through a USB adapter (the port names its kind; the recording port's
 // operations take no time, so the link's own waits show): only changes
 // that change a line are sent, and CTS is read just before the clock
-// falls, for ch340 and pl2303 no sooner than two report intervals and the
-// chip's answer time (2.11 ms) after the falling edge the chip answered.
+// falls, for ch340 and pl2303 (and an adapter of unknown kind, which may
+// be one) no sooner than two report intervals and the chip's answer time
+// (2.11 ms) after the falling edge the chip answered.
 TEST_F(IspLink, ThroughAnAdapterCtsIsReadOnlyOnceItCanBeFresh)
 {
+    // IspTransfer(0xAC) = 1010 1100
+    const char* const fresh =
+        "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 D1 +0.11 T1 +0.11 C0 T0 "
+        "+0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 D1 +0.11 T1 +0.11 C0 T0 +0.11 T1 +0.11 C0 T0 "
+        "+0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 T1 +0.11 C0 T0 +0.22 D1";
+    const char* const fromReports =
+        "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 D1 +0.11 T1 +1.89 C0 T0 "
+        "+0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 D1 +0.11 T1 +1.89 C0 T0 +0.11 T1 +2 C0 T0 "
+        "+0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 T1 +2 C0 T0 +0.22 D1";
     const struct {
-        AdapterKind kind;
-        const char* trace;   // IspTransfer(0xAC) = 1010 1100
+        const char* name;
+        const char* trace;
     } rows[] = {
-        {AdapterKind::Ftdi,
-         "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 D1 +0.11 T1 +0.11 C0 T0 "
-         "+0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 D1 +0.11 T1 +0.11 C0 T0 +0.11 T1 +0.11 C0 T0 "
-         "+0.11 D0 +0.11 T1 +0.11 C0 T0 +0.11 T1 +0.11 C0 T0 +0.22 D1"},
-        {AdapterKind::Ch340,
-         "D1 +0.11 T1 +0.11 C0 T0 +0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 D1 +0.11 T1 +1.89 C0 T0 "
-         "+0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 D1 +0.11 T1 +1.89 C0 T0 +0.11 T1 +2 C0 T0 "
-         "+0.11 D0 +0.11 T1 +1.89 C0 T0 +0.11 T1 +2 C0 T0 +0.22 D1"},
+        {"ftdi", fresh}, {"cp210x", fresh}, {"ch340", fromReports}, {"pl2303", fromReports},
+        {"cdc", fromReports}, {"unknown", fromReports},
     };
+    std::vector<std::string> texts;
+    for (const auto& row : rows) texts.emplace_back(row.name);
+    ExpectRowForEveryKind(texts, [](const AdapterTraits& t) { return t.usb; });
     for (const auto& row : rows) {
-        SCOPED_TRACE(AdapterName(row.kind));
-        port.log->adapter = row.kind;
+        SCOPED_TRACE(row.name);
+        AdapterKind kind{};
+        ASSERT_TRUE(AdapterFromName(row.name, kind));
+        port.log->adapter = kind;
         SetDtr(0);
         Delay(5);
         port.Take();
