@@ -31,6 +31,11 @@ korva_window_test(testbench_window_test SOURCES testbench/window_test.cpp testbe
                   LIBS korvatest_ui korva_testsupport)
 korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp
                   LIBS korva_board_window korvaisp_core korva_isp)
+foreach(tool korvaisp korvatest)
+  korva_window_test(${tool}_on_screen_test SOURCES boardwindow/tool_on_screen_test.cpp LIBS ${tool}_ui korva_board_window)
+endforeach()
+target_compile_definitions(korvaisp_on_screen_test PRIVATE KORVA_TOOL_HEADER="ispprog/ui/tform1.h")
+target_compile_definitions(korvatest_on_screen_test PRIVATE KORVA_TOOL_HEADER="testbench/ui/form.h")
 korva_window_test(upload_window_test SOURCES upload/upload_window_test.cpp LIBS korvatest_ui upload_testsupport)
 korva_window_test(interface_window_test SOURCES interface/window_test.cpp interface/board_end_to_end_test.cpp
                   LIBS korvatest_ui korva_board interface_testsupport)
