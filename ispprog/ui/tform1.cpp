@@ -4,6 +4,7 @@
 #include "frame/failure_advice.h"
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
+#include "frame/hex_dialog.h"
 #include "frame/port_setting.h"
 #include "frame/window_adapters.h"
 #include "ispprog/core/fuse_presets.h"
@@ -144,8 +145,7 @@ void TForm1::BuildProgram(QWidget* panel)
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    UseHexFilters(*OpenDialog1);
-    StartInExamples(*OpenDialog1);
+    SetUpHexDialog(*OpenDialog1, kToolName);
 }
 
 void TForm1::BuildFuses(QWidget* panel)
@@ -218,10 +218,7 @@ void TForm1::TabControl1Change()
 
 QString TForm1::ExecOpenDialog()
 {
-    OpenDialog1->selectFile("*.hex");
-    if (OpenDialog1->exec() != QDialog::Accepted) return {};
-    const QStringList files = OpenDialog1->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return RunHexDialog(*OpenDialog1, kToolName);
 }
 
 void TForm1::ProgramHexClick()

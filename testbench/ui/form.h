@@ -40,6 +40,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The tool's name: its settings file, its message boxes.
+    static constexpr const char* kToolName = "korvatest";
     static constexpr int kClientWidth = 493;
     static constexpr int kClientHeight = 383;
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,6 +142,33 @@ TEST_F(UploadWindow, DialogPresetToHexAndCancelled)
     EXPECT_EQ(port.Take(), "R0 D0 T0 R1 D0");
     EXPECT_TRUE(stub.frames.empty());
     EXPECT_TRUE(f.messages.isEmpty());
+}
+
+// The file the user chose in the dialog is uploaded; the next start of
+// korvatest opens the dialog in its folder.
+TEST_F(UploadWindow, DialogsFileUploadedAndItsFolderKeptForTheNextStart)
+{
+    RecordingForm& f = *form;
+    QTemporaryDir programs;
+    const QString blink = programs.filePath("blink.hex");
+    ASSERT_TRUE(QFile::copy(QString(KORVA_EXAMPLES_DIR) + "/blink/blink.hex", blink));
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!f.OpenDialog1->isVisible()) return;
+        answer.stop();
+        f.OpenDialog1->selectFile(blink);
+        static_cast<QDialog*>(f.OpenDialog1)->accept();
+    });
+    answer.start();
+
+    f.Upload->click();
+
+    EXPECT_EQ(f.Edit6->text(), "   ok");
+    EXPECT_EQ(stub.Pages(), (std::vector<int>{0, 1, 2, 3, 23}));
+    RecordingForm next;
+    EXPECT_EQ(QFileInfo(next.OpenDialog1->directory().path()).canonicalFilePath(),
+              QFileInfo(programs.path()).canonicalFilePath());
 }
 
 // A second click that gets through while the first upload lets the window
