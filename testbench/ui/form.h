@@ -73,6 +73,7 @@ public:
     void UploadClick();
     // Terminal
     void Memo1OnkeyPress(QChar key);
+    void ShowByteLineResult(const ByteLine& line);
     void Memo3OnkeyPress(QChar key);
     void Timer1Timer();
     void ClearClick();
@@ -151,6 +152,7 @@ public:
     QLabel* Label10 = nullptr;
     QLabel* Label11 = nullptr;
     QPlainTextEdit* MemoBinOut = nullptr;
+    QLabel* BytesHint = nullptr;  // under MemoBinOut: what it takes, or why a line was not sent
     QPlainTextEdit* MemoBinIn = nullptr;
     QPlainTextEdit* MemoTextOut = nullptr;
     QPlainTextEdit* MemoTextIn = nullptr;
