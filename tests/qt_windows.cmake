@@ -22,7 +22,7 @@ function(korva_window_test name)
 endfunction()
 
 korva_window_test(frame_qt_test SOURCES frame/german_texts_test.cpp frame/window_adapters_test.cpp
-                  frame/hex_dialog_test.cpp
+                  frame/hex_dialog_test.cpp frame/tool_window_test.cpp
                   LIBS korva_frame_qt korva_testsupport)
 # The COM menu's test (ports/com_menu_test.cpp) stays Linux only: its
 # adapters come and go in a fake sysfs.

@@ -6,6 +6,7 @@
 #include "frame/german_texts.h"
 #include "frame/hex_dialog.h"
 #include "frame/port_setting.h"
+#include "frame/tool_window.h"
 #include "frame/window_adapters.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,6 +47,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("Form1");
     setWindowTitle("Harbeck Tovanka Mikrocontroller ISP Programmierung");
+    setWindowIcon(ToolIcon(kToolName));  // its message boxes and dialogs carry it too
 
     MainMenu1 = new ComMenu(this);
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
@@ -289,7 +290,8 @@ void TForm1::beenden1Click()
 
 void TForm1::ber1Click()
 {
-    Message("korvaisp: Harbeck Tovanka Mikrocontroller ISP Programmierung für den ATtiny13");
+    Message(QString::fromUtf8("korvaisp, Version %1: Harbeck Tovanka Mikrocontroller ISP Programmierung für den ATtiny13")
+                .arg(ToolVersion()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -304,5 +306,5 @@ void TForm1::Message(const QString& text)
         showMessage(text);
         return;
     }
-    QMessageBox::information(this, windowTitle(), text);
+    ShowToolMessage(this, text);
 }
