@@ -18,7 +18,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -151,7 +154,14 @@ TEST_F(UploadWindow, DialogsFileUploadedAndItsFolderKeptForTheNextStart)
     RecordingForm& f = *form;
     QTemporaryDir programs;
     const QString blink = programs.filePath("blink.hex");
-    ASSERT_TRUE(QFile::copy(QString(KORVA_EXAMPLES_DIR) + "/blink/blink.hex", blink));
+    {
+        std::ifstream example(KORVA_EXAMPLES_DIR "/blink/blink.hex", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(example), {}};
+        QFile copy(blink);
+        ASSERT_FALSE(text.empty());
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(text.data(), static_cast<qint64>(text.size()));
+    }
     QTimer answer;
     answer.setInterval(0);
     QObject::connect(&answer, &QTimer::timeout, [&] {
