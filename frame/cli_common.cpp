@@ -168,8 +168,10 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     case PortProblem::NoRights:
         err << tool << ": " << name << " (" << device << ")" << Msg(": permission denied: ") << why << "\n"
             << tool << ": "
-            << Msg("hint: the serial devices belong to the group dialout; add your user to it (sudo adduser "
-                   "$USER dialout) and log in again")
+            << Msg("hint: a USB serial adapter (ttyUSB, ttyACM) opens for the user logged in at the computer once "
+                   "the udev rule of the korvano package is there (install the package, then plug the adapter in "
+                   "again); any serial port opens for members of the group dialout (sudo adduser $USER dialout, "
+                   "then log in again)")
             << "\n";
         return kExitPermission;
     case PortProblem::Missing:

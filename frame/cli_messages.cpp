@@ -47,10 +47,13 @@ constexpr Entry kTable[] = {
      "window) and try again",
      "Hinweis: schlie\u00dfen Sie das Programm, das den Port belegt (ein Terminalprogramm, oder korvaisp oder "
      "korvatest in einem anderen Fenster), und versuchen Sie es noch einmal"},
-    {"hint: the serial devices belong to the group dialout; add your user to it (sudo adduser $USER "
-     "dialout) and log in again",
-     "Hinweis: die seriellen Ger\u00e4te geh\u00f6ren der Gruppe dialout; nehmen Sie Ihren Benutzer "
-     "auf (sudo adduser $USER dialout) und melden Sie sich neu an"},
+    {"hint: a USB serial adapter (ttyUSB, ttyACM) opens for the user logged in at the computer once the udev "
+     "rule of the korvano package is there (install the package, then plug the adapter in again); any serial "
+     "port opens for members of the group dialout (sudo adduser $USER dialout, then log in again)",
+     "Hinweis: Ein USB-Seriell-Adapter (ttyUSB, ttyACM) \u00f6ffnet sich dem am Rechner angemeldeten Benutzer, "
+     "sobald die udev-Regel des Pakets korvano da ist (das Paket installieren, dann den Adapter neu einstecken); "
+     "jede serielle Schnittstelle \u00f6ffnet sich den Mitgliedern der Gruppe dialout (sudo adduser $USER "
+     "dialout, dann neu anmelden)"},
     {" cannot be opened: ", " kann nicht ge\u00f6ffnet werden: "},
     {"unknown reason", "unbekannter Grund"},
     {"chosen by --port", "gew\u00e4hlt mit --port"},

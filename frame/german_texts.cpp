@@ -36,10 +36,13 @@ QString PortRightsMessage(int port)
     const QString device = QString::fromStdString(ComDeviceFor(name));
     return QString::fromUtf8(
                "Die Schnittstelle %1 (%2) ist vorhanden, darf aber nicht geöffnet werden: "
-               "Es fehlen die Rechte.\n\n"
-               "Serielle Schnittstellen dürfen nur Mitglieder der Gruppe \u201edialout\u201c "
-               "benutzen. Nehmen Sie Ihr Benutzerkonto in diese Gruppe auf "
-               "(sudo usermod -aG dialout $USER) und melden Sie sich danach ab und wieder an.")
+               "Es fehlen die Rechte. Zwei Wege helfen:\n\n"
+               "\u2022 USB-Seriell-Adapter (ttyUSB, ttyACM): Die udev-Regel des Pakets korvano "
+               "öffnet sie dem Benutzer, der am Rechner angemeldet ist. Installieren Sie das Paket "
+               "und stecken Sie den Adapter danach neu ein.\n\n"
+               "\u2022 Jede serielle Schnittstelle: Nehmen Sie Ihr Benutzerkonto in die Gruppe "
+               "\u201edialout\u201c auf (sudo usermod -aG dialout $USER) und melden Sie sich danach "
+               "ab und wieder an.")
         .arg(QString::fromStdString(name), device);
 }
 

@@ -16,7 +16,8 @@ void UseHexFilters(QFileDialog& dialog);
 
 // After a failed OpenCom of port n (1..9): the German message for a
 // device that exists but may not be opened for lack of rights, naming the
-// device and the dialout group; empty for every other outcome.
+// device and both ways to the rights (the package's udev rule for USB
+// adapters, the dialout group for any port); empty for every other outcome.
 QString PortRightsMessage(int port);
 
 // After a failed OpenCom of port n (1..9): the German message for a port

@@ -24,7 +24,8 @@ endfunction()
 # The messages after a failed open follow the system's codes: errno's cases
 # are Linux's; Windows' own are in german_texts_win32_test.cpp.
 korva_window_test(frame_qt_test SOURCES frame/german_texts_test.cpp frame/german_texts_win32_test.cpp
-                  frame/window_adapters_test.cpp LIBS korva_frame_qt korva_testsupport
+                  frame/window_adapters_test.cpp frame/hex_dialog_test.cpp frame/tool_window_test.cpp
+                  LIBS korva_frame_qt korva_testsupport
                   POSIX_ONLY GermanTexts.APortWithoutRightsNamesTheDeviceAndTheGroup
                              GermanTexts.AFailedOpenIsToldByTheSystemsCode)
 # The COM menu's test (ports/com_menu_test.cpp) stays Linux only: its
@@ -37,6 +38,11 @@ korva_window_test(testbench_window_test SOURCES testbench/window_test.cpp testbe
                   LIBS korvatest_ui korva_testsupport POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps)
 korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp
                   LIBS korva_board_window korvaisp_core korva_isp)
+foreach(tool korvaisp korvatest)
+  korva_window_test(${tool}_on_screen_test SOURCES boardwindow/tool_on_screen_test.cpp LIBS ${tool}_ui korva_board_window)
+endforeach()
+target_compile_definitions(korvaisp_on_screen_test PRIVATE KORVA_TOOL_HEADER="ispprog/ui/tform1.h")
+target_compile_definitions(korvatest_on_screen_test PRIVATE KORVA_TOOL_HEADER="testbench/ui/form.h")
 korva_window_test(upload_window_test SOURCES upload/upload_window_test.cpp LIBS korvatest_ui upload_testsupport
                   POSIX_ONLY UploadWindow.ACFileIsBuiltForTheInstalledClockAndUploaded
                              UploadWindow.ACompilerErrorIsShownAndNothingIsSent)

@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -21,41 +21,122 @@ bool BoardInUse()
     return false;
 }
 
+namespace {
+
+constexpr int kGap = 8;
+// A frame the window manager has not drawn yet: taken as large as common
+// desktops draw it, so that the windows fit until the real one is known.
+constexpr QMargins kFrameEstimate(8, 32, 8, 8);
+
+// The window manager's frame around a window; null until it is known.
+QMargins FrameOf(const QWidget* w)
+{
+    const QWindow* handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+QMargins FrameOr(const QWidget* w, const QMargins& otherwise)
+{
+    const QMargins frame = FrameOf(w);
+    return frame.isNull() ? otherwise : frame;
+}
+
+QSize Grown(const QSize& size, const QMargins& frame)
+{
+    return {size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom()};
+}
+
+// Puts the window's frame (not its content) at `at`. Before the window
+// exists, and once its frame is known, a move does that; in between (shown,
+// the frame not drawn yet) a move would put the content there and the title
+// bar above it.
+void MoveFrameTo(QWidget* w, const QPoint& at)
+{
+    QWindow* handle = w->windowHandle();
+    if (handle && FrameOf(w).isNull())
+        handle->setFramePosition(at);
+    else
+        w->move(at);
+}
+
+// Places the two again when the board window first appears (its labels
+// take their styled sizes only then) and once the window manager has drawn
+// a frame that differs from the one they were placed with; the user's own
+// moves leave the frames as they are and so are left alone.
+class PlaceWhenFramed : public QObject {
+public:
+    PlaceWhenFramed(QWidget* tool, QWidget* window) : QObject(window), tool_(tool), window_(window)
+    {
+        tool->installEventFilter(this);
+        window->installEventFilter(this);
+        Place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const QEvent::Type type = e->type();
+        const bool firstShow = watched == window_ && type == QEvent::Show && !shown_;
+        if (firstShow) shown_ = true;
+        if (!placing_ && (firstShow || ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+                                        (FrameOf(tool_) != toolFrame_ || FrameOf(window_) != windowFrame_))))
+            Place();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void Place()
+    {
+        placing_ = true;
+        toolFrame_ = FrameOf(tool_);
+        windowFrame_ = FrameOf(window_);
+        PlaceBesideTool(tool_, window_);
+        placing_ = false;
+    }
+
+    QWidget* tool_;
+    QWidget* window_;
+    QMargins toolFrame_;
+    QMargins windowFrame_;
+    bool placing_ = false;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+SideBySide PlaceSideBySide(const QRect& room, const QSize& toolFrame, const QSize& boardFrame, int minBoardWidth)
+{
+    const int height = std::min(boardFrame.height(), room.height());
+    const int top = room.top() + std::max(0, (room.height() - std::max(toolFrame.height(), height)) / 2);
+    const int both = toolFrame.width() + kGap + boardFrame.width();
+    if (both <= room.width()) {
+        const int left = room.left() + (room.width() - both) / 2;
+        return {QRect(QPoint(left, top), toolFrame),
+                QRect(left + toolFrame.width() + kGap, top, boardFrame.width(), height)};
+    }
+    // No room for both whole: the board window takes what the tool leaves,
+    // scrolling its content; only a very small screen makes them overlap.
+    const int width = std::min(room.width(), std::max(minBoardWidth, room.width() - toolFrame.width() - kGap));
+    return {QRect(QPoint(room.left(), top), toolFrame),
+            QRect(room.right() + 1 - width, top, width, height)};
+}
+
 void PlaceBesideTool(QWidget* tool, QWidget* window)
 {
-    constexpr int kGap = 8;
-    const QSize full = window->sizeHint();
-    const QRect frame = tool->frameGeometry();
     const QScreen* screen = tool->screen();
     if (!screen) {
-        window->resize(full);
-        window->move(frame.right() + kGap, frame.top());
+        window->resize(window->sizeHint());
+        MoveFrameTo(window, tool->frameGeometry().topRight() + QPoint(kGap + 1, 0));
         return;
     }
-    const QRect room = screen->availableGeometry();
-    // The title bar and borders the window manager adds around the window.
-    const int decoW = std::max(0, frame.width() - tool->width());
-    const int decoH = std::max(0, frame.height() - tool->height());
-    const int height = std::min(full.height(), room.height() - decoH);
-    const int rightRoom = room.right() - frame.right() - kGap - decoW;
-    const int leftRoom = frame.left() - kGap - room.left() - decoW;
-    QPoint at;
-    int width = full.width();
-    if (rightRoom >= full.width()) {
-        at = QPoint(frame.right() + kGap, frame.top());
-    } else if (leftRoom >= full.width()) {
-        at = QPoint(frame.left() - kGap - decoW - full.width(), frame.top());
-    } else {
-        // No side has room: the tool moves to the screen's left edge and the
-        // board window takes the rest, scrolling what does not fit.
-        tool->move(room.left(), room.top());
-        const int left = room.left() + frame.width() + kGap;
-        width = std::max(320, std::min(full.width(), room.right() - left - decoW));
-        at = QPoint(std::min(left, room.right() - decoW - width), room.top());
-    }
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - decoH - height)));
-    window->resize(width, height);
-    window->move(at);
+    const QMargins toolFrame = FrameOr(tool, kFrameEstimate);
+    // The board window gets the same kind of frame as the tool until its own is known.
+    const QMargins windowFrame = FrameOr(window, toolFrame);
+    const SideBySide placed = PlaceSideBySide(screen->availableGeometry(), Grown(tool->size(), toolFrame),
+                                              Grown(window->sizeHint(), windowFrame));
+    MoveFrameTo(tool, placed.tool.topLeft());
+    window->resize(placed.board.size().shrunkBy(windowFrame));
+    MoveFrameTo(window, placed.board.topLeft());
 }
 
 BoardWindow* AttachBoardWindow(QMainWindow* tool)
@@ -92,9 +173,7 @@ BoardWindow* AttachBoardWindow(QMainWindow* tool, VirtualBoard& board)
         window->Refresh();
     });
 
-    PlaceBesideTool(tool, window);
-    // Once the window manager has placed the tool, place again beside it.
-    QTimer::singleShot(0, window, [tool, window] { PlaceBesideTool(tool, window); });
+    new PlaceWhenFramed(tool, window);
     entry->setChecked(true);
     return window;
 }

@@ -5,7 +5,9 @@
 #include "frame/examples_menu.h"
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
+#include "frame/hex_dialog.h"
 #include "frame/port_setting.h"
+#include "frame/tool_window.h"
 #include "frame/window_adapters.h"
 #include "ispprog/core/fuse_presets.h"
 #include "ispprog/core/isp_actions.h"
@@ -23,7 +25,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,6 +50,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("Form1");
     setWindowTitle("Harbeck Tovanka Mikrocontroller ISP Programmierung");
+    setWindowIcon(ToolIcon(kToolName));  // its message boxes and dialogs carry it too
 
     MainMenu1 = new ComMenu(this);
     connect(MainMenu1, &ComMenu::ExitChosen, this, &TForm1::beenden1Click);
@@ -149,8 +151,7 @@ void TForm1::BuildProgram(QWidget* panel)
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    UseHexFilters(*OpenDialog1);
-    StartInExamples(*OpenDialog1);
+    SetUpHexDialog(*OpenDialog1, kToolName);
 }
 
 void TForm1::BuildFuses(QWidget* panel)
@@ -223,10 +224,7 @@ void TForm1::TabControl1Change()
 
 QString TForm1::ExecOpenDialog()
 {
-    OpenDialog1->selectFile("*.hex");
-    if (OpenDialog1->exec() != QDialog::Accepted) return {};
-    const QStringList files = OpenDialog1->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return RunHexDialog(*OpenDialog1, kToolName);
 }
 
 void TForm1::ProgramHexClick()
@@ -316,7 +314,8 @@ void TForm1::beenden1Click()
 
 void TForm1::ber1Click()
 {
-    Message("korvaisp: Harbeck Tovanka Mikrocontroller ISP Programmierung für den ATtiny13");
+    Message(QString::fromUtf8("korvaisp, Version %1: Harbeck Tovanka Mikrocontroller ISP Programmierung für den ATtiny13")
+                .arg(ToolVersion()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -331,12 +330,11 @@ void TForm1::Message(const QString& text)
         showMessage(text);
         return;
     }
-    QMessageBox::information(this, windowTitle(), text);
+    ShowToolMessage(this, text);
 }
 
 bool TForm1::Question(const QString& text)
 {
     if (askQuestion) return askQuestion(text);
-    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return AskToolQuestion(this, text);
 }

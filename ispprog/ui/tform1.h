@@ -26,6 +26,9 @@ class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget* parent = nullptr);
 
+    // The tool's name: its settings file, its message boxes.
+    static constexpr const char* kToolName = "korvaisp";
+
     // Seams for tests and other front ends. chooseFile replaces the file
     // dialog (an empty result means cancelled); showMessage replaces the
     // modal message box.

@@ -12,6 +12,13 @@
 
 namespace {
 
+// The kit's programs take serial bytes in software, one at a time: a
+// byte's answer goes out before the next byte is watched (examples/echo).
+// Input is sent at that pace, one byte every three frame times: the byte,
+// its answer, and one to spare for a chip clock a few per cent off and the
+// program's own work. Typed keys come slower anyway.
+constexpr double kBitTimesPerInputByte = 30;
+
 // What is read ahead of the chip: input that never ends (</dev/zero) waits
 // in its pipe, not in memory.
 constexpr std::size_t kInputBuffer = 4096;
@@ -42,21 +49,32 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     Delay(100);   // the chip's start-up after the supply came on
     SetTimeouts(20);
     std::string pending;
+    std::size_t sent = 0;   // of pending
     bool inputOpen = true;
-    double lineFreeAt = 0;
+    double nextSendAt = 0;
     double endAt = -1;   // set once the input has ended and all of it is sent
-    // 10 bits a byte, one 20 ms read time-out a round.
-    const std::size_t perRound = static_cast<std::size_t>(std::max(1L, options.baud / 10 / 50));
+    const double byteMs = kBitTimesPerInputByte * 1000.0 / static_cast<double>(options.baud);
     int column = 0;
     while (!input.Interrupted() && !ComFault()) {
+        if (sent == pending.size()) {
+            pending.clear();
+            sent = 0;
+        }
         if (inputOpen && !TakeInput(io, input, pending)) inputOpen = false;
-        // As the line takes it: a round's bytes once the previous ones have
-        // had their time on the line (10 bits a byte).
-        const std::size_t now = TimeRead() >= lineFreeAt ? std::min(pending.size(), perRound) : 0;
-        for (std::size_t i = 0; i < now; ++i) SendByte(static_cast<unsigned char>(pending[i]));
-        pending.erase(0, now);
-        if (now > 0) lineFreeAt = TimeRead() + 10000.0 * static_cast<double>(now) / static_cast<double>(options.baud);
-        if (!inputOpen && pending.empty() && endAt < 0) endAt = TimeRead() + options.seconds * 1000;
+        if (sent < pending.size() && TimeRead() >= nextSendAt) {
+            SendByte(static_cast<unsigned char>(pending[sent++]));
+            nextSendAt = TimeRead() + byteMs;
+        }
+        if (!inputOpen && sent == pending.size() && endAt < 0) endAt = TimeRead() + options.seconds * 1000;
+        // While input waits for its turn, only what has come in is read.
+        if (sent < pending.size() && InBufferCount() <= 0) {
+            const double wait = nextSendAt - TimeRead();
+            if (wait > 2)
+                Sleep(1);
+            else if (wait > 0)
+                Delay(wait);
+            continue;
+        }
         const int b = ReadByte();
         if (b >= 0) {
             if (options.hex) {

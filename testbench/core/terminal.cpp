@@ -3,6 +3,8 @@
 #include "frame/port_setting.h"
 #include "serial/serial_line.h"
 
+#include <algorithm>
+
 void MemoLines::Clear()
 {
     lines.assign(1, std::string());
@@ -72,25 +74,58 @@ PollResult ReceivePoll(ReceiveMemos& memos)
     return result;
 }
 
-int ByteEntryKey(int& value, char16_t key)
+namespace {
+
+// One word of a byte line: 0..255, 256 for any larger number, -1 for what
+// is not a number.
+int WordValue(const std::string& word)
 {
-    if (key >= u'0' && key <= u'9') {
-        // Above 255 the value only has to stay above 255.
-        if (value <= 255) value = value * 10 + (key - u'0');
-        return -1;
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const int base = hex ? 16 : 10;
+    int value = 0;
+    for (std::size_t i = hex ? 2 : 0; i < word.size(); ++i) {
+        const char c = word[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return -1;
+        value = std::min(256, value * base + digit);  // above 255 it only has to stay there
     }
-    if (key == 13) {
-        const int byte = value > 255 ? 255 : value;
-        value = 0;
-        return byte;
-    }
-    return -1;
+    return word.empty() ? -1 : value;
 }
 
-void ByteEntryPress(int& value, char16_t key)
+}  // namespace
+
+ByteLine ParseByteLine(const std::string& line)
 {
-    const int byte = ByteEntryKey(value, key);
-    if (byte >= 0) SendByte(byte);
+    ByteLine result;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ' || line[at] == '\t') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        const std::string word = line.substr(at, end - at);
+        at = end;
+        const int value = WordValue(word);
+        if (value < 0 || value > 255) {
+            result.bytes.clear();
+            result.refused = word;
+            result.tooLarge = value > 255;
+            return result;
+        }
+        result.bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return result;
+}
+
+ByteLine SendByteLine(const std::string& line)
+{
+    ByteLine parsed = ParseByteLine(line);
+    for (std::uint8_t b : parsed.bytes) SendByte(b);
+    return parsed;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <deque>
+#include <vector>
 
 // A receive memo keeps its newest lines only, so that a long session holds
 // its memory flat: at 38400 baud MemoBinIn fills about 350 lines a second,
@@ -72,14 +73,19 @@ void ShowReceivedByte(ReceiveMemos& memos, int b, PollResult& result);
 // loop (a device that vanished must not hang the window).
 PollResult ReceivePoll(ReceiveMemos& memos);
 
-// Decimal byte entry (Memo1OnkeyPress) for one typed UTF-16 unit: digits
-// build value, which saturates once above 255 (it never wraps back to a
-// small byte); Enter (13) gives the byte to send, at most 255, and resets
-// value to 0. Every other key changes nothing. Returns the byte to send,
-// or -1.
-int ByteEntryKey(int& value, char16_t key);
-// ByteEntryKey, and SendByte when it gives a byte.
-void ByteEntryPress(int& value, char16_t key);
+// A line typed into MemoBinOut, sent when Enter is pressed in it: bytes
+// separated by blanks, each a decimal number 0 to 255 or a hexadecimal one
+// 0x00 to 0xFF ("0x41", "0XfF"). A line with a word that is no byte is
+// sent not at all, so nothing goes out that the line does not show.
+struct ByteLine {
+    std::vector<std::uint8_t> bytes;  // every byte of the line; none when one is refused
+    std::string refused;              // the first word that is no byte; "" when none is
+    bool tooLarge = false;            // refused is a number above 255
+};
+ByteLine ParseByteLine(const std::string& line);
+// Memo1OnkeyPress on Enter: ParseByteLine, and SendByte for each byte
+// when none is refused. An empty line sends nothing.
+ByteLine SendByteLine(const std::string& line);
 
 // The byte a character typed into MemoTextOut sends: its code up to 255,
 // the Windows-1252 code for the typographic characters that set places at

@@ -5,6 +5,7 @@
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/port_setting.h"
+#include "frame/tool_window.h"
 #include "serial/serial_line.h"
 #include "testbench/ui/widgets.h"
 
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -49,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("Form1");
     setWindowTitle("VORTELL QT417 Prog + Test");
+    setWindowIcon(ToolIcon(kToolName));  // its message boxes and dialogs carry it too
     MainMenu1 = new ComMenu(this);
 
     auto* client = new QWidget(this);
@@ -266,8 +267,7 @@ void TForm1::beenden1Click()
 
 void TForm1::ber1Click()
 {
-    QMessageBox::information(this, "korvatest",
-                             QString::fromUtf8("korvatest \u2013 VORTELL QT417 Prog + Test"));
+    ShowMessage(QString::fromUtf8("korvatest, Version %1: VORTELL QT417 Prog + Test").arg(ToolVersion()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -286,6 +286,5 @@ void TForm1::TellFailure(Failure failure, const std::string& detail)
 
 void TForm1::ShowMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, "korvatest", text, QMessageBox::Ok, this);
-    box.exec();
+    ShowToolMessage(this, text);
 }

@@ -40,6 +40,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The tool's name: its settings file, its message boxes.
+    static constexpr const char* kToolName = "korvatest";
     static constexpr int kClientWidth = 493;
     static constexpr int kClientHeight = 383;
 
@@ -71,6 +73,7 @@ public:
     void UploadClick();
     // Terminal
     void Memo1OnkeyPress(QChar key);
+    void ShowByteLineResult(const ByteLine& line);
     void Memo3OnkeyPress(QChar key);
     void Timer1Timer();
     void ClearClick();
@@ -149,6 +152,7 @@ public:
     QLabel* Label10 = nullptr;
     QLabel* Label11 = nullptr;
     QPlainTextEdit* MemoBinOut = nullptr;
+    QLabel* BytesHint = nullptr;  // under MemoBinOut: what it takes, or why a line was not sent
     QPlainTextEdit* MemoBinIn = nullptr;
     QPlainTextEdit* MemoTextOut = nullptr;
     QPlainTextEdit* MemoTextIn = nullptr;

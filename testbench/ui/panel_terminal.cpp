@@ -45,10 +45,10 @@ void TForm1::BuildTerminalPanel()
         l->setObjectName(name);
         l->move(x, y);
     };
-    auto memo = [this](QPlainTextEdit*& m, const char* name, int x, int y, int w, bool readOnly) {
+    auto memo = [this](QPlainTextEdit*& m, const char* name, int x, int y, int w, int h, bool readOnly) {
         m = new QPlainTextEdit(PanelTerminal);
         m->setObjectName(name);
-        m->setGeometry(x, y, w, 121);
+        m->setGeometry(x, y, w, h);
         m->setReadOnly(readOnly);
     };
     auto box = [this](QCheckBox*& b, const char* name, const char* text, int y, bool ticked) {
@@ -58,13 +58,20 @@ void TForm1::BuildTerminalPanel()
         b->setChecked(ticked);
     };
     label(Label8, "Label8", "Bytes senden", 8, 6);
-    memo(MemoBinOut, "MemoBinOut", 8, 24, 81, false);
+    memo(MemoBinOut, "MemoBinOut", 8, 24, 81, 89, false);
     label(Label9, "Label9", "Bytes empfangen", 97, 6);
-    memo(MemoBinIn, "MemoBinIn", 97, 24, 273, true);
+    memo(MemoBinIn, "MemoBinIn", 97, 24, 273, 89, true);
+    // What the byte field takes, under both byte memos.
+    BytesHint = new QLabel(PanelTerminal);
+    BytesHint->setObjectName("BytesHint");
+    BytesHint->setGeometry(8, 115, 362, 38);
+    BytesHint->setWordWrap(true);
+    BytesHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ShowByteLineResult({});
     label(Label10, "Label10", "Text senden", 8, 158);
-    memo(MemoTextOut, "MemoTextOut", 8, 176, 185, false);
+    memo(MemoTextOut, "MemoTextOut", 8, 176, 185, 121, false);
     label(Label11, "Label11", "Text empfangen", 201, 158);
-    memo(MemoTextIn, "MemoTextIn", 201, 176, 169, true);
+    memo(MemoTextIn, "MemoTextIn", 201, 176, 169, 121, true);
 
     BaudSel = new QComboBox(PanelTerminal);
     BaudSel->setObjectName("BaudSel");
@@ -129,8 +136,34 @@ void ShowLinesFrom(QPlainTextEdit* memo, const MemoLines& model, int from, int d
 
 }  // namespace
 
-// Digits and Enter of the decimal byte entry; the memo shows the key as usual.
-void TForm1::Memo1OnkeyPress(QChar key) { ByteEntryPress(terminal_.byteEntryValue, key.unicode()); }
+// Enter in the byte memo sends the line it ends (the memo then shows the
+// key as usual); the hint under it says what it takes, or why a line was
+// not sent.
+void TForm1::Memo1OnkeyPress(QChar key)
+{
+    if (key != QChar(13)) return;
+    ShowByteLineResult(SendByteLine(MemoBinOut->textCursor().block().text().toStdString()));
+}
+
+void TForm1::ShowByteLineResult(const ByteLine& line)
+{
+    const QString form = QString::fromUtf8("Zahlen von 0 bis 255 oder hexadezimal wie 0x41, mehrere durch "
+                                           "Leerzeichen getrennt; Enter sendet die Zeile.");
+    if (line.refused.empty()) {
+        BytesHint->setStyleSheet({});
+        BytesHint->setText(form);
+        return;
+    }
+    // Which word, why, and what a byte may be; the line stays in the memo to be typed again.
+    QString word = QString::fromStdString(line.refused);
+    if (word.size() > 12) word = word.left(12) + QChar(0x2026);
+    BytesHint->setStyleSheet("QLabel { color: #c00000; }");
+    BytesHint->setText(
+        (line.tooLarge ? QString::fromUtf8("\u201e%1\u201c ist gr\u00f6\u00dfer als 255: nichts gesendet. ")
+                       : QString::fromUtf8("\u201e%1\u201c ist kein Byte: nichts gesendet. "))
+            .arg(word) +
+        QString::fromUtf8("Erlaubt sind 0 bis 255 oder 0x00 bis 0xFF."));
+}
 
 // Every character typed into the text memo is sent as it is typed.
 void TForm1::Memo3OnkeyPress(QChar key) { TextEntryPress(key.unicode()); }

@@ -1,9 +1,8 @@
 // The "Upload" tab: a user program from a HEX file through the bootloader.
 // The sequence itself is in testbench/core/upload; the handler adds the
 // window's parts: Timer1, the Ports tab's boxes, the file dialog, Memo1.
-#include "frame/german_texts.h"
 #include "frame/failure_advice.h"
-#include "frame/first_steps.h"
+#include "frame/hex_dialog.h"
 #include "frame/source_build.h"
 #include "frame/window_adapters.h"
 #include "testbench/core/install.h"
@@ -23,15 +22,15 @@
 
 namespace {
 
-// OpenDialog1 preset to "*.hex", or the name a test put in for the user.
+// OpenDialog1 preset to the HEX filter and "*.hex", or the name a test put
+// in for the user.
 std::optional<std::string> ChooseFile(TForm1& form)
 {
-    form.OpenDialog1->selectFile(kUploadFilter);
+    PresetHexDialog(*form.OpenDialog1);
     if (form.upload_.chooseFile) return form.upload_.chooseFile();
-    if (form.OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = form.OpenDialog1->selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    return QFile::encodeName(files.first()).toStdString();
+    const QString file = RunHexDialog(*form.OpenDialog1, TForm1::kToolName);
+    if (file.isEmpty()) return std::nullopt;
+    return QFile::encodeName(file).toStdString();
 }
 
 }  // namespace
@@ -60,8 +59,7 @@ void TForm1::BuildUploadPanel()
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    UseHexFilters(*OpenDialog1);
-    StartInExamples(*OpenDialog1);
+    SetUpHexDialog(*OpenDialog1, kToolName);
 }
 
 void TForm1::UploadClick()

@@ -7,9 +7,6 @@ struct TerminalState {
     // The lines MemoBinIn and MemoTextIn show; the widgets are updated from
     // the lines each poll reports as changed.
     ReceiveMemos memos;
-    // The decimal value typed so far into MemoBinOut, 0 from the window's
-    // creation; neither Clear nor entering the tab resets it.
-    int byteEntryValue = 0;
 
     // The lines received bytes are appended to: always the memos' last.
     int BinInLine() const { return memos.binIn.current; }

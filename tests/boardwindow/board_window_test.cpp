@@ -12,6 +12,7 @@
 #include "tests/support/no_real_ports.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -354,7 +355,8 @@ TEST(SharedChip, KeptBetweenStartsAndSwappedFromTheMenu)
 }
 
 // The board window goes beside the tool, inside the screen, never over the
-// tool; on a screen too small for it, its content scrolls.
+// tool, wherever the tool stood; on a screen too small for it, its content
+// scrolls. (Each tool on common screens: tool_on_screen_test.cpp.)
 TEST(BoardWindowPlace, BesideTheToolAndInsideTheScreen)
 {
     VirtualClock clock;
@@ -364,9 +366,9 @@ TEST(BoardWindowPlace, BesideTheToolAndInsideTheScreen)
         QSize tool;
         QPoint at;
     } cases[] = {
-        {"room on the right", {300, 200}, {0, 0}},
-        {"room on the left only", {300, 200}, {480, 40}},
-        {"room on neither side", {400, 300}, {200, 100}},
+        {"small tool at the left edge", {300, 200}, {0, 0}},
+        {"small tool at the right", {300, 200}, {480, 40}},
+        {"large tool in the middle", {400, 300}, {200, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,11 +377,14 @@ TEST(BoardWindowPlace, BesideTheToolAndInsideTheScreen)
         tool.move(c.at);
         tool.show();
         BoardWindow window(board, nullptr);
+        window.show();
         PlaceBesideTool(&tool, &window);
+        QApplication::processEvents();
         const QRect room = tool.screen()->availableGeometry();
-        const QRect placed(window.pos(), window.size());
+        const QRect placed = window.frameGeometry();
         EXPECT_TRUE(room.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
                                            << placed.height() << " in " << room.width() << "x" << room.height();
+        EXPECT_TRUE(room.contains(tool.frameGeometry()));
         EXPECT_FALSE(placed.intersects(tool.frameGeometry()));
         EXPECT_LE(window.height(), window.sizeHint().height());
     }

@@ -705,6 +705,40 @@ TEST_F(CliLanguage, TheLocaleDecides)
     }
 }
 
+// A port the user may not open: both ways to the rights, in each language
+// (the package's udev rule for USB adapters, the dialout group for any port).
+TEST_F(CliLanguage, NoRightsNamesBothWays)
+{
+    const struct {
+        const char* lang;
+        const char* denied;
+        const char* rule;
+        const char* group;
+    } rows[] = {
+        {"C.UTF-8", ": permission denied: ",
+         "a USB serial adapter (ttyUSB, ttyACM) opens for the user logged in at the computer once the udev rule of "
+         "the korvano package is there (install the package, then plug the adapter in again)",
+         "any serial port opens for members of the group dialout (sudo adduser $USER dialout, then log in again)"},
+        {"de_DE.UTF-8", ": keine Berechtigung: ",
+         "Ein USB-Seriell-Adapter (ttyUSB, ttyACM) \u00f6ffnet sich dem am Rechner angemeldeten Benutzer, sobald die "
+         "udev-Regel des Pakets korvano da ist (das Paket installieren, dann den Adapter neu einstecken)",
+         "jede serielle Schnittstelle \u00f6ffnet sich den Mitgliedern der Gruppe dialout (sudo adduser $USER dialout, "
+         "dann neu anmelden)"},
+    };
+    setenv("KORVANO_COM3", (dir + "/no-such-device").c_str(), 1);
+    UseOpener([](const std::string& device, OpenError& error) {
+        error = {device + ": " + std::strerror(EACCES), EACCES};
+        return std::unique_ptr<PortBackend>();
+    });
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        Speak(nullptr, nullptr, nullptr, r.lang);
+        const CliRun run = Isp({"signature", "--port", "COM3"});
+        EXPECT_EQ(run.code, kExitPermission);
+        for (const char* part : {r.denied, r.rule, r.group}) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(CliLanguage, MessagesInBothLanguages)
 {
     const struct {

@@ -436,11 +436,15 @@ TEST_F(TerminalOnEcho, AnswersBytesSentAtItsRate)
         std::vector<std::string> args;
         std::string out;
     };
-    // echo takes one byte at a time: a byte typed comes back; at 9600 the
-    // chip misreads it and its answer, at 38400, is misread by the port.
+    // echo takes one byte at a time: a byte typed comes back, and so does
+    // every byte of piped input, sent at that pace (every other one was
+    // lost when they went back to back); at 9600 the chip misreads a byte
+    // and its answer, at 38400, is misread by the port.
     const Row rows[] = {
         {"raw", "K", {}, "K"},
         {"hex", "\x5A", {"--hex"}, "5A\n"},
+        {"piped line", "Hallo Welt\n", {}, "Hallo Welt\n"},
+        {"piped line, hex", "Hallo Welt\n", {"--hex"}, "48 61 6C 6C 6F 20 57 65 6C 74 0A\n"},
         {"hex, the port at 9600", "K", {"--hex", "--baud", "9600"}, "CF\n"},
     };
     for (const Row& row : rows) {
@@ -478,10 +482,10 @@ TEST_F(TerminalOnEcho, EndlessInputIsStreamedAndCtrlCEndsIt)
     const int code = KorvatestCli(static_cast<int>(argv.size()), argv.data(), CliStreams{out, err, false, &in});
     EXPECT_EQ(code, kExitOk) << err.str();
     EXPECT_EQ(zeros.taken, 20000u);
-    // At 38400 baud the chip takes 3840 bytes a second: what was read and
-    // not sent is at most the buffer.
+    // At 38400 baud the input goes at 1280 bytes a second (one every three
+    // frames): what was read and not sent is at most the buffer.
     const double ms = board->NowMs() - t0;
-    EXPECT_GE(ms, 100 + (20000.0 - 4096) / 3840 * 1000 - 100) << ms;
+    EXPECT_GE(ms, 100 + (20000.0 - 4096) / 1280 * 1000 - 100) << ms;
 }
 
 // A port that fails in the terminal is reported with its reason, as the

@@ -57,6 +57,8 @@ TEST(GermanTexts, APortWithoutRightsNamesTheDeviceAndTheGroup)
     EXPECT_TRUE(text.contains("COM3")) << text.toStdString();
     EXPECT_TRUE(text.contains("/dev/ttyKORVANO-none")) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("\u201edialout\u201c"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("udev-Regel des Pakets korvano")) << text.toStdString();
+    EXPECT_TRUE(text.contains("(ttyUSB, ttyACM)")) << text.toStdString();
     EXPECT_TRUE(text.contains("Rechte")) << text.toStdString();
 
     for (int other : {ENOENT, EBUSY, 0}) {

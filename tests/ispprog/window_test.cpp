@@ -2,6 +2,7 @@
 #include "frame/examples_menu.h"
 #include "frame/first_steps.h"
 #include "frame/port_setting.h"
+#include "frame/tool_window.h"
 #include "isp/flash_image.h"
 #include "isp/isp_part.h"
 #include "ispprog/core/isp_actions.h"
@@ -9,6 +10,7 @@
 #include "ispprog/ui/wiring_picture.h"
 #include "serial/serial_line.h"
 #include "tests/support/isp_trace.h"
+#include "tests/support/message_box_probe.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -419,13 +421,20 @@ TEST(ExamplesFolder, FileDialogStartsThere)
     SetInstalledExamplesFolder(std::nullopt);
 }
 
-TEST_F(Window, AboutShowsOneLine)
+// "über..." names the tool and its version in one line, in the tool's
+// message box: its title and icon.
+TEST_F(Window, AboutShowsTheVersionInTheToolsMessageBox)
 {
     TForm1& f = Open();
-    f.MainMenu1->ber1->trigger();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_FALSE(messages[0].contains('\n'));
-    EXPECT_TRUE(messages[0].contains("ISP"));
+    f.showMessage = nullptr;  // the real message box
+    const SeenBox seen = NextMessageBox([&] { f.MainMenu1->ber1->trigger(); });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, "korvaisp, Version " + ToolVersion() +
+                             QString::fromUtf8(": Harbeck Tovanka Mikrocontroller ISP Programmierung f\u00fcr den ATtiny13"));
+    EXPECT_EQ(seen.title, "Harbeck Tovanka Mikrocontroller ISP Programmierung");
+    EXPECT_TRUE(SamePicture(seen.icon, ToolIcon("korvaisp").pixmap(32, 32).toImage()));
+    EXPECT_TRUE(SamePicture(seen.picture, ToolIcon("korvaisp").pixmap(48, 48).toImage()));
+    EXPECT_TRUE(SamePicture(f.windowIcon().pixmap(32, 32).toImage(), seen.icon));
 }
 
 }  // namespace

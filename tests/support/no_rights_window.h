@@ -48,6 +48,7 @@ protected:
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains("/dev/ttyKORVANO-locked")) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains("dialout")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("udev-Regel des Pakets korvano")) << messages[0].toStdString();
 
         form->ComClick(1);  // chosen again from the COM menu
         EXPECT_EQ(messages.size(), 2);

@@ -29,63 +29,42 @@ std::string Repeat(const std::string& s, int n)
     return r;
 }
 
-struct KeyCase {
-    const char* name;
-    std::vector<std::string> steps;  // a digit or key name, or "Clear"
-    const char* sent;
-};
-
-char16_t KeyOf(const std::string& step)
+// A line of the byte memo: what goes out on Enter, or which word keeps
+// the whole line back.
+TEST(TerminalKeys, ByteLineSendsEveryByteOrNone)
 {
-    if (step == "Enter") return 13;
-    if (step == "Backspace") return 8;
-    return static_cast<char16_t>(step[0]);
-}
-
-TEST(TerminalKeys, ByteEntrySendsTheTypedValue)
-{
-    const std::vector<std::string> nines(12, "9");
-    std::vector<std::string> ninesEnter = nines;
-    ninesEnter.push_back("Enter");
-    const KeyCase cases[] = {
-        {"65", {"6", "5", "Enter"}, "W41"},
-        {"300 saturates", {"3", "0", "0", "Enter"}, "WFF"},
-        {"twelve nines", ninesEnter, "WFF"},
-        {"Enter alone", {"Enter"}, "W00"},
-        {"Backspace is not parsed", {"1", "2", "Backspace", "3", "Enter"}, "W7B"},
-        {"Clear keeps the value", {"4", "Clear", "2", "Enter"}, "W2A"},
-        {"letters and blanks ignored", {"x", "2", " ", "5", "5", "Enter", "7", "Enter"}, "WFF W07"},
-        {"no Enter, nothing sent", {"1", "2"}, ""},
+    struct Case {
+        const char* line;
+        const char* sent;
+        const char* refused;
+        bool tooLarge;
+    } cases[] = {
+        {"65", "W41", "", false},
+        {"0 255 007", "W00 WFF W07", "", false},
+        {"0x41 0X4f 0xff 0x0", "W41 W4F WFF W00", "", false},
+        {"  72\t105  13 ", "W48 W69 W0D", "", false},
+        {"", "", "", false},
+        {"   ", "", "", false},
+        {"65 300 66", "", "300", true},
+        {"256", "", "256", true},
+        {"999999999999999999999", "", "999999999999999999999", true},
+        {"0x100", "", "0x100", true},
+        {"65 4a", "", "4a", false},
+        {"0x", "", "0x", false},
+        {"0xg1", "", "0xg1", false},
+        {"-1", "", "-1", false},
+        {"12,13", "", "12,13", false},
     };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         FakePort fake;
         OpenCom("COM1:38400,N,8,1");
-        ReceiveMemos memos;
-        int value = 0;
-        for (const std::string& step : c.steps) {
-            if (step == "Clear")
-                memos.Clear();
-            else
-                ByteEntryPress(value, KeyOf(step));
-        }
+        fake.Take();
+        const ByteLine parsed = SendByteLine(c.line);
         EXPECT_EQ(fake.Take(), c.sent);
-        if (c.steps.back() == "Enter") {
-            EXPECT_EQ(value, 0);
-        }
+        EXPECT_EQ(parsed.refused, c.refused);
+        EXPECT_EQ(parsed.tooLarge, c.tooLarge);
     }
-}
-
-TEST(TerminalKeys, DigitsNeverWrapBelow256)
-{
-    int value = 0;
-    for (int i = 0; i < 100; ++i) {
-        ByteEntryKey(value, u'9');
-        if (i >= 2) {
-            ASSERT_GT(value, 255) << i;
-        }
-    }
-    EXPECT_EQ(ByteEntryKey(value, 13), 255);
 }
 
 TEST(TerminalKeys, TextEntrySendsEachCharacter)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,8 +85,9 @@ TEST_F(TerminalWindow, TypingSendsBytes)
         QString shown;
     } cases[] = {
         {"65 Enter", false, "65\r", "W41", "65\n"},
-        {"Backspace: sent 123, shown 13", false, "12\b3\r", "W7B", "13\n"},
-        {"twelve nines", false, "999999999999\r", "WFF", "999999999999\n"},
+        {"Backspace: what is shown is sent", false, "12\b3\r", "W0D", "13\n"},
+        {"several, decimal and hex", false, "72 0x69 13\r", "W48 W69 W0D", "72 0x69 13\n"},
+        {"twelve nines: nothing", false, "999999999999\r", "", "999999999999\n"},
         {"Hi Enter", true, "Hi\r", "W48 W69 W0D", "Hi\n"},
         {"Backspace in the text memo", true, "a\b", "W61 W08", ""},
     };
@@ -99,13 +101,45 @@ TEST_F(TerminalWindow, TypingSendsBytes)
     }
 }
 
-TEST_F(TerminalWindow, ClearKeepsTheTypedValue)
+TEST_F(TerminalWindow, ClearEmptiesTheByteLine)
 {
     Type(form->MemoBinOut, "4");
     QTest::mouseClick(form->Clear, Qt::LeftButton);
     EXPECT_TRUE(form->MemoBinOut->toPlainText().isEmpty());
     Type(form->MemoBinOut, "2\r");
-    EXPECT_EQ(fake.Take(), "W2A");
+    EXPECT_EQ(fake.Take(), "W02");
+}
+
+// The hint under the byte memo says what it takes; a line with a word that
+// is no byte is not sent, and the hint names the word and why, until a
+// line goes out again. A line typed on an earlier one is sent alone.
+TEST_F(TerminalWindow, ByteHintTellsTheFormAndWhyALineWasNotSent)
+{
+    const QString form0 = form->BytesHint->text();
+    for (const char* part : {"0 bis 255", "0x41", "Leerzeichen", "Enter"})
+        EXPECT_TRUE(form0.contains(QString::fromUtf8(part))) << part << " in " << form0.toStdString();
+    struct Step {
+        const char* keys;
+        const char* sent;
+        const char* hint;  // part of the hint; "" for the form
+    } steps[] = {
+        {"65 300\r", "", "\u201e300\u201c ist gr\u00f6\u00dfer als 255: nichts gesendet."},
+        {"0x41 x\r", "", "\u201ex\u201c ist kein Byte: nichts gesendet."},
+        {"0x41 66\r", "W41 W42", ""},
+        {"1234567890123456\r", "", "\u201e123456789012\u2026\u201c"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        Type(form->MemoBinOut, QString::fromUtf8(step.keys));
+        EXPECT_EQ(fake.Take(), step.sent);
+        const QString hint = form->BytesHint->text();
+        if (*step.hint) {
+            EXPECT_TRUE(hint.contains(QString::fromUtf8(step.hint))) << hint.toStdString();
+            EXPECT_TRUE(hint.contains("0x00 bis 0xFF")) << hint.toStdString();
+        } else {
+            EXPECT_EQ(hint, form0);
+        }
+    }
 }
 
 TEST_F(TerminalWindow, ReceiveTicksFillBothMemos)

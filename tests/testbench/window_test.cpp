@@ -6,7 +6,9 @@
 
 #include "frame/com_menu.h"
 #include "frame/port_setting.h"
+#include "frame/tool_window.h"
 #include "serial/serial_line.h"
+#include "tests/support/message_box_probe.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_workdir.h"
 
@@ -59,6 +61,22 @@ struct TestbenchWindow : ::testing::Test {
     FakePort fake;
     std::unique_ptr<TestForm> form;
 };
+
+// "über..." names the tool and its version, in the tool's message box: its
+// title and icon, as every message of the window.
+TEST_F(TestbenchWindow, AboutShowsTheVersionInTheToolsMessageBox)
+{
+    TForm1 plain;  // the real message box
+    const SeenBox seen = NextMessageBox([&] { plain.MainMenu1->ber1->trigger(); });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, "korvatest, Version " + ToolVersion() + ": VORTELL QT417 Prog + Test");
+    EXPECT_EQ(seen.title, "VORTELL QT417 Prog + Test");
+    EXPECT_TRUE(SamePicture(seen.icon, ToolIcon("korvatest").pixmap(32, 32).toImage()));
+    EXPECT_TRUE(SamePicture(seen.picture, ToolIcon("korvatest").pixmap(48, 48).toImage()));
+    const SeenBox told = NextMessageBox([&] { plain.TellFailure(Failure::NoPort); });
+    EXPECT_EQ(told.title, "VORTELL QT417 Prog + Test");
+    EXPECT_TRUE(SamePicture(told.icon, seen.icon));
+}
 
 TEST_F(TestbenchWindow, Creation)
 {

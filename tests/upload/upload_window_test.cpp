@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -143,6 +147,40 @@ TEST_F(UploadWindow, DialogPresetToHexAndCancelled)
     EXPECT_EQ(port.Take(), "R0 D0 T0 R1 D0");
     EXPECT_TRUE(stub.frames.empty());
     EXPECT_TRUE(f.messages.isEmpty());
+}
+
+// The file the user chose in the dialog is uploaded; the next start of
+// korvatest opens the dialog in its folder.
+TEST_F(UploadWindow, DialogsFileUploadedAndItsFolderKeptForTheNextStart)
+{
+    RecordingForm& f = *form;
+    QTemporaryDir programs;
+    const QString blink = programs.filePath("blink.hex");
+    {
+        std::ifstream example(KORVA_EXAMPLES_DIR "/blink/blink.hex", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(example), {}};
+        QFile copy(blink);
+        ASSERT_FALSE(text.empty());
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!f.OpenDialog1->isVisible()) return;
+        answer.stop();
+        f.OpenDialog1->selectFile(blink);
+        static_cast<QDialog*>(f.OpenDialog1)->accept();
+    });
+    answer.start();
+
+    f.Upload->click();
+
+    EXPECT_EQ(f.Edit6->text(), "   ok");
+    EXPECT_EQ(stub.Pages(), (std::vector<int>{0, 1, 2, 3, 23}));
+    RecordingForm next;
+    EXPECT_EQ(QFileInfo(next.OpenDialog1->directory().path()).canonicalFilePath(),
+              QFileInfo(programs.path()).canonicalFilePath());
 }
 
 // A second click that gets through while the first upload lets the window
