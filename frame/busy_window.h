@@ -3,7 +3,9 @@
 // no new action. Clicks, keys and wheel turns meant for it are dropped:
 // not run nested inside the sequence's message processing, and not left
 // queued to run after it. Repaints, the progress bar, dialogs the sequence
-// opens and other windows (the virtual board's) go on. A close asked for
+// opens and other windows (the virtual board's) go on: the serial line
+// unit offers an event pass between its line operations while a window is
+// held (serial/serial_line.h). A close asked for
 // meanwhile happens when the sequence has ended.
 #pragma once
 
