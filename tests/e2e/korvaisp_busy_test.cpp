@@ -136,4 +136,58 @@ TEST_F(KorvaispBusy, TheBoardWindowActsDuringProgramming)
     }
 }
 
+// The window manager's close (title bar, Alt+F4) 0.5 s into "Programmieren"
+// or "Löschen": the window stays while the sequence runs and its result is
+// told, and closes right after.
+TEST_F(KorvaispBusy, CloseDuringASequenceClosesOnceItEnded)
+{
+    const std::string file = WriteImage("prog.hex", 1024);
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> click;
+        const char* told;   // the message box at the end, if any
+    };
+    const Case cases[] = {
+        {"Programmieren", [](TForm1& f) { f.ProgramHexClick(); }, nullptr},
+        {"L\u00f6schen", [](TForm1& f) { f.ProgramEraseClick(); }, "Der Chip wurde gel\u00f6scht."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form = std::make_unique<TForm1>();
+        bool visibleAtMessage = false;
+        messages.clear();
+        form->showMessage = [&](const QString& text) {
+            messages << text;
+            visibleAtMessage = form->isVisible();
+        };
+        form->chooseFile = [&] { return QString::fromStdString(file); };
+        form->show();
+        form->TabControl1->setCurrentIndex(1);
+        QApplication::processEvents();
+        const std::int64_t start = clock.Ticks();
+        bool posted = false, closedEarly = false;
+        clock.onWait = [&] {
+            if (!posted && clock.Ticks() - start >= 500000000LL) {
+                posted = true;
+                PostClose(form.get());
+            } else if (posted && !form->isVisible()) {
+                closedEarly = true;
+            }
+        };
+        c.click(*form);
+        clock.onWait = nullptr;
+        EXPECT_TRUE(posted);
+        EXPECT_FALSE(closedEarly);
+        EXPECT_FALSE(form->isVisible());
+        if (c.told) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0], QString::fromUtf8(c.told));
+            EXPECT_TRUE(visibleAtMessage);
+        } else {
+            EXPECT_EQ(form->Edit1->text(), "  ok  ");
+            EXPECT_TRUE(messages.isEmpty());
+        }
+    }
+}
+
 }  // namespace
