@@ -104,6 +104,13 @@ inline std::vector<BoardSequence> Sequences(const std::string&)
 {
     return {
         {"program 1 KB", WriteImage, [] { return Korvaisp({"program", "image.hex", "--no-verify"}); }},
+        // A chip at 16 kHz (128 kHz / 8): the link needs a slower pace.
+        {"program at 16 kHz",
+         [](VirtualBoard& board) {
+             WriteImage(board);
+             board.GetChip().Memory().fuseLow = 0x6B;
+         },
+         [] { return Korvaisp({"program", "image.hex", "--no-verify"}); }},
         {"erase", nullptr, [] { return Korvaisp({"erase", "--no-verify"}); }},
         {"fuses", nullptr, [] { return Korvaisp({"fuses", "4,8 MHz"}); }},
         {"read", nullptr, [] { return Korvaisp({"read", "out.hex", "--force"}); }},
