@@ -1,5 +1,7 @@
 #include "frame/busy_window.h"
 
+#include "serial/serial_line.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -71,11 +73,24 @@ public:
     }
 };
 
+// While a window is held, the serial line unit offers this pass between its
+// line operations: paints, timers (the "Virtuelles Board" window's refresh),
+// the window system's liveness ping and the input of windows that are not
+// held (the board window's jumper and boxes act at once) are handled; the
+// held windows' input reaches the filter and is dropped, their close is
+// kept for the sequence's end.
+void EventPass() { QCoreApplication::processEvents(); }
+bool passInstalled = false;  // by this file, not by another user of the unit
+
 void Forget(const QWidget* window)
 {
     held.erase(std::remove_if(held.begin(), held.end(),
                               [window](const Held& h) { return h.window.data() == window; }),
                held.end());
+    if (held.empty() && passInstalled) {
+        SetEventPass(nullptr);
+        passInstalled = false;
+    }
 }
 
 }  // namespace
@@ -88,6 +103,10 @@ BusyWindow::BusyWindow(QWidget* window) : window_(window)
         return;
     }
     held.push_back({window, 1, false});
+    if (!HasEventPass()) {
+        SetEventPass(EventPass);
+        passInstalled = true;
+    }
     // Installed once, for the program's life; it only looks at input.
     static InputDrop* filter = nullptr;
     if (!filter && QCoreApplication::instance()) {

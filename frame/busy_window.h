@@ -1,10 +1,12 @@
 // While a sequence runs in a tool window (program, erase, fuses, install,
-// calibration, upload, a scope shot, an Interface poll), the window takes
+// calibration, upload, a scope shot), the window takes
 // no new action. Clicks, keys and wheel turns meant for it are dropped:
 // not run nested inside the sequence's message processing, and not left
 // queued to run after it. Repaints, the progress bar, dialogs the sequence
-// opens and other windows (the virtual board's) go on. A close asked for
-// meanwhile happens when the sequence has ended.
+// opens and other windows (the virtual board's, input included) go on: while
+// a window is held, the serial line unit offers an event pass between its
+// line operations (serial/serial_line.h). A close asked for meanwhile
+// happens when the sequence has ended.
 #pragma once
 
 #include <QPointer>

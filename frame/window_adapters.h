@@ -19,9 +19,10 @@ class QWidget;
 
 // A status field and a progress bar (either may be null), the window's
 // message box, and message processing that only repaints: the window is
-// held while the sequence runs (frame/busy_window.h). When the sequence
-// starts and at each progress step, pending repaints and timers (the
-// "Virtuelles Board" window's refresh) run; input stays out.
+// held while the sequence runs (frame/busy_window.h), and the serial line
+// unit's event pass lets both windows paint and run their timers between
+// the line operations. When the sequence starts and at each progress step,
+// pending repaints run at once, so that the bar shows each step.
 class WindowSequenceUi : public SequenceUi {
 public:
     WindowSequenceUi(QWidget* window, QLineEdit* status, QProgressBar* progress,

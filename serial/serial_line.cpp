@@ -3,6 +3,7 @@
 #include "serial/com_ports.h"
 #include "serial/system_port.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,12 @@ struct ComContext {
     // the performance counter ran on many PCs.
     double msPerTick = 0.000838;
     std::int64_t startCount = 0;
+
+    // The window's event pass (SetEventPass), when the last one ended on
+    // the unit's clock, and whether one runs now.
+    std::function<void()> eventPass;
+    std::int64_t lastPass = 0;
+    bool inPass = false;
 };
 
 ComContext& Com()
@@ -78,7 +85,48 @@ long ModeBaud(const std::string& mode)
     return baud;
 }
 
+// kEventPassMs in the clock's ticks.
+std::int64_t PassTicks(Clock& clock)
+{
+    return std::llround(kEventPassMs * static_cast<double>(clock.Frequency()) / 1000.0);
+}
+
+// Runs the event pass when one is installed, none runs and kEventPassMs
+// passed since the last ended (or the clock was swapped since).
+void OfferEventPass()
+{
+    ComContext& c = Com();
+    if (!c.eventPass || c.inPass) return;
+    Clock& clock = CurrentClock();
+    const std::int64_t now = clock.Ticks();
+    if (now >= c.lastPass && now - c.lastPass < PassTicks(clock)) return;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(c.inPass);
+    // A copy: the pass may install another one.
+    const std::function<void()> pass = c.eventPass;
+    pass();
+    c.lastPass = CurrentClock().Ticks();
+}
+
+// The longest step a wait may take on the clock at once: kEventPassMs while
+// a pass is installed, else all of it.
+std::int64_t WaitStep(Clock& clock, std::int64_t ticks)
+{
+    return Com().eventPass ? std::min(ticks, PassTicks(clock)) : ticks;
+}
+
 }  // namespace
+
+void SetEventPass(std::function<void()> pass)
+{
+    Com().eventPass = std::move(pass);
+    Com().lastPass = CurrentClock().Ticks();
+}
+
+bool HasEventPass() { return static_cast<bool>(Com().eventPass); }
 
 int ComNumber(const std::string& portName)
 {
@@ -158,9 +206,13 @@ void SetTimeouts(int ms)
 
 void CloseCom() { Com().port.reset(); }
 
+// Each operation below offers the event pass once it is done: the level or
+// byte it set is then in force, and the pass only makes it last longer.
+
 void SendByte(int value)
 {
     if (PortBackend* p = Com().port.get()) Note("SendByte", p->Write(static_cast<std::uint8_t>(value)));
+    OfferEventPass();
 }
 
 int ReadByte()
@@ -170,12 +222,14 @@ int ReadByte()
     int b = -1;
     const PortStatus status = p->Read(b);
     Note("ReadByte", status);
+    OfferEventPass();
     return status == 0 ? b : -1;
 }
 
 void ClearBuffer()
 {
     if (PortBackend* p = Com().port.get()) Note("ClearBuffer", p->Purge());
+    OfferEventPass();
 }
 
 int InBufferCount()
@@ -185,6 +239,7 @@ int InBufferCount()
     int n = 0;
     const PortStatus status = p->InQueue(n);
     Note("InBufferCount", status);
+    OfferEventPass();
     return status == 0 ? n : 0;
 }
 
@@ -194,22 +249,25 @@ void SetDtr(int on)
         Com().dtr = on != 0;
         Note("SetDtr", p->SetDtr(on != 0));
     }
+    OfferEventPass();
 }
 
 void SetRts(int on)
 {
-    PortBackend* p = Com().port.get();
-    if (!p) return;
-    Note("SetRts", p->SetRts(on != 0));
-    // Where the driver sends the line state only with DTR (Windows' CDC
-    // driver, or a kind not known), DTR is set again to its level so that
-    // the RTS change goes out.
-    if (TraitsOf(p->Adapter()).rtsOnlyWithDtr) Note("SetRts", p->SetDtr(Com().dtr));
+    if (PortBackend* p = Com().port.get()) {
+        Note("SetRts", p->SetRts(on != 0));
+        // Where the driver sends the line state only with DTR (Windows' CDC
+        // driver, or a kind not known), DTR is set again to its level so that
+        // the RTS change goes out.
+        if (TraitsOf(p->Adapter()).rtsOnlyWithDtr) Note("SetRts", p->SetDtr(Com().dtr));
+    }
+    OfferEventPass();
 }
 
 void SetTxd(int on)
 {
     if (PortBackend* p = Com().port.get()) Note("SetTxd", p->SetBreak(on != 0));
+    OfferEventPass();
 }
 
 int GetCts()
@@ -219,6 +277,7 @@ int GetCts()
     bool cts = false;
     const PortStatus status = p->GetCts(cts);
     Note("GetCts", status);
+    OfferEventPass();
     return status == 0 && cts ? 1 : 0;
 }
 
@@ -245,14 +304,33 @@ void Delay(double ms)
     const std::int64_t start = c.Ticks();
     const double need = std::ceil(ms / tickMs - 1e-6);
     const std::int64_t ticks = need > 0 ? static_cast<std::int64_t>(need) : 0;
+    // With an event pass installed, in steps of at most kEventPassMs, each
+    // followed by an offer; the pass's own time counts towards the wait.
     for (;;) {
         const std::int64_t passed = c.Ticks() - start;
         if (passed >= ticks) return;
-        c.Spin(static_cast<double>(ticks - passed) * tickMs);
+        c.Spin(static_cast<double>(WaitStep(c, ticks - passed)) * tickMs);
+        OfferEventPass();
     }
 }
 
-void Sleep(int ms) { CurrentClock().Sleep(ms); }
+void Sleep(int ms)
+{
+    Clock& c = CurrentClock();
+    if (!Com().eventPass) {
+        c.Sleep(ms);
+        return;
+    }
+    // As Delay: steps of at most kEventPassMs to the same end, whole ticks
+    // so that a virtual clock moves exactly ms in all.
+    const double tickMs = 1000.0 / static_cast<double>(c.Frequency());
+    const double need = std::ceil(ms / tickMs - 1e-6);
+    const std::int64_t end = c.Ticks() + (need > 0 ? static_cast<std::int64_t>(need) : 0);
+    for (std::int64_t now = c.Ticks(); now < end; now = c.Ticks()) {
+        c.Sleep(static_cast<double>(WaitStep(c, end - now)) * tickMs);
+        OfferEventPass();
+    }
+}
 
 bool ComFault() { return Com().fault; }
 void ClearComFault()

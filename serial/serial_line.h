@@ -10,6 +10,7 @@
 #include "serial/port_backend.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Opens the port named by the first four characters of the mode text
@@ -30,6 +31,21 @@ void TimeInit();
 double TimeRead();         // ms since TimeInit
 void Delay(double ms);     // busy-wait, never returns early
 void Sleep(int ms);        // gives up the processor
+
+// Beyond the original unit: a pass of a window's event loop, offered
+// between the line operations so that a window stays live while a sequence
+// runs. It is offered after each line operation and inside Delay and
+// Sleep, never within an operation, and at most once every kEventPassMs of
+// the unit's clock (counted from the end of the last pass), so it only
+// makes the level in force last longer: no wait ends sooner, no line
+// operation is added. While a pass is installed, waits on a clock that
+// moves only when waited on (the virtual clock) move it in steps of
+// kEventPassMs, so that board time sees the passes too; the steps add up
+// to the same time. The pass must not use the line itself; one offered
+// while a pass runs is skipped. Null: none (the command lines).
+constexpr double kEventPassMs = 25;
+void SetEventPass(std::function<void()> pass);
+bool HasEventPass();
 
 // Beyond the original unit: an operation failed on an open port (device
 // gone, I/O error) since the last ClearComFault. Sequences check it so

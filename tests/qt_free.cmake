@@ -91,7 +91,7 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
                    StateTest.ATraceFileThatCannotBeWrittenIsReportedOnce)
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
-                   cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
+                   cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp cli/event_pass_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispCliTest.NoRightsNamesTheDialoutGroup
                               KorvaispFiles.AFailedReadOutHarmsNoFile
                               KorvaispFiles.AnOutputThatCannotTakeTheReadOutIsRefusedFirst
@@ -99,10 +99,12 @@ korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped
                               KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
-korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp cli/korvatest_adapter_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
+korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp cli/korvatest_adapter_test.cpp
+                   cli/event_pass_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed
                               TerminalOnEcho.EndlessInputIsStreamedAndCtrlCEndsIt
                               KorvatestCliTest.PortsAndAnAdapterByItsDevice)
+target_compile_definitions(cli_testbench_tests PRIVATE KORVA_EVENT_SEQUENCES_KORVATEST)
 
 # The Win32 backend against a pty mapped as COM7 (tests/windows): the
 # Windows program, and on the Linux side its driver and the preload library

@@ -51,7 +51,7 @@ korva_window_test(interface_window_test SOURCES interface/window_test.cpp interf
 korva_window_test(korvaisp_on_board_test SOURCES e2e/korvaisp_on_board_test.cpp LIBS korvaisp_ui korva_board
                   POSIX_ONLY KorvaispOnBoard.ACFileIsBuiltForTheChipsClockAndWritten)
 korva_window_test(korvatest_on_board_test SOURCES e2e/korvatest_on_board_test.cpp LIBS korvatest_ui korva_board)
-korva_window_test(korvaisp_busy_test SOURCES e2e/korvaisp_busy_test.cpp LIBS korvaisp_ui korva_board)
+korva_window_test(korvaisp_busy_test SOURCES e2e/korvaisp_busy_test.cpp LIBS korvaisp_ui korva_board korva_board_window)
 korva_window_test(korvatest_busy_test SOURCES e2e/korvatest_busy_test.cpp LIBS korvatest_ui korva_board)
 # The terminal tab's window tests have their own main.
 add_executable(terminal_window_test terminal/terminal_window_test.cpp terminal/terminal_board_test.cpp)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -308,6 +310,34 @@ TEST(SerialLine, PortNamesMapToDevices)
     setenv("KORVANO_COM4", "virtual", 1);
     setenv("KORVANO_COM1", "virtual", 1);
     for (const char* bad : {"COM0", "COM", "COMX", "LPT1", "COM12"}) EXPECT_EQ(ComDeviceFor(bad), "") << bad;
+}
+
+// A pass that runs longer than kEventPassMs (a slow repaint) is not offered
+// again inside itself, and the waits it falls into end no sooner than asked.
+TEST(EventPass, APassIsNeverNestedAndAWaitKeepsItsMinimum)
+{
+    VirtualClock clock;
+    ComScope line;
+    line.UseClock(clock);
+    int depth = 0, deepest = 0, passes = 0;
+    SetEventPass([&] {
+        ++passes;
+        deepest = std::max(deepest, ++depth);
+        clock.Advance(40);  // as a pass taking 40 ms would
+        Delay(30);          // a wait inside it offers nothing
+        --depth;
+    });
+    for (const double ms : {0.11, 10.0, 99.0, 1000.0}) {
+        const std::int64_t start = clock.Ticks();
+        Delay(ms);
+        EXPECT_GE(clock.Ticks() - start, std::llround(ms * 1e6)) << ms;
+        const std::int64_t sleepStart = clock.Ticks();
+        Sleep(static_cast<int>(ms));
+        EXPECT_GE(clock.Ticks() - sleepStart, static_cast<std::int64_t>(ms) * 1000000) << ms;
+    }
+    SetEventPass(nullptr);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_GT(passes, 10);
 }
 
 }  // namespace
