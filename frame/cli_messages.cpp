@@ -266,4 +266,3 @@ std::string MsgFill(const char* english, std::initializer_list<std::string> valu
     return out;
 }
 
-int CliMessageCount() { return static_cast<int>(sizeof kTable / sizeof kTable[0]); }
