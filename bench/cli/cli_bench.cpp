@@ -10,18 +10,11 @@
 // the wall time also holds the time the program waited for a processor;
 // the scheduler's figure for it is printed, and the ratio without it.
 // Every port name maps to the virtual board.
-//
-// Each tool's core owns its fuse pair, so one process links one command
-// line: this file builds cli_bench (korvaisp's cases), which then runs
-// cli_bench_korvatest (korvatest's cases, KORVA_BENCH_KORVATEST).
 #include "board/board_port.h"
 #include "isp/isp_read.h"
-#include "serial/serial_line.h"
-#ifdef KORVA_BENCH_KORVATEST
-#include "testbench/cli/korvatest_cli.h"
-#else
 #include "ispprog/cli/korvaisp_cli.h"
-#endif
+#include "serial/serial_line.h"
+#include "testbench/cli/korvatest_cli.h"
 
 #include <algorithm>
 #include <chrono>
@@ -140,10 +133,14 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// size bytes of a pattern; the first word an RJMP (to word 0x20), as
+// korvatest's upload needs for its reset jump.
 void WriteHex(const std::string& name, int size)
 {
     std::vector<std::uint8_t> image(size);
     for (int i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    image[0] = 0x1F;
+    image[1] = 0xC0;
     std::ofstream(name, std::ios::binary) << IntelHexText(image);
 }
 
@@ -165,7 +162,6 @@ int main(int argc, char** argv)
     WriteHex("program.hex", 736);
     std::filesystem::copy_file(KORVANO_BOOTLOADER_HEX, "VTQT417.hex");
 
-#ifdef KORVA_BENCH_KORVATEST
     // A chip that holds the bootloader, for the uploads: in process, and
     // for the binary a state file written by one untimed installation.
     const std::vector<std::string> install{"install", "--port", "COM1"};
@@ -180,16 +176,12 @@ int main(int argc, char** argv)
         RunBinary(setup);
     }
     const std::vector<Case> cases = {
+        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--no-verify", "--port", "COM1"}, nullptr, {}},
+        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--port", "COM1"}, nullptr, {}},
         {"korvatest", KorvatestCli, KORVATEST_PATH, install, nullptr, {}},
         {"korvatest", KorvatestCli, KORVATEST_PATH, {"upload", "program.hex", "--port", "COM1"}, installed,
          {{"KORVANO_BOARD_STATE", state}, {"KORVANO_BOARD_RESET", "open"}}},
     };
-#else
-    const std::vector<Case> cases = {
-        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--no-verify", "--port", "COM1"}, nullptr, {}},
-        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--port", "COM1"}, nullptr, {}},
-    };
-#endif
     for (const Case& c : cases) {
         double work = 0;
         const double waits = WaitsMs(c, work);
@@ -220,13 +212,5 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir, ec);
-#ifndef KORVA_BENCH_KORVATEST
-    std::fflush(stdout);
-    execl(KORVA_BENCH_KORVATEST_PATH, KORVA_BENCH_KORVATEST_PATH, std::to_string(runs).c_str(),
-          static_cast<char*>(nullptr));
-    std::perror(KORVA_BENCH_KORVATEST_PATH);
-    return 1;
-#else
     return 0;
-#endif
 }
