@@ -4,6 +4,7 @@
 #include "frame/german_texts.h"
 #include "frame/failure_advice.h"
 #include "frame/first_steps.h"
+#include "frame/labels.h"
 #include "frame/window_adapters.h"
 #include "testbench/core/upload.h"
 #include "testbench/ui/form.h"
@@ -36,7 +37,7 @@ std::optional<std::string> ChooseFile(TForm1& form)
 
 void TForm1::BuildUploadPanel()
 {
-    Upload = new QPushButton("Hex-Datei laden", PanelUpload);
+    Upload = new QPushButton(label::kLoadHex, PanelUpload);
     Upload->setObjectName("Upload");
     Upload->setGeometry(8, 8, 129, 33);
     Edit6 = new QLineEdit(" ", PanelUpload);
