@@ -9,8 +9,11 @@
 extern "C" {
 #include <avr_adc.h>
 #include <avr_eeprom.h>
+#include <avr_extint.h>
 #include <avr_flash.h>
 #include <avr_ioport.h>
+#include <avr_timer.h>
+#include <avr_watchdog.h>
 #include <sim_avr.h>
 #include <sim_io.h>
 }
@@ -19,6 +22,7 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -53,6 +57,59 @@ bool Lacking(std::uint16_t op)
            || (op & 0xFE0C) == 0x940C  // JMP, CALL
            || op == 0x95D8 || (op & 0xFE0E) == 0x9006  // ELPM
            || op == 0x9419 || op == 0x9519;            // EIJMP, EICALL
+}
+
+// Why the board cannot run part's row on core (null: simavr has none of
+// that name); empty when it can.
+std::string RowMismatch(const Part& part, const avr_t* core)
+{
+    const std::string name(part.simavrCore);
+    if (!LayoutOf(part))
+        return "its row names core family " + std::to_string(static_cast<int>(part.family)) +
+               ", which the board has no register layout for";
+    if (!core) return "simavr has no core named \"" + name + "\"";
+    char text[160];
+    if (!std::equal(part.signature.begin(), part.signature.end(), core->signature)) {
+        std::snprintf(text, sizeof text, "simavr's %s core has signature %02X %02X %02X, its row %02X %02X %02X",
+                      name.c_str(), core->signature[0], core->signature[1], core->signature[2], part.signature[0],
+                      part.signature[1], part.signature[2]);
+        return text;
+    }
+    const auto bytes = [](std::uint32_t end) { return static_cast<long>(end) + 1; };
+    if (bytes(core->flashend) != part.flashBytes || bytes(core->e2end) != part.eepromBytes) {
+        std::snprintf(text, sizeof text, "simavr's %s core has %ld bytes of flash and %ld of EEPROM, its row %d and %d",
+                      name.c_str(), bytes(core->flashend), bytes(core->e2end), part.flashBytes, part.eepromBytes);
+        return text;
+    }
+    return "";
+}
+
+// Where simavr's own description of the initialised core puts what the
+// layout names (timer0's registers and vectors, the watchdog's vector,
+// INT0's pin): a layout of another family differs. Empty when they agree.
+std::string LayoutMismatch(const CoreLayout& layout, const avr_t* core)
+{
+    const Timer0Registers& t = *layout.timer0;
+    bool timer = false, watchdog = false, int0 = false;
+    for (const avr_io_t* io = core->io_port; io; io = io->next) {
+        const std::string_view kind = io->kind ? io->kind : "";
+        if (kind == "timer" && reinterpret_cast<const avr_timer_t*>(io)->name == '0') {
+            const auto* p = reinterpret_cast<const avr_timer_t*>(io);
+            timer = p->r_tcnt == t.tcnt0 && p->comp[0].r_ocr == t.ocr0a && p->comp[1].r_ocr == t.ocr0b &&
+                    p->overflow.vector == t.overflowVector && p->comp[0].interrupt.vector == t.compareAVector &&
+                    p->comp[1].interrupt.vector == t.compareBVector;
+        } else if (kind == "watchdog") {
+            watchdog = reinterpret_cast<const avr_watchdog_t*>(io)->watchdog.vector == layout.wdtVector;
+        } else if (kind == "extint") {
+            int0 = reinterpret_cast<const avr_extint_t*>(io)->eint[0].port_pin == layout.int0Pin;
+        }
+    }
+    std::string differ;
+    for (const auto& [same, what] : {std::pair{timer, "timer0"}, {watchdog, "the watchdog"}, {int0, "INT0"}})
+        if (!same) differ += (differ.empty() ? "" : ", ") + std::string(what);
+    if (differ.empty()) return "";
+    return "simavr's " + std::string(core->mmcu) + " core has " + differ +
+           " elsewhere than its row's core family says";
 }
 
 void IgnoreWrite(avr_t* avr, avr_io_addr_t addr, uint8_t, void*) { avr->data[addr] = 0; }
@@ -321,8 +378,8 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     : glue_(std::make_unique<Glue>())
 {
     const Part& part = memory.GetPart();
-    const CoreLayout& layout = LayoutOf(part);
     if (!MakeCore(part)) return;
+    const CoreLayout& layout = *LayoutOf(part);
     avr_->frequency = static_cast<uint32_t>(std::lround(hz));
     avr_->log = 0;
     avr_->sleep = NoSleep;   // sleeping skips cycles, never wall time
@@ -376,11 +433,18 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
 bool AvrCore::MakeCore(const Part& part)
 {
     avr_ = avr_make_mcu_by_name(std::string(part.simavrCore).c_str());
-    if (!avr_) return false;
-    avr_init(avr_);
+    problem_ = RowMismatch(part, avr_);
+    if (!problem_.empty()) {
+        std::free(avr_);   // made, not initialised: nothing else to free
+        avr_ = nullptr;
+        return false;
+    }
+    avr_init(avr_);   // registers simavr's modules, which the layout is checked against
+    problem_ = LayoutMismatch(*LayoutOf(part), avr_);
     auto* data = static_cast<std::uint8_t*>(std::calloc(kRoom, 1));
     auto* flash = static_cast<std::uint8_t*>(std::malloc(kRoom));
-    if (!data || !flash) {
+    if ((!data || !flash) && problem_.empty()) problem_ = "no memory for its core";
+    if (!problem_.empty()) {
         std::free(data);
         std::free(flash);
         avr_terminate(avr_);
@@ -588,12 +652,10 @@ std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }
 std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
 bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
-std::uint8_t AvrCore::Osccal() const { return avr_ ? avr_->data[kOsccal] : 0; }
 std::uint8_t AvrCore::Ocr0a() const { return avr_ && timer_ ? avr_->data[timer_->Registers().ocr0a] : 0; }
 
 bool AvrCore::PwmOnPb0() const { return timer_ && timer_->Pwm(0); }
 
-bool AvrCore::Oc0aLevel() const { return timer_ && timer_->Oc(0); }
 
 std::uint8_t AvrCore::Compare() const
 {
@@ -629,4 +691,9 @@ const std::uint8_t* AvrCore::Eeprom() const
     ee.size = static_cast<uint32_t>(glue_->eepromBytes);
     avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &ee);   // simavr answers -1 either way
     return ee.ee;
+}
+
+std::string AvrCore::CoreProblem(const Part& part)
+{
+    return AvrCore(ChipMemory(part), 0, 1e6, 0).Problem();
 }

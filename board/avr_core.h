@@ -33,6 +33,12 @@ public:
     AvrCore& operator=(const AvrCore&) = delete;
 
     bool Ok() const { return avr_ != nullptr; }
+    // Why no core runs (Ok false): the part's row and simavr's core differ.
+    const std::string& Problem() const { return problem_; }
+    // Why the board cannot run the part's row: its core family has no
+    // layout, simavr has no core of its name, or that core's signature,
+    // flash or EEPROM differ from the row. Empty when it can.
+    static std::string CoreProblem(const Part& part);
     std::uint64_t Cycle() const;
     // Executes until the cycle count reaches cycle (a sleeping core skips
     // ahead, never beyond it), or until the clock changed (OSCCAL, CLKPR:
@@ -74,7 +80,6 @@ public:
     std::uint8_t Ddrb() const;
     std::uint16_t Pc() const;          // byte address
     bool Sleeping() const;
-    std::uint8_t Osccal() const;
     // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
     // The port B bits timer0's compare outputs drive (OC0A on PB0, OC0B on
@@ -84,8 +89,6 @@ public:
     std::uint8_t Ocr0a() const;
     // The levels of PB4..PB0 (outputs as driven, inputs as applied).
     std::uint8_t PinLevels() const;
-    // Whether the OC0A output is high now.
-    bool Oc0aLevel() const;
 
     const std::uint8_t* Flash() const;
     // The EEPROM's bytes (as many as the part has), or null.
@@ -120,4 +123,5 @@ private:
     bool reclocked_ = false;       // the clock changed during RunUntil
     bool asleep_ = false;          // sleeping after the last instruction
     std::uint8_t lastOsccal_ = 0;
+    std::string problem_;
 };

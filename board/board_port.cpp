@@ -214,7 +214,7 @@ std::string SharedChipFile(std::string& error)
 
 namespace {
 
-// "attiny13, attiny25, attiny45 or attiny85"
+// The table's ids: "attiny13, attiny25 or attiny85".
 std::string PartIds()
 {
     std::string text;

@@ -65,8 +65,8 @@ PortOpener BoardOpener(VirtualBoard& board);
 // no such folder and none can be made.
 std::string SharedChipFile(std::string& error);
 
-// Applies KORVANO_BOARD_CHIP (attiny13, attiny25, attiny45 or attiny85: the part
-// in the socket), KORVANO_BOARD_RESET (gnd, the default, or open), KORVANO_BOARD_TRACE
+// Applies KORVANO_BOARD_CHIP (a part's id in parts/parts.cpp: the part in
+// the socket), KORVANO_BOARD_RESET (gnd, the default, or open), KORVANO_BOARD_TRACE
 // (a file for the trace), KORVANO_BOARD_STATE (a file keeping the chip; when
 // unset the shared chip above, when set but empty a chip of this run only),
 // KORVANO_BOARD_ADC2 / _ADC3 (analog inputs), KORVANO_BOARD_PINS and the

@@ -82,7 +82,16 @@ void RunningChip::Begin(BoardNs at)
     const Part& part = mem.GetPart();
     const Fuses fuses = mem.FuseValues();
     const ClockSource* clock = ClockOf(part, fuses);
-    osccalBits_ = LayoutOf(part).osccalBits;
+    const auto cannotRun = [&](const std::string& why) {
+        board_.GetTrace().Add(at, TraceKind::Fault,
+                              "the simulated " + std::string(part.name) + " could not be created: " + why);
+    };
+    const CoreLayout* layout = LayoutOf(part);
+    if (!layout) {
+        cannotRun(AvrCore::CoreProblem(part));
+        return;
+    }
+    osccalBits_ = layout->osccalBits;
     const int mask = (1 << osccalBits_) - 1;
     // At reset the chip loads its first calibration byte (the ATtiny13's
     // 9.6 MHz one), whatever the clock (a program at 4.8 MHz loads that
@@ -106,8 +115,8 @@ void RunningChip::Begin(BoardNs at)
     restartCause_ = 0;
     core_ = std::make_unique<AvrCore>(mem, loaded, static_cast<double>(hz_), mcusr);
     if (!core_->Ok()) {
+        cannotRun(core_->Problem());
         core_.reset();
-        board_.GetTrace().Add(at, TraceKind::Fault, "the simulated " + std::string(part.name) + " could not be created");
         return;
     }
     base_ = at;

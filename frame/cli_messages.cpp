@@ -375,4 +375,3 @@ std::string MsgFill(bool german, const char* english, std::initializer_list<std:
     return out;
 }
 
-int CliMessageCount() { return static_cast<int>(sizeof kTable / sizeof kTable[0]); }

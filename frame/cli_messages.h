@@ -42,6 +42,3 @@ std::string MsgPieces(std::string text, const char* const (&pieces)[N], bool ger
     }
     return text;
 }
-
-// The number of messages in the table.
-int CliMessageCount();

@@ -1,6 +1,7 @@
 #include "frame/com_menu.h"
 
 #include "frame/com_entries.h"
+#include "frame/labels.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -29,7 +30,7 @@ ComMenu::ComMenu(QMainWindow* window) : QObject(window)
     beenden1->setObjectName("beenden1");
     connect(beenden1, &QAction::triggered, this, &ComMenu::ExitChosen);
 
-    comMenu = bar->addMenu("COM");
+    comMenu = bar->addMenu(label::kComMenu);
     for (int n = 1; n <= 9; ++n) {
         QAction* a = comMenu->addAction(QString("COM%1:").arg(n));
         a->setObjectName(n == 1 ? QString("Com11") : QString("COM%1").arg(n * 10 + 1));
@@ -44,8 +45,8 @@ ComMenu::ComMenu(QMainWindow* window) : QObject(window)
     // An adapter plugged in while the tool runs shows up the next time.
     connect(comMenu, &QMenu::aboutToShow, this, &ComMenu::Refresh);
 
-    QMenu* hilfe = bar->addMenu("Hilfe");
-    ersteSchritte = hilfe->addAction("Erste Schritte");
+    QMenu* hilfe = bar->addMenu(label::kHelpMenu);
+    ersteSchritte = hilfe->addAction(label::kFirstSteps);
     ersteSchritte->setObjectName("ersteSchritte");
     connect(ersteSchritte, &QAction::triggered, this, &ComMenu::GuideChosen);
     eigeneProgramme = hilfe->addAction("Eigene Programme");

@@ -1,5 +1,6 @@
 #include "frame/failure_advice.h"
 
+#include "frame/labels.h"
 #include "serial/serial_line.h"
 
 Failure PortOr(Failure chip)
@@ -9,8 +10,17 @@ Failure PortOr(Failure chip)
     return chip;
 }
 
+namespace {
+
+// A label as the advice names it: in quotes.
+std::string Q(const char* label) { return std::string("\"") + label + "\""; }
+
+}  // namespace
+
 std::string FailureAdvice(Failure failure, const std::string& detail)
 {
+    using namespace label;
+    const std::string gnd = kResGnd, open = kResOpen;
     std::string found;
     std::string next;
     switch (failure) {
@@ -18,35 +28,35 @@ std::string FailureAdvice(Failure failure, const std::string& detail)
         return "";
     case Failure::NoPort:
         found = "Es ist kein Port ge\u00f6ffnet, es wurde nichts zum Board gesendet.";
-        next = "Ist der Adapter eingesteckt? W\u00e4hlen Sie im Men\u00fc \"COM\" den Port, an dem das "
-               "Board h\u00e4ngt.";
+        next = "Ist der Adapter eingesteckt? W\u00e4hlen Sie im Men\u00fc " + Q(kComMenu) +
+               " den Port, an dem das Board h\u00e4ngt.";
         break;
     case Failure::PortGone:
         found = "Die Verbindung zum Board ist w\u00e4hrend des Ablaufs abgerissen.";
         next = "Ist der Adapter noch eingesteckt? Stecken Sie ihn wieder ein, w\u00e4hlen Sie den Port "
-               "im Men\u00fc \"COM\" neu und wiederholen Sie den Schritt.";
+               "im Men\u00fc " + Q(kComMenu) + " neu und wiederholen Sie den Schritt.";
         break;
     case Failure::NoIspEcho:
         found = "Der Chip antwortet nicht auf \"Programming Enable\" (kein Echo 0x53), er wurde nicht "
                 "ver\u00e4ndert.";
-        next = "Steckt der Jumper auf RES an GND? Ist das Board angeschlossen und im Men\u00fc \"COM\" "
-               "der richtige Port gew\u00e4hlt?";
+        next = "Steckt der Jumper auf " + gnd + "? Ist das Board angeschlossen und im Men\u00fc " + Q(kComMenu) +
+               " der richtige Port gew\u00e4hlt?";
         break;
     case Failure::NoFuseEcho:
         found = "Der Chip hat das Schreiben der Fuses nicht best\u00e4tigt (kein Echo 0xA8).";
-        next = "Steckt der Jumper auf RES an GND? Wiederholen Sie \"Fuses programmieren\".";
+        next = "Steckt der Jumper auf " + gnd + "? Wiederholen Sie " + Q(kFuseProg) + ".";
         break;
     case Failure::NoGreeting:
         found = "Der Bootloader antwortet nicht (keine Begr\u00fc\u00dfung 0x69), es wurde nichts "
                 "geschrieben.";
-        next = "Ist der Bootloader installiert (Registerkarte \"Initialisieren\", "
-               "\"Bootloader und Fuses\") und der Jumper auf RES offen?";
+        next = "Ist der Bootloader installiert (Registerkarte " + Q(kInitTab) + ", " + Q(kInstall) +
+               ") und der Jumper auf " + open + "?";
         break;
     case Failure::PageAnswer:
         found = "Der Bootloader hat eine Seite nicht wie erwartet best\u00e4tigt; der Upload wurde "
                 "dort abgebrochen.";
-        next = "Ist der Jumper auf RES offen? Installieren Sie den Bootloader neu (\"Bootloader und "
-               "Fuses\", RES an GND) und laden Sie das Programm noch einmal.";
+        next = "Ist der Jumper auf " + open + "? Installieren Sie den Bootloader neu (" + Q(kInstall) + ", " +
+               gnd + ") und laden Sie das Programm noch einmal.";
         break;
     }
     std::string text = found;

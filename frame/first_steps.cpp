@@ -1,36 +1,48 @@
 #include "frame/first_steps.h"
 
 #include "frame/examples_menu.h"
+#include "frame/labels.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 
+#include <string>
+
+namespace {
+
+// A label as the text names it: in quotes.
+std::string Q(const char* label) { return std::string("\"") + label + "\""; }
+
+}  // namespace
+
 QString FirstStepsText()
 {
-    return QString::fromUtf8(
-        "Erste Schritte mit dem ATtiny13-Lernpaket\n"
-        "\n"
-        "1. Board an die serielle Schnittstelle anschlie\u00dfen und im Men\u00fc \"COM\" den Port "
-        "w\u00e4hlen.\n"
-        "2. Jumper auf \"RES an GND\" stecken. korvatest, Registerkarte \"Initialisieren\": "
-        "\"Bootloader und Fuses\" schreibt den Bootloader und stellt den Takt auf 4,8 MHz.\n"
-        "3. Jumper auf \"RES offen\" umstecken. Registerkarte \"Initialisieren\": "
-        "\"RC-Oszillator kalibrieren\".\n"
-        "4. Registerkarte \"Upload\": \"Hex-Datei laden\" schreibt ein Programm \u00fcber den "
+    using namespace label;
+    const std::string text =
+        std::string("Erste Schritte mit dem ATtiny13-Lernpaket\n"
+                    "\n"
+                    "1. Board an die serielle Schnittstelle anschlie\u00dfen und im Men\u00fc ") +
+        Q(kComMenu) + " den Port w\u00e4hlen.\n"
+        "2. Jumper auf " + Q(kResGnd) + " stecken. korvatest, Registerkarte " + Q(kInitTab) + ": " +
+        Q(kInstall) + " schreibt den Bootloader und stellt den Takt auf 4,8 MHz.\n"
+        "3. Jumper auf " + Q(kResOpen) + " umstecken. Registerkarte " + Q(kInitTab) + ": " + Q(kCalibrate) +
+        ".\n"
+        "4. Registerkarte " + Q(kUploadTab) + ": " + Q(kLoadHex) + " schreibt ein Programm \u00fcber den "
         "Bootloader in den Chip (z. B. examples/blink/blink.hex); es startet sofort.\n"
-        "5. Registerkarte \"Terminal\": Bytes und Text senden und empfangen (Beispiel echo). "
-        "Registerkarten \"Interface\" und \"Scope\": Ports, PWM und Analogeing\u00e4nge, nach dem "
-        "Upload von examples/firmware/firmware.hex.\n"
+        "5. Registerkarte " + Q(kTerminalTab) + ": Bytes und Text senden und empfangen (Beispiel echo). "
+        "Registerkarten " + Q(kInterfaceTab) + " und " + Q(kScopeTab) + ": Ports, PWM und "
+        "Analogeing\u00e4nge, nach dem Upload von examples/firmware/firmware.hex.\n"
         "\n"
-        "Ohne Bootloader, mit korvaisp (Jumper auf \"RES an GND\"): Registerkarte \"Program\", "
-        "\"Programmieren\" schreibt eine HEX-Datei, \"L\u00f6schen\" l\u00f6scht den Chip.\n"
+        "Ohne Bootloader, mit korvaisp (Jumper auf " + Q(kResGnd) + "): Registerkarte " + Q(kProgramTab) +
+        ", " + Q(kProgram) + " schreibt eine HEX-Datei, " + Q(kErase) + " l\u00f6scht den Chip.\n"
         "\n"
-        "Takt: Die Beispiele (blink, pwm, echo, firmware) sind f\u00fcr 4,8 MHz \u00fcbersetzt. "
-        "\"Bootloader und Fuses\" stellt 4,8 MHz ein. Ein neuer Chip l\u00e4uft ab Werk mit 1,2 MHz "
-        "(\"9,6 MHz / 8\"): wer mit korvaisp programmiert, w\u00e4hlt vorher in der Registerkarte "
-        "\"Fuses\" \"4,8 MHz\" und klickt \"Fuses programmieren\", sonst l\u00e4uft blink viermal "
-        "langsamer und echo nicht mit 38400 Baud.");
+        "Takt: Die Beispiele (blink, pwm, echo, firmware) sind f\u00fcr 4,8 MHz \u00fcbersetzt. " +
+        Q(kInstall) + " stellt 4,8 MHz ein. Ein neuer Chip l\u00e4uft ab Werk mit 1,2 MHz "
+        "(\"9,6 MHz / 8\"): wer mit korvaisp programmiert, w\u00e4hlt vorher in der Registerkarte " +
+        Q(kFusesTab) + " \"4,8 MHz\" und klickt " + Q(kFuseProg) + ", sonst l\u00e4uft blink viermal "
+        "langsamer und echo nicht mit 38400 Baud.";
+    return QString::fromStdString(text);
 }
 
 namespace {

@@ -204,13 +204,6 @@ bool IspEnableEcho(const std::function<void()>& powerUp)
 
 void IspEnableFinish() { IspTransfer(isp::kProgEnable[3], false); }
 
-void IspEraseChip()
-{
-    IspEnableFinish();
-    Delay(10);
-    IspChipErase();
-}
-
 void IspChipErase()
 {
     IspInstruction(isp::kChipErase, nullptr, kAnswerNone);

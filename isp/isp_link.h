@@ -119,8 +119,6 @@ void IspEnableFinish();
 // Supply off with every line low: the ISP clock, DTR (it feeds the supply
 // too) and RTS, in that order.
 void IspPowerOff();
-// Programming Enable's fourth byte, Delay(10), Chip Erase, Delay(10).
-void IspEraseChip();
 // Chip Erase, Delay(10): once the signature named a known part.
 void IspChipErase();
 // Writes pages 0 .. highest div the page size of IspPart() from image (size

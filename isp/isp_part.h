@@ -23,7 +23,7 @@ void IspNoteSignature(const Signature& signature);
 
 // "1E 93 0B".
 std::string SignatureText(const Signature& signature);
-// "ATtiny13, ATtiny25, ATtiny45, ATtiny85": the parts korvaisp knows.
+// The table's names, "ATtiny13, ATtiny85": the parts korvaisp knows.
 std::string KnownPartNames();
 // "1 KB", "8 KB": a part's flash in words.
 std::string FlashSizeText(const Part& part);

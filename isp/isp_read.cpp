@@ -7,21 +7,17 @@
 namespace {
 
 bool echoed = true;
-long reads = 0;   // instructions since EnterProgrammingForRead
-
-// Through an adapter each CTS read is a round trip: the echo is read for
-// the first instruction and every 32nd after it (and for the confirming
-// read at the end), the data byte always. A chip that loses its step or
-// stops answering stays so until it is powered up again, so the echoes
-// that are read still show it.
-constexpr long kEchoEvery = 32;
 
 // The chip shifts each byte back out while the next one is clocked in: a
-// chip that stopped answering gives a constant level instead.
+// chip that stopped answering gives a constant level instead. Through an
+// adapter each CTS read is a round trip, so only the data byte is read, and
+// the echo once at the end (IspConfirmReads): a chip that loses its step or
+// stops answering stays so until it is powered up again, so that last echo
+// still shows it. On the PC's own port every echo is read (it costs nothing).
 int Instruction(int b1, int b2, int b3, int b4, bool confirm = false)
 {
     IspEcho echo;
-    const bool check = confirm || !TraitsOf(ComAdapter()).usb || reads++ % kEchoEvery == 0;
+    const bool check = confirm || !TraitsOf(ComAdapter()).usb;
     const int answer = IspInstruction(b1, b2, b3, b4, &echo, check ? kAnswerAll : kAnswerData);
     if (check && !echo.Of(b1, b2)) echoed = false;
     return answer;
@@ -40,7 +36,6 @@ bool IspConfirmReads()
 bool EnterProgrammingForRead()
 {
     echoed = true;
-    reads = 0;
     const bool answered = IspEnableEcho([] {
         IspPowerOff();
         Delay(100);

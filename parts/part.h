@@ -40,11 +40,20 @@ struct StartUp {
     double ms;
 };
 
+// The register layout of a part's core beyond what the families share:
+// where timer0, INT0 and the watchdog's vector are, OSCCAL's width, SPH
+// (the board's CoreLayout for each, board/core_layout.h).
+enum class CoreFamily : std::uint8_t {
+    Tiny13,   // the ATtiny13 (and the ATtiny13A)
+    TinyX5,   // the ATtiny25/45/85
+};
+
 struct Part {
     std::string_view name;        // "ATtiny13": messages and windows
     std::string_view id;          // "attiny13": KORVANO_BOARD_CHIP, the state file
     std::string_view avrdudeId;   // "t13": avrdude's -p
     std::string_view simavrCore;  // simavr's core name: "attiny13"
+    CoreFamily family;            // its register layout
     std::array<std::uint8_t, 3> signature;
     int flashBytes;
     int flashPageBytes;

@@ -53,13 +53,13 @@ constexpr Part TinyX5(std::string_view name, std::string_view id, std::string_vi
                       std::string_view core, std::uint8_t sig2, std::uint8_t sig3, int flash, int page,
                       int eeprom)
 {
-    return Part{name, id, avrdude, core, {0x1E, sig2, sig3}, flash, page, eeprom, 4, 3,
+    return Part{name, id, avrdude, core, CoreFamily::TinyX5, {0x1E, sig2, sig3}, flash, page, eeprom, 4, 3,
                 {0x62, 0xDF, 0xFF}, 1, {0x62, 0xFF}, 4.5, 4.0, 4.5, 9.0,
                 kTinyX5Fields, kTinyX5Clocks, kInternalStartUps};
 }
 
 constexpr Part kParts[] = {
-    {"ATtiny13", "attiny13", "t13", "attiny13", {0x1E, 0x90, 0x07}, 1024, 32, 64, 4, 2,
+    {"ATtiny13", "attiny13", "t13", "attiny13", CoreFamily::Tiny13, {0x1E, 0x90, 0x07}, 1024, 32, 64, 4, 2,
      {0x6A, 0xFF, 0xFF}, 2, {0x52, 0x4A}, 4.5, 4.0, 4.5, 4.0,
      kTiny13Fields, kTiny13Clocks, kInternalStartUps},
     TinyX5("ATtiny25", "attiny25", "t25", "attiny25", 0x91, 0x08, 2048, 32, 128),

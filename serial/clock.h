@@ -28,7 +28,6 @@ public:
     void Spin(double ms) override { Advance(ms); }
     void Sleep(double ms) override { Advance(ms); }
     void Advance(double ms);
-    void AdvanceTo(std::int64_t ticks) { if (ticks > now_) now_ = ticks; }
     double NowMs() const { return static_cast<double>(now_) / 1e6; }
 
 private:

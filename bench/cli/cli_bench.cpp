@@ -9,19 +9,16 @@
 // CPU time and peak memory per run, and the medians. On a shared machine
 // the wall time also holds the time the program waited for a processor;
 // the scheduler's figure for it is printed, and the ratio without it.
-// Every port name maps to the virtual board.
-//
-// Each tool's core owns its fuse pair, so one process links one command
-// line: this file builds cli_bench (korvaisp's cases), which then runs
-// cli_bench_korvatest (korvatest's cases, KORVA_BENCH_KORVATEST).
+// Where the rest goes: the number of waits, the work between them, and
+// one run in process on the real clock (no start-up; what it takes beyond
+// the waits and the work is their overshoot, per wait). The binaries run
+// on a chip of their run only, as in process. Every port name maps to the
+// virtual board.
 #include "board/board_port.h"
 #include "isp/isp_read.h"
-#include "serial/serial_line.h"
-#ifdef KORVA_BENCH_KORVATEST
-#include "testbench/cli/korvatest_cli.h"
-#else
 #include "ispprog/cli/korvaisp_cli.h"
-#endif
+#include "serial/serial_line.h"
+#include "testbench/cli/korvatest_cli.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,9 +71,26 @@ int RunInProcess(Cli cli, const char* tool, const std::vector<std::string>& args
 // The sum of the waits: the virtual clock moves only when waited on. The
 // run's own real time is the work between the waits (line operations, the
 // board), which a real-clock run adds on top of them.
-double WaitsMs(const Case& c, double& workMs)
+// A virtual clock that counts the waits: each one that needs time spins
+// (or sleeps) once on it.
+class CountingClock : public VirtualClock {
+public:
+    void Spin(double ms) override
+    {
+        ++waits;
+        VirtualClock::Spin(ms);
+    }
+    void Sleep(double ms) override
+    {
+        ++waits;
+        VirtualClock::Sleep(ms);
+    }
+    long waits = 0;
+};
+
+double WaitsMs(const Case& c, double& workMs, long& count)
 {
-    VirtualClock clock;
+    CountingClock clock;
     VirtualBoard board(clock);
     ComScope line;
     line.UseClock(clock).UseVirtualOpener(BoardOpener(board));
@@ -86,7 +100,28 @@ double WaitsMs(const Case& c, double& workMs)
     const int code = RunInProcess(c.cli, c.tool, c.args);
     workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (code != 0) std::exit(1);
+    count = clock.waits;
     return clock.NowMs() - start;
+}
+
+// The same run in this process on the real clock: what the binary takes
+// beyond it is its start and end (loading, the environment, the board's
+// set-up, the exit); what this takes beyond the waits and the work is the
+// waits' overshoot (a spin ending late, the process preempted).
+double InProcessRealMs(const Case& c)
+{
+    VirtualClock setup;   // a case's chip is prepared on a virtual clock
+    VirtualBoard board(RealClock());
+    if (c.prepare) {
+        ComScope prep;
+        prep.UseClock(setup).UseVirtualOpener(BoardOpener(board));
+        c.prepare(board, setup);
+    }
+    ComScope line;
+    line.UseClock(RealClock()).UseVirtualOpener(BoardOpener(board));
+    const auto t0 = std::chrono::steady_clock::now();
+    if (RunInProcess(c.cli, c.tool, c.args) != 0) std::exit(1);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 struct Real {
@@ -140,10 +175,17 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// size bytes of a pattern; the first word an RJMP to word 0x20 (korvatest's
+// upload needs it for its reset jump), which loops on itself: the program
+// that runs after an upload leaves the bootloader as it was for the next.
 void WriteHex(const std::string& name, int size)
 {
     std::vector<std::uint8_t> image(size);
     for (int i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    image[0] = 0x1F;
+    image[1] = 0xC0;
+    image[0x40] = 0xFF;   // rjmp .
+    image[0x41] = 0xCF;
     std::ofstream(name, std::ios::binary) << IntelHexText(image);
 }
 
@@ -165,7 +207,6 @@ int main(int argc, char** argv)
     WriteHex("program.hex", 736);
     std::filesystem::copy_file(KORVANO_BOOTLOADER_HEX, "VTQT417.hex");
 
-#ifdef KORVA_BENCH_KORVATEST
     // A chip that holds the bootloader, for the uploads: in process, and
     // for the binary a state file written by one untimed installation.
     const std::vector<std::string> install{"install", "--port", "COM1"};
@@ -179,22 +220,29 @@ int main(int argc, char** argv)
                    {{"KORVANO_BOARD_STATE", state}}};
         RunBinary(setup);
     }
+    // A chip of this run only, as in process: no state file is written.
+    const std::vector<std::pair<std::string, std::string>> thisRunOnly = {{"KORVANO_BOARD_STATE", ""}};
     const std::vector<Case> cases = {
-        {"korvatest", KorvatestCli, KORVATEST_PATH, install, nullptr, {}},
+        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--no-verify", "--port", "COM1"}, nullptr,
+         thisRunOnly},
+        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--port", "COM1"}, nullptr, thisRunOnly},
+        {"korvatest", KorvatestCli, KORVATEST_PATH, install, nullptr, thisRunOnly},
         {"korvatest", KorvatestCli, KORVATEST_PATH, {"upload", "program.hex", "--port", "COM1"}, installed,
          {{"KORVANO_BOARD_STATE", state}, {"KORVANO_BOARD_RESET", "open"}}},
     };
-#else
-    const std::vector<Case> cases = {
-        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--no-verify", "--port", "COM1"}, nullptr, {}},
-        {"korvaisp", KorvaispCli, KORVAISP_PATH, {"program", "image.hex", "--port", "COM1"}, nullptr, {}},
-    };
-#endif
     for (const Case& c : cases) {
         double work = 0;
-        const double waits = WaitsMs(c, work);
-        std::printf("%s %s\n  sum of waits  %10.1f ms; work between them %.1f ms (%.2f %%)\n", c.tool,
-                    Joined(c.args).c_str(), waits, work, 100.0 * work / waits);
+        long count = 0;
+        const double waits = WaitsMs(c, work, count);
+        std::printf("%s %s\n  sum of waits  %10.1f ms (%ld waits); work between them %.1f ms (%.2f %%)\n",
+                    c.tool, Joined(c.args).c_str(), waits, count, work, 100.0 * work / waits);
+        if (!c.prepare) {
+            const double inProcess = InProcessRealMs(c);
+            const double beyond = inProcess - waits - work;
+            std::printf("  in process on the real clock %10.1f ms, ratio %.4f; beyond the waits and the work: "
+                        "%.1f ms (%.2f us a wait)\n",
+                        inProcess, inProcess / waits, beyond, 1000.0 * beyond / static_cast<double>(count));
+        }
         std::vector<double> walls, owns;
         for (int i = 0; i < runs; ++i) {
             const Real r = RunBinary(c);
@@ -220,13 +268,5 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir, ec);
-#ifndef KORVA_BENCH_KORVATEST
-    std::fflush(stdout);
-    execl(KORVA_BENCH_KORVATEST_PATH, KORVA_BENCH_KORVATEST_PATH, std::to_string(runs).c_str(),
-          static_cast<char*>(nullptr));
-    std::perror(KORVA_BENCH_KORVATEST_PATH);
-    return 1;
-#else
     return 0;
-#endif
 }

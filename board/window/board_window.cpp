@@ -1,6 +1,7 @@
 #include "board/window/board_window.h"
 
 #include "board/chip_summary.h"
+#include "board/jumper_labels.h"
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
 #include "board/window/show.h"
@@ -88,9 +89,9 @@ QWidget* BoardWindow::BuildBoardSide()
 
     auto* jumper = new QGroupBox("Reset-Jumper");
     auto* jl = new QHBoxLayout(jumper);
-    ResGnd = new QRadioButton("RES an GND");
+    ResGnd = new QRadioButton(label::kResGnd);
     ResGnd->setObjectName("ResGnd");
-    ResOpen = new QRadioButton("RES offen");
+    ResOpen = new QRadioButton(label::kResOpen);
     ResOpen->setObjectName("ResOpen");
     jl->addWidget(ResGnd);
     jl->addWidget(ResOpen);

@@ -2,10 +2,16 @@
 
 #include "frame/cli_common.h"
 #include "frame/cli_messages.h"
+#include "frame/labels.h"
 #include "ispprog/core/fuse_presets.h"
 #include "isp/isp_part.h"
 
 namespace {
+
+using namespace label;
+
+// A window's label as the help names it: in quotes.
+std::string Q(const char* label) { return std::string("\"") + label + "\""; }
 
 // The presets as the action fuses takes them: "1,2 MHz", "4,8 MHz", ...
 std::string PresetList()
@@ -26,7 +32,7 @@ std::string English()
            "\n"
            "Actions (hold RES at GND for all but list):\n"
            "  program FILE.hex [--no-verify]\n"
-           "        the \"Programmieren\" sequence: erase the chip and write FILE.hex page\n"
+           "        the " + Q(kProgram) + " sequence: erase the chip and write FILE.hex page\n"
            "        by page; then enter programming mode again, read the flash back and\n"
            "        compare every byte the file sets (not with --no-verify). A file with\n"
            "        data above the chip's flash is refused before the erase\n"
@@ -34,9 +40,9 @@ std::string English()
            "        the clock its fuses select (-mmcu, -DF_CPU, -Os); its HEX file is\n"
            "        written beside it. A compiler error sends nothing (exit 5)\n"
            "  erase [--no-verify]\n"
-           "        the \"L\xc3\xb6schen\" sequence; then check that the flash reads blank\n"
+           "        the " + Q(kErase) + " sequence; then check that the flash reads blank\n"
            "  fuses PRESET\n"
-           "        the \"Fuses programmieren\" sequence with the clock preset PRESET, one of\n"
+           "        the " + Q(kFuseProg) + " sequence with the clock preset PRESET, one of\n"
            "        " + PresetList() + "\n"
            "        (a point may stand for the comma; case and blanks around do not\n"
            "        matter). Any other text is refused before the chip is touched, here\n"
@@ -55,10 +61,10 @@ std::string English()
            "  signature\n"
            "        print the three signature bytes and the chip (1E 90 07: ATtiny13)\n"
            "  list FILE.hex\n"
-           "        print the hex listing of FILE.hex as the Program tab shows it;\n"
+           "        print the hex listing of FILE.hex as the " + std::string(kProgramTab) + " tab shows it;\n"
            "        no port is used\n"
            "  ports\n"
-           "        the serial ports found, as the COM menu shows them: number, device,\n"
+           "        the serial ports found, as the " + std::string(kComMenu) + " menu shows them: number, device,\n"
            "        what it is\n"
            "\n";
 }
@@ -76,7 +82,7 @@ std::string German()
            "\n"
            "Aktionen (stecken Sie den Jumper auf RES an GND, au\u00dfer f\u00fcr list):\n"
            "  program DATEI.hex [--no-verify]\n"
-           "        die Folge \"Programmieren\": l\u00f6scht den Chip und schreibt DATEI.hex\n"
+           "        die Folge " + Q(kProgram) + ": l\u00f6scht den Chip und schreibt DATEI.hex\n"
            "        Seite f\u00fcr Seite; geht dann wieder in den Programmiermodus, liest den\n"
            "        Flash zur\u00fcck und vergleicht jedes Byte, das die Datei setzt (nicht mit\n"
            "        --no-verify). Eine Datei mit Daten oberhalb des Flash des Chips wird\n"
@@ -85,9 +91,9 @@ std::string German()
            "        Chip und den Takt seiner Fuses \u00fcbersetzt (-mmcu, -DF_CPU, -Os); ihre\n"
            "        HEX-Datei entsteht daneben. Ein Compilerfehler sendet nichts (Exit-Code 5)\n"
            "  erase [--no-verify]\n"
-           "        die Folge \"L\u00f6schen\"; pr\u00fcft dann, dass der Flash leer ist\n"
+           "        die Folge " + Q(kErase) + "; pr\u00fcft dann, dass der Flash leer ist\n"
            "  fuses VORGABE\n"
-           "        die Folge \"Fuses programmieren\" mit der Taktvorgabe VORGABE, einer von\n"
+           "        die Folge " + Q(kFuseProg) + " mit der Taktvorgabe VORGABE, einer von\n"
            "        " + PresetList() + "\n"
            "        (ein Punkt darf f\u00fcr das Komma stehen; Gro\u00df- und Kleinschreibung und\n"
            "        Leerzeichen davor und danach z\u00e4hlen nicht). Jeder andere Text wird\n"
@@ -108,10 +114,10 @@ std::string German()
            "  signature\n"
            "        gibt die drei Signaturbytes und den Chip aus (1E 90 07: ATtiny13)\n"
            "  list DATEI.hex\n"
-           "        gibt das Hex-Listing von DATEI.hex aus, wie es der Reiter Program\n"
+           "        gibt das Hex-Listing von DATEI.hex aus, wie es der Reiter " + std::string(kProgramTab) + "\n"
            "        zeigt; benutzt keinen Port\n"
            "  ports\n"
-           "        die gefundenen seriellen Ports, wie das Men\u00fc COM sie zeigt: Nummer,\n"
+           "        die gefundenen seriellen Ports, wie das Men\u00fc " + std::string(kComMenu) + " sie zeigt: Nummer,\n"
            "        Ger\u00e4t, was es ist\n"
            "\n";
 }

@@ -6,6 +6,7 @@
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
 #include "frame/hex_dialog.h"
+#include "frame/labels.h"
 #include "frame/port_setting.h"
 #include "frame/tool_window.h"
 #include "frame/window_adapters.h"
@@ -67,8 +68,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     TabControl1 = new QTabBar(client);
     TabControl1->setObjectName("TabControl1");
     TabControl1->addTab("Start");
-    TabControl1->addTab("Program");
-    TabControl1->addTab("Fuses");
+    TabControl1->addTab(label::kProgramTab);
+    TabControl1->addTab(label::kFusesTab);
     TabControl1->setDrawBase(false);
     TabControl1->move(6, 4);
     TabControl1->resize(TabControl1->sizeHint());
@@ -136,11 +137,11 @@ void TForm1::BuildProgram(QWidget* panel)
     Label7->setGeometry(x, 266, w, 20);
 
     const int buttonsY = panel->height() - 50;
-    ProgramHex = new QPushButton("Programmieren", panel);
+    ProgramHex = new QPushButton(label::kProgram, panel);
     ProgramHex->setObjectName("ProgramHex");
     ProgramHex->setGeometry(x, buttonsY, 120, 30);
 
-    ProgramErase = new QPushButton("Löschen", panel);
+    ProgramErase = new QPushButton(label::kErase, panel);
     ProgramErase->setObjectName("ProgramErase");
     ProgramErase->setGeometry(x + 132, buttonsY, 120, 30);
 
@@ -173,7 +174,7 @@ void TForm1::BuildFuses(QWidget* panel)
     Label2->setObjectName("Label2");
     Label2->setGeometry(x, 150, 400, 20);
 
-    FuseProg = new QPushButton("Fuses programmieren", panel);
+    FuseProg = new QPushButton(label::kFuseProg, panel);
     FuseProg->setObjectName("FuseProg");
     FuseProg->setGeometry(x, 176, 170, 30);
 

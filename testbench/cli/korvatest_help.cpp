@@ -2,23 +2,33 @@
 
 #include "frame/cli_common.h"
 #include "frame/cli_messages.h"
+#include "frame/labels.h"
+
+#include <string>
 
 namespace {
 
-const char* const kEnglish =
+using namespace label;
+
+// A window's label as the help names it: in quotes.
+std::string Q(const char* label) { return std::string("\"") + label + "\""; }
+
+std::string English()
+{
+    return std::string() +
     "Usage: korvatest ACTION [ARGUMENTS] [--port COMn|DEVICE]\n"
     "Without arguments the window opens.\n"
     "\n"
     "Actions:\n"
     "  install [--file F] [--no-verify]\n"
-    "        the \"Bootloader und Fuses \" sequence (hold RES at GND): write the\n"
+    "        the " + Q(kInstall) + " sequence (hold RES at GND): write the\n"
     "        bootloader file into the flash by ISP, then the fuses high 0xEB, low\n"
     "        0x79. The file is F, else VTQT417.hex in the working directory, else\n"
     "        the one in the installed data folder (share/korvano); the run says\n"
     "        which file it used. Then the written pages and both fuses are read\n"
     "        back and compared (not with --no-verify)\n"
     "  calibrate\n"
-    "        the \"RC-Oszillator kalibrieren\" stream (RES open): 0xFF, then\n"
+    "        the " + Q(kCalibrate) + " stream (RES open): 0xFF, then\n"
     "        twenty 0x00 at 20 ms; then the bootloader is entered as an upload\n"
     "        enters it: without its greeting the chip did not run (RES at GND?)\n"
     "        and the calibration is not confirmed (exit 6)\n"
@@ -34,7 +44,7 @@ const char* const kEnglish =
     "        the 4,8 MHz the installation sets; its HEX file is written beside it.\n"
     "        A compiler error sends nothing (exit 5).\n"
     "  ports\n"
-    "        the serial ports found, as the COM menu shows them: number, device,\n"
+    "        the serial ports found, as the " + std::string(kComMenu) + " menu shows them: number, device,\n"
     "        what it is\n"
     "  terminal [--baud N] [--seconds S] [--hex]\n"
     "        the supply on (RTS on, DTR off), standard input sent to the chip,\n"
@@ -42,14 +52,17 @@ const char* const kEnglish =
     "        ends and S seconds (default 1) have passed, or until interrupted;\n"
     "        N is the port's rate (default 38400)\n"
     "\n";
+}
 
-const char* const kGerman =
+std::string German()
+{
+    return std::string() +
     "Aufruf: korvatest AKTION [ARGUMENTE] [--port COMn|GER\u00c4T]\n"
     "Ohne Argumente \u00f6ffnet sich das Fenster.\n"
     "\n"
     "Aktionen:\n"
     "  install [--file DATEI] [--no-verify]\n"
-    "        die Folge \"Bootloader und Fuses \" (stecken Sie den Jumper auf RES an\n"
+    "        die Folge " + Q(kInstall) + " (stecken Sie den Jumper auf RES an\n"
     "        GND): schreibt die Bootloader-Datei per ISP in den Flash, dann die Fuses\n"
     "        High 0xEB, Low 0x79. Die Datei ist DATEI, sonst VTQT417.hex im\n"
     "        Arbeitsverzeichnis, sonst die im installierten Datenordner\n"
@@ -57,7 +70,7 @@ const char* const kGerman =
     "        werden die geschriebenen Seiten und beide Fuses zur\u00fcckgelesen und\n"
     "        verglichen (nicht mit --no-verify)\n"
     "  calibrate\n"
-    "        die Folge \"RC-Oszillator kalibrieren\" (Jumper auf RES offen): 0xFF,\n"
+    "        die Folge " + Q(kCalibrate) + " (Jumper auf " + kResOpen + "): 0xFF,\n"
     "        dann zwanzigmal 0x00 im Abstand von 20 ms; danach wird der Bootloader\n"
     "        betreten wie beim Upload: ohne seine Begr\u00fc\u00dfung lief der Chip nicht\n"
     "        (Jumper auf RES an GND?), die Kalibrierung ist nicht best\u00e4tigt (Exit 6)\n"
@@ -74,7 +87,7 @@ const char* const kGerman =
     "        den 4,8 MHz der Installation \u00fcbersetzt; ihre HEX-Datei entsteht\n"
     "        daneben. Ein Compilerfehler sendet nichts (Exit-Code 5).\n"
     "  ports\n"
-    "        die gefundenen seriellen Ports, wie das Men\u00fc COM sie zeigt: Nummer,\n"
+    "        die gefundenen seriellen Ports, wie das Men\u00fc " + std::string(kComMenu) + " sie zeigt: Nummer,\n"
     "        Ger\u00e4t, was es ist\n"
     "  terminal [--baud N] [--seconds S] [--hex]\n"
     "        schaltet die Versorgung ein (RTS an, DTR aus), sendet die\n"
@@ -83,7 +96,8 @@ const char* const kGerman =
     "        vergangen sind, oder bis Sie abbrechen; N ist die Baudrate des Ports\n"
     "        (Vorgabe 38400)\n"
     "\n";
+}
 
 }  // namespace
 
-std::string KorvatestHelp() { return std::string(CliGerman() ? kGerman : kEnglish) + OptionsHelp() + "\n" + ExitCodeHelp(); }
+std::string KorvatestHelp() { return (CliGerman() ? German() : English()) + OptionsHelp() + "\n" + ExitCodeHelp(); }

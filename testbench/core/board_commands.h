@@ -52,7 +52,6 @@ void SendPwmInit();
 class AnswerReader {
 public:
     int Read();  // the byte, or -1 when it did not come
-    bool TimedOut() const { return timedOut_; }
 
 private:
     bool timedOut_ = false;

@@ -4,6 +4,7 @@
 #include "frame/examples_menu.h"
 #include "frame/first_steps.h"
 #include "frame/german_texts.h"
+#include "frame/labels.h"
 #include "frame/port_setting.h"
 #include "frame/tool_window.h"
 #include "serial/serial_line.h"
@@ -62,8 +63,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     TabControl1->setExpanding(false);
     TabControl1->setUsesScrollButtons(false);
     TabControl1->setStyle(new NarrowTabs(TabControl1));  // all eight in one row
-    for (const char* text :
-         {"Start", "Initialisieren", "Power", "Upload", "Ports", "Terminal", "Interface", "Scope"})
+    for (const char* text : {"Start", label::kInitTab, "Power", label::kUploadTab, "Ports", label::kTerminalTab,
+                             label::kInterfaceTab, label::kScopeTab})
         TabControl1->addTab(text);
     const int tabHeight = TabControl1->sizeHint().height();
     TabControl1->setGeometry(2, 2, kClientWidth - 4, tabHeight);

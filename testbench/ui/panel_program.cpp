@@ -1,6 +1,7 @@
 // The "Initialisieren" tab: bootloader and fuse installation (chip held in
 // reset) and the RC oscillator calibration (chip running).
 #include "frame/failure_advice.h"
+#include "frame/labels.h"
 #include "frame/window_adapters.h"
 #include "testbench/core/install.h"
 #include "testbench/ui/form.h"
@@ -17,7 +18,7 @@ void TForm1::BuildProgramPanel()
     GroupBox1 = new QGroupBox("Reset-Zustand erforderlich (RES - GND)", PanelProgram);
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(16, 16, 457, 129);
-    ProgramHex = new QPushButton("Bootloader und Fuses ", GroupBox1);
+    ProgramHex = new QPushButton(QString(label::kInstall) + " ", GroupBox1);
     ProgramHex->setObjectName("ProgramHex");
     ProgramHex->setGeometry(16, 32, 185, 33);
     Edit4 = new QLineEdit(" ", GroupBox1);
@@ -37,7 +38,7 @@ void TForm1::BuildProgramPanel()
     GroupBox2 = new QGroupBox("Run-Zustand erforderlich (RES offen)", PanelProgram);
     GroupBox2->setObjectName("GroupBox2");
     GroupBox2->setGeometry(16, 168, 457, 97);
-    ButtonKal = new QPushButton("RC-Oszillator kalibrieren", GroupBox2);
+    ButtonKal = new QPushButton(label::kCalibrate, GroupBox2);
     ButtonKal->setObjectName("ButtonKal");
     ButtonKal->setGeometry(16, 32, 185, 33);
     Edit5 = new QLineEdit(" ", GroupBox2);

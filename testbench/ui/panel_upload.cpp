@@ -3,6 +3,7 @@
 // window's parts: Timer1, the Ports tab's boxes, the file dialog, Memo1.
 #include "frame/failure_advice.h"
 #include "frame/hex_dialog.h"
+#include "frame/labels.h"
 #include "frame/source_build.h"
 #include "frame/window_adapters.h"
 #include "testbench/core/install.h"
@@ -37,7 +38,7 @@ std::optional<std::string> ChooseFile(TForm1& form)
 
 void TForm1::BuildUploadPanel()
 {
-    Upload = new QPushButton("Hex-Datei laden", PanelUpload);
+    Upload = new QPushButton(label::kLoadHex, PanelUpload);
     Upload->setObjectName("Upload");
     Upload->setGeometry(8, 8, 129, 33);
     Edit6 = new QLineEdit(" ", PanelUpload);

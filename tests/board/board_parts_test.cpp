@@ -1,6 +1,7 @@
 // The parts the socket takes (parts/part.h) on the board: each answers the
 // ISP instructions as its data sheet says, keeps its part in the state file,
 // and the ATtiny25/45/85 run a program built for them at their clock.
+#include "board/avr_core.h"
 #include "board/state_file.h"
 #include "serial_fixture.h"
 
@@ -190,11 +191,14 @@ TEST_F(PartsStateTest, KorvanoBoardChipAndTheFilesPart)
     EXPECT_NE(error.text.find("holds an ATtiny13, but KORVANO_BOARD_CHIP=attiny85"), std::string::npos) << error.text;
     EXPECT_EQ(made->GetChip().GetPart().name, "ATtiny85");
     made.reset();
-    // A bad value: the board does not attach, the error names the variable.
+    // A bad value: the board does not attach, the error names the variable
+    // and every id of the table.
     for (const char* bad : {"attiny84", "ATtiny85", "t85", " attiny85"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(Configured(bad, made),
-                  std::string("KORVANO_BOARD_CHIP=") + bad + ": use attiny13, attiny25, attiny45 or attiny85");
+        const std::string error = Configured(bad, made);
+        EXPECT_EQ(error.rfind(std::string("KORVANO_BOARD_CHIP=") + bad + ": use attiny13, ", 0), 0u) << error;
+        for (const Part& part : Parts()) EXPECT_NE(error.find(" " + std::string(part.id)), std::string::npos) << error;
+        EXPECT_NE(error.find(" or " + std::string(Parts().back().id)), std::string::npos) << error;
         made.reset();
     }
 }
@@ -400,42 +404,130 @@ std::vector<std::pair<double, int>> PinChanges(const Trace& trace, int bit)
 
 }  // namespace
 
-// Timer0 of our own at the ATtiny85's registers and vectors (TIMSK and TIFR
-// shared with timer1): tests/chip/timer0.c built for it as timer085, at 8 MHz.
-TEST_F(SiblingRunTest, Timer0ModesAndCompareOutputs)
+namespace {
+
+// tests/chip/timer0.c as built for the part's core family, and the clock
+// it was built for.
+struct Timer0Build {
+    const char* hex;
+    double hz;
+};
+
+Timer0Build Timer0BuildFor(CoreFamily family)
 {
-    board->RequirePart(*PartByName("attiny85"));
-    const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/timer085.hex", nullptr);
-    ASSERT_TRUE(r.ok) << r.error << r.problem;
-    std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
-    Memory().fuseLow = 0xE2;
-    board->SetResetJumper(ResetJumper::Open);
-    SetRts(1);
-    Delay(64 + 8 * 22 + 40);
-    board->CatchUp();
-    const Trace& trace = board->GetTrace();
-    const auto marks = PinChanges(trace, 4);
-    ASSERT_EQ(marks.size(), 8u);   // the start of each of the seven phases, and the end
-    struct Case {
-        int phase, pin;
-        double cycles;   // between two changes of the pin
-        int level;       // only changes to this level count (-1: all)
-    };
-    const Case cases[] = {
-        {1, 0, 8.0 * 100, -1}, {2, 0, 8.0 * 256, -1}, {3, 3, 8.0 * 510, -1}, {4, 0, 8.0 * 2 * 100, -1},
-        {5, 0, 8.0 * 100, -1}, {6, 1, 8.0 * 100, -1}, {7, 1, 64.0 * 256, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.phase);
-        const double from = marks[static_cast<std::size_t>(c.phase - 1)].first;
-        const double to = marks[static_cast<std::size_t>(c.phase)].first;
-        std::vector<double> at;
-        // Not the change as the next phase disconnects the output (a few cycles before it).
-        for (const auto& [ms, level] : PinChanges(trace, c.pin))
-            if (ms > from && ms < to - 0.01 && (c.level < 0 || level == c.level)) at.push_back(ms);
-        ASSERT_GE(at.size(), 6u);
-        for (std::size_t i = 3; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], c.cycles / 8e3, 1.5 / 8e3) << i;
+    switch (family) {
+    case CoreFamily::Tiny13: return {KORVA_CHIP_DIR "/timer0.hex", 9.6e6};
+    case CoreFamily::TinyX5: return {KORVA_CHIP_DIR "/timer085.hex", 8e6};   // TIMSK, TIFR shared with timer1
     }
-    EXPECT_EQ(Memory().eeprom[0], 0xFF);   // phase-correct: TCNT0 reaches 0xFF
-    EXPECT_GT(Memory().eeprom[1], 10);     // and counts down again
+    return {nullptr, 0};
+}
+
+}  // namespace
+
+// Timer0 of our own at each row's registers and vectors (its core family's
+// layout, board/core_layout.h): a row whose family does not match its core
+// drives no pin or the wrong one here.
+TEST_F(SiblingRunTest, Timer0ModesAndCompareOutputsOnEveryPart)
+{
+    for (const Part& part : Parts()) {
+        SCOPED_TRACE(part.name);
+        const Row fresh(*this);
+        const Timer0Build build = Timer0BuildFor(part.family);
+        ASSERT_NE(build.hex, nullptr);
+        board->RequirePart(part);
+        const HexLoadResult r = LoadHexFile(build.hex, nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        // The internal oscillator the program was built for, undivided.
+        ::Fuses fuses = part.freshFuses;
+        const auto clock = std::ranges::find(part.clocks, build.hz, &ClockSource::hz);
+        ASSERT_NE(clock, part.clocks.end());
+        ASSERT_TRUE(SetFieldValue(part, "CKSEL", clock->cksel, fuses));
+        ASSERT_TRUE(SetFieldValue(part, "CKDIV8", 1, fuses));
+        ASSERT_EQ(SystemClockHz(part, fuses), build.hz);
+        Memory().fuseLow = fuses[0];
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(StartUpMs(part, fuses) + 8 * 22 + 40);
+        board->CatchUp();
+        const Trace& trace = board->GetTrace();
+        const auto marks = PinChanges(trace, 4);
+        ASSERT_EQ(marks.size(), 8u);   // the start of each of the seven phases, and the end
+        struct Case {
+            int phase, pin;
+            double cycles;   // between two changes of the pin
+            int level;       // only changes to this level count (-1: all)
+        };
+        const Case cases[] = {
+            {1, 0, 8.0 * 100, -1}, {2, 0, 8.0 * 256, -1}, {3, 3, 8.0 * 510, -1}, {4, 0, 8.0 * 2 * 100, -1},
+            {5, 0, 8.0 * 100, -1}, {6, 1, 8.0 * 100, -1}, {7, 1, 64.0 * 256, 1},
+        };
+        const double cyclesPerMs = build.hz / 1e3;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.phase);
+            const double from = marks[static_cast<std::size_t>(c.phase - 1)].first;
+            const double to = marks[static_cast<std::size_t>(c.phase)].first;
+            std::vector<double> at;
+            // Not the change as the next phase disconnects the output (a few cycles before it).
+            for (const auto& [ms, level] : PinChanges(trace, c.pin))
+                if (ms > from && ms < to - 0.01 && (c.level < 0 || level == c.level)) at.push_back(ms);
+            ASSERT_GE(at.size(), 6u);
+            for (std::size_t i = 3; i < at.size(); ++i)
+                EXPECT_NEAR(at[i] - at[i - 1], c.cycles / cyclesPerMs, 1.5 / cyclesPerMs) << i;
+        }
+        EXPECT_EQ(Memory().eeprom[0], 0xFF);   // phase-correct: TCNT0 reaches 0xFF
+        EXPECT_GT(Memory().eeprom[1], 10);     // and counts down again
+    }
+}
+
+// The board runs a row only on the core it names, with its family's
+// layout: a row that names no core simavr has, one whose signature or
+// memories differ from it, a family whose layout is not the core's (as
+// simavr describes the core), or a family without a layout, is refused
+// with the reason, on the board's fault trace too.
+TEST_F(SiblingRunTest, ARowIsRunOnlyOnTheCoreItDescribes)
+{
+    for (const Part& part : Parts()) EXPECT_EQ(AvrCore::CoreProblem(part), "") << part.name;
+
+    const auto with = [](auto change) {
+        Part p = Attiny13();
+        change(p);
+        return p;
+    };
+    // Static: the board holds the last row's part until the fixture ends.
+    static const struct {
+        Part part;
+        const char* problem;
+    } rows[] = {
+        // A fifth part on a core simavr has: one row, nothing refused.
+        {with([](Part& p) { p.simavrCore = "attiny13a"; }), ""},
+        {with([](Part& p) { p.simavrCore = "attiny13b"; }), "simavr has no core named \"attiny13b\""},
+        {with([](Part& p) { p.simavrCore = "attiny85"; }),
+         "simavr's attiny85 core has signature 1E 93 0B, its row 1E 90 07"},
+        {with([](Part& p) { p.eepromBytes = 128; }),
+         "simavr's attiny13 core has 1024 bytes of flash and 64 of EEPROM, its row 1024 and 128"},
+        {with([](Part& p) { p.family = CoreFamily::TinyX5; }),
+         "simavr's attiny13 core has timer0, the watchdog, INT0 elsewhere than its row's core family says"},
+        {with([](Part& p) { p.family = static_cast<CoreFamily>(7); }),
+         "its row names core family 7, which the board has no register layout for"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.problem);
+        EXPECT_EQ(AvrCore::CoreProblem(row.part), row.problem);
+        const Row fresh(*this);
+        board->RequirePart(row.part);
+        const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/timer0.hex", nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(100);
+        board->CatchUp();
+        if (*row.problem)
+            EXPECT_NE(Faults().find("the simulated ATtiny13 could not be created: " + std::string(row.problem)),
+                      std::string::npos)
+                << Faults();
+        else
+            EXPECT_NE(ChipTrace().find("run from 0x0000"), std::string::npos) << ChipTrace();
+    }
 }

@@ -662,6 +662,25 @@ TEST_F(KorvaispCliTest, ChipFallingSilentAtAnyPointFailsTheRun)
         if (a.silentDetectable) SweepFaults(*this, &KorvaispCli, "korvaisp", a, SweepFault::Silent);
 }
 
+// Through a USB adapter a read checks the chip's echo only once, at its
+// end: a chip that falls silent at any point of a read still fails the
+// run, nothing reported as read or verified.
+TEST_F(KorvaispCliTest, ThroughAnAdapterAChipFallingSilentInAReadFailsIt)
+{
+    Write("prog.hex", IntelHexText(Pattern(100)));
+    const auto viaFtdi = [](VirtualBoard& b) {
+        AdapterModel model;
+        std::string error;
+        ASSERT_TRUE(ParseAdapter("ftdi", model, error)) << error;
+        b.SetAdapter(model);
+        const std::vector<std::uint8_t> p = Pattern(100);
+        std::copy(p.begin(), p.end(), b.GetChip().Memory().flash.begin());
+    };
+    for (const SweepAction& a : {SweepAction{"read", {"read", "out.hex", "--force"}, viaFtdi},
+                                 SweepAction{"verify", {"verify", "prog.hex"}, viaFtdi}})
+        SweepFaults(*this, &KorvaispCli, "korvaisp", a, SweepFault::Silent, 12);
+}
+
 }  // namespace
 
 // The command line speaks German under a German locale and English

@@ -137,8 +137,8 @@ TEST_F(KorvaispPartsBoard, ReadNeverReplacesTheSharedChipFile)
 TEST_F(KorvaispPartsBoard, ProgramsAndVerifiesOnTheVirtualAttiny85)
 {
     const BoardPartScope restore;
-    if (!BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
-        GTEST_SKIP() << "the virtual board does not hold an ATtiny85 (KORVANO_BOARD_CHIP=attiny85) yet";
+    ASSERT_TRUE(BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
+        << "KORVANO_BOARD_CHIP=attiny85: the board did not answer with an ATtiny85's signature";
     const CliRun program = Isp({"program", Blink85Hex()});
     ASSERT_EQ(program.code, kExitOk) << program.err;
     EXPECT_NE(program.out.find(": 96 pages (0x0000 to 0x17FF)\nverified 6090 bytes of "), std::string::npos)

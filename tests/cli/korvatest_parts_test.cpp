@@ -1,7 +1,7 @@
 // korvatest is for the ATtiny13: its install reads the signature and
 // refuses another chip by name (exit 6), nothing erased or written; on a
 // chip answering as that part on the recording port, and on the virtual
-// ATtiny85 once the board holds one.
+// ATtiny85.
 #include "testbench/cli/korvatest_cli.h"
 
 #include "isp/isp_part.h"
@@ -55,8 +55,8 @@ class KorvatestPartsBoard : public CliBoard {};
 TEST_F(KorvatestPartsBoard, InstallRefusesTheVirtualAttiny85)
 {
     const BoardPartScope restore;
-    if (!BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
-        GTEST_SKIP() << "the virtual board does not hold an ATtiny85 (KORVANO_BOARD_CHIP=attiny85) yet";
+    ASSERT_TRUE(BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
+        << "KORVANO_BOARD_CHIP=attiny85: the board did not answer with an ATtiny85's signature";
     const CliRun run = Bench({"install", "--file", kBootloader});
     EXPECT_EQ(run.code, kExitNoAnswer);
     EXPECT_NE(run.err.find("the chip is an ATtiny85: nothing was erased or written"), std::string::npos) << run.err;

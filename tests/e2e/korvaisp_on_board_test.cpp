@@ -232,15 +232,15 @@ TEST_F(KorvaispOnBoard, EraseSaysItErasedAndAPulledAdapterIsNamed)
     EXPECT_TRUE(messages[0].contains("Ist der Adapter noch eingesteckt?")) << messages[0].toStdString();
 }
 
-// The window on a virtual ATtiny85, once the board holds one: the board is
-// set up before the window opens its port.
+// The window on a virtual ATtiny85: the board is set up before the window
+// opens its port.
 class KorvaispOnAttiny85 : public BoardSession {
 protected:
     void SetUp() override
     {
         BoardSession::SetUp();
-        if (!BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
-            GTEST_SKIP() << "the virtual board does not hold an ATtiny85 (KORVANO_BOARD_CHIP=attiny85) yet";
+        ASSERT_TRUE(BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
+            << "KORVANO_BOARD_CHIP=attiny85: the board did not answer with an ATtiny85's signature";
         form = std::make_unique<TForm1>();
         form->showMessage = [this](const QString& text) { messages << text; };
     }

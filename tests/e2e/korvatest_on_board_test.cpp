@@ -213,15 +213,15 @@ TEST_F(KorvatestOnBoard, PulledAdapterAsksWhetherItIsStillPluggedIn)
     EXPECT_TRUE(form->messages[0].contains("Ist der Adapter noch eingesteckt?"));
 }
 
-// korvatest is for the ATtiny13: on a virtual ATtiny85 (once the board
-// holds one) the installation names the chip and leaves it as it was.
+// korvatest is for the ATtiny13: on a virtual ATtiny85 the installation
+// names the chip and leaves it as it was.
 class KorvatestOnAttiny85 : public BoardSession {
 protected:
     void SetUp() override
     {
         BoardSession::SetUp();
-        if (!BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
-            GTEST_SKIP() << "the virtual board does not hold an ATtiny85 (KORVANO_BOARD_CHIP=attiny85) yet";
+        ASSERT_TRUE(BoardHoldsPart([this]() -> VirtualBoard& { NewBoard(); return *board; }, *PartByName("attiny85")))
+            << "KORVANO_BOARD_CHIP=attiny85: the board did not answer with an ATtiny85's signature";
         std::filesystem::copy_file(KORVANO_SOURCE_DIR "/examples/bootloader/VTQT417.hex", "VTQT417.hex");
         form = std::make_unique<TestForm>();
     }

@@ -1,8 +1,7 @@
-// Another part on the virtual board, for the tests written ahead of the
-// board holding it: the board is made anew with KORVANO_BOARD_CHIP set to
-// the part's id (and a chip of this run only), configured from the
-// environment as the tools' board is, and its signature read by ISP. Until
-// the board knows the variable it holds an ATtiny13, and the callers skip.
+// Another part on the virtual board: the board is made anew with
+// KORVANO_BOARD_CHIP set to the part's id (and a chip of this run only),
+// configured from the environment as the tools' board is, and its
+// signature read by ISP, so that a test starts from what the tools see.
 #pragma once
 
 #include "board/board_port.h"
