@@ -170,6 +170,15 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
             << "\n";
         return kExitPermission;
     }
+    if (code == EBUSY) {
+        err << tool << ": "
+            << MsgFill("{0} ({1}, {2}) is open in another program (the other tool, or a command line on the same "
+                       "board): nothing was sent to the board. Close the port there or wait until that program "
+                       "ends, then try again.",
+                       {name, device, from})
+            << "\n";
+        return kExitNoPort;
+    }
     if (code == ENOENT || code == ENODEV || code == ENXIO) {
         err << tool << ": " << Msg("no such port: ") << name << " (" << device << ", " << from << "): " << why << "\n";
         return kExitNoPort;

@@ -224,6 +224,12 @@ constexpr Entry kTable[] = {
     {"Verify", "Pr\u00fcfen"},
     {"Blank check", "Leerpr\u00fcfung"},
     {"Upload", "Hochladen"},
+    // The board held by another program
+    {"{0} ({1}, {2}) is open in another program (the other tool, or a command line on the same board): nothing "
+     "was sent to the board. Close the port there or wait until that program ends, then try again.",
+     "{0} ({1}, {2}) ist in einem anderen Programm ge\u00f6ffnet (dem anderen Werkzeug oder einer Kommandozeile "
+     "am selben Board): es wurde nichts zum Board gesendet. Schlie\u00dfen Sie den Port dort oder warten Sie, bis "
+     "das Programm endet, und versuchen Sie es dann noch einmal."},
 };
 
 const char* LanguageSetting()

@@ -1,6 +1,7 @@
 #include "frame/german_texts.h"
 
 #include "frame/cli_messages.h"
+#include "frame/failure_advice.h"
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
@@ -51,8 +52,16 @@ QString PortNoteMessage()
     return text;
 }
 
+QString PortInUseMessage(int port)
+{
+    if (ComOpen() || ComLastErrno() != EBUSY) return {};
+    const std::string name = "COM" + std::to_string(port);
+    return QString::fromStdString(FailureAdvice(Failure::PortInUse, name + ": " + ComDeviceFor(name)));
+}
+
 QString PortOpenMessage(int port)
 {
+    if (const QString inUse = PortInUseMessage(port); !inUse.isEmpty()) return inUse;
     const QString rights = PortRightsMessage(port);
     return rights.isEmpty() ? PortNoteMessage() : rights;
 }

@@ -47,7 +47,8 @@ public:
 
 // Why an open failed: the reason with the device name ("/dev/ttyS3: No such
 // file or directory"), and the OS's error number (0 when the OS did not
-// refuse: not a terminal, in use, the system console, no board).
+// refuse: not a terminal, the system console, no board; EBUSY: another
+// program holds the port or the board).
 struct OpenError {
     std::string text;
     int code = 0;

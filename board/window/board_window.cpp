@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -46,6 +47,13 @@ QFont FixedFont()
     return f;
 }
 
+// While another program (the other tool, a command line) has the board
+// open, this tool's copy of it is not the board.
+constexpr const char* kElsewhereText =
+    "Ein anderes Programm (korvaisp, korvatest oder eine Kommandozeile) hat das Board ge\u00f6ffnet. "
+    "Jumper, Adapter und Chip zeigt und bedient dieses Programm. Schlie\u00dfen Sie es dort (oder "
+    "warten Sie, bis es fertig ist) und w\u00e4hlen Sie hier im Men\u00fc \"COM\" den Port neu.";
+
 }  // namespace
 
 BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent, Qt::Window), board_(board)
@@ -66,11 +74,17 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(6);
-    grid->addWidget(BuildBoardSide(), 0, 0);
-    grid->addWidget(BuildChipSide(), 0, 1);
-    grid->addWidget(BuildPortB(), 1, 0);
-    grid->addWidget(BuildAnalog(), 1, 1);
-    grid->addWidget(BuildTraceSide(), 2, 0, 1, 2);
+    Elsewhere = new QLabel(QString::fromUtf8(kElsewhereText));
+    Elsewhere->setObjectName("HeldElsewhere");
+    Elsewhere->setWordWrap(true);
+    Elsewhere->setStyleSheet("QLabel { background: #fff3c4; border: 1px solid #c90; padding: 4px; }");
+    Elsewhere->hide();
+    grid->addWidget(Elsewhere, 0, 0, 1, 2);
+    grid->addWidget(BuildBoardSide(), 1, 0);
+    grid->addWidget(BuildChipSide(), 1, 1);
+    grid->addWidget(BuildPortB(), 2, 0);
+    grid->addWidget(BuildAnalog(), 2, 1);
+    grid->addWidget(BuildTraceSide(), 3, 0, 1, 2);
     scroll->setWidget(content);
     content_ = content;
 
@@ -87,6 +101,7 @@ QWidget* BoardWindow::BuildBoardSide()
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* jumper = new QGroupBox("Reset-Jumper");
+    JumperBox = jumper;
     auto* jl = new QHBoxLayout(jumper);
     ResGnd = new QRadioButton("RES an GND");
     ResGnd->setObjectName("ResGnd");
@@ -205,8 +220,20 @@ QWidget* BoardWindow::BuildTraceSide()
     return box;
 }
 
+void BoardWindow::TellHeldElsewhere()
+{
+    QMessageBox box(QMessageBox::Information, "Virtuelles Board",
+                    QString::fromUtf8("Es wurde kein neuer Chip eingesetzt: %1").arg(QString::fromUtf8(kElsewhereText)),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
 void BoardWindow::Refresh()
 {
+    const bool elsewhere = board_.HeldElsewhere();
+    if (Elsewhere->isHidden() == elsewhere) Elsewhere->setVisible(elsewhere);
+    JumperBox->setEnabled(!elsewhere);
+    Unplug->setEnabled(!elsewhere);
     const bool gnd = board_.GetResetJumper() == ResetJumper::Gnd;
     if (ResGnd->isChecked() != gnd || ResOpen->isChecked() == gnd) {
         const QSignalBlocker b1(ResGnd), b2(ResOpen);
