@@ -178,6 +178,11 @@ public:
     QLineEdit* Edit3 = nullptr;      // ADC3
     QLabel* Label12 = nullptr;       // "ADC3"
     QLabel* Label15 = nullptr;       // "ADC2"
+    // Shown while the firmware does not answer (Interface, Scope): what that
+    // means and what to do; hidden once it answers.
+    QLabel* InterfaceNote = nullptr;
+    QLabel* ScopeNote = nullptr;
+    static const char* const kNoFirmwareAnswer;
 
     // Scope
     PaintBox* PaintBox1 = nullptr;
