@@ -3,6 +3,8 @@
 // prints progress and messages instead of showing them.
 #pragma once
 
+#include "frame/cli_messages.h"
+
 #include "frame/port_setting.h"
 #include "isp/sequence_ui.h"
 
@@ -81,6 +83,7 @@ public:
     void SetStatus(const std::string& text) override { statuses.push_back(text); }
     void ProcessMessages() override {}
     void ShowMessage(const std::string& text) override;
+    bool German() const override { return CliGerman(); }
     // Ends a bar that is still open with a line break.
     void EndBar();
 

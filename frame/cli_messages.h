@@ -23,6 +23,30 @@ const char* GermanMsg(const char* english);
 // The message with {0}, {1}, ... replaced by values: for a sentence whose
 // parts stand in another order in German.
 std::string MsgFill(const char* english, std::initializer_list<std::string> values);
+// The same in the language given (the windows: German; the command line:
+// CliGerman()).
+const char* MsgIn(bool german, const char* english);
+std::string MsgFillIn(bool german, const char* english, std::initializer_list<std::string> values);
+
+// Whether the table has the message, and its German text differs from it.
+bool HasGermanMsg(const char* english);
+
+// The system's reason for an error number: in German our own words for the
+// common ones (the system's may be English when its locale is), else the
+// system's (strerror).
+std::string SystemReason(int code, bool german);
+
+// A text in both languages, as the layers below the windows and the
+// command line give it (the HEX reader's reasons).
+struct TwoLanguages {
+    std::string german;
+    std::string english;
+    const std::string& In(bool inGerman) const { return inGerman ? german : english; }
+};
+// The message filled in each language with values given in each.
+TwoLanguages MsgBoth(const char* english, std::initializer_list<TwoLanguages> values = {});
+// A value that is the same in both (a number, a name).
+inline TwoLanguages Same(const std::string& text) { return {text, text}; }
 
 // A text joined elsewhere from known pieces (and values between them),
 // each piece given in the user's language (in German for the windows).

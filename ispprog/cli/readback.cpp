@@ -11,11 +11,13 @@
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 {
     const std::string name = Printable(file);
-    if (!r.opened)
-        return name + Msg(": cannot be opened: ") + (r.error.empty() ? Msg("unknown reason") : Printable(r.error));
+    if (!r.opened) {
+        const std::string why = r.errorCode != 0 ? SystemReason(r.errorCode, CliGerman()) : r.error;
+        return name + Msg(": cannot be opened: ") + (why.empty() ? Msg("unknown reason") : Printable(why));
+    }
     std::string text = name + Msg(": refused by the HEX reader");
     if (r.problemLine > 0) text += Msg(", line ") + std::to_string(r.problemLine);
-    return text + ": " + Printable(r.problem);
+    return text + ": " + Printable(r.Problem(CliGerman()));
 }
 
 int ReportNoAnswer(CliStreams& io, const std::string& when)

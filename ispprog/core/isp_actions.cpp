@@ -38,7 +38,7 @@ int ProgramLastAddress() { return kFlashImageSize - 1; }
 bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
                    HexLoadResult* loaded)
 {
-    return LoadHexOrTell(ui, fileName, listing, "Es wurde nichts programmiert.", true, loaded,
+    return LoadHexOrTell(ui, fileName, listing, "Nothing was programmed.", true, loaded,
                          ProgramLastAddress());
 }
 

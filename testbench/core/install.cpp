@@ -1,5 +1,7 @@
 #include "testbench/core/install.h"
 
+#include "frame/cli_messages.h"
+
 #include "files/file_layer.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
@@ -49,9 +51,11 @@ std::string Hex4(int value)
 // it was looked for, and the caller sends nothing.
 bool LoadBootloader(SequenceUi& ui, const std::string& file, const std::string& searched)
 {
+    const bool german = ui.German();
     return LoadHexOrTell(ui, file, nullptr,
-                         "Arbeitsverzeichnis: " + WorkingDirectory() + searched +
-                             "\nEs wurde nichts zum Chip gesendet.",
+                         MsgIn(german, "Working directory: ") + WorkingDirectory() +
+                             (searched.empty() ? std::string() : std::string("\n") + MsgIn(german, "Installed data folder: ") + searched) +
+                             "\n" + MsgIn(german, "Nothing was sent to the chip."),
                          true);
 }
 
@@ -190,7 +194,7 @@ std::string BootloaderFileText(const BootloaderFile& f)
 InstallResult InstallBootloader(SequenceUi& ui, const BootloaderFile& file)
 {
     const bool searchedData = !file.found && !file.dataFolder.empty();
-    return Install(ui, file.path, searchedData ? "\nInstallierter Datenordner: " + file.dataFolder : "");
+    return Install(ui, file.path, searchedData ? file.dataFolder : "");
 }
 
 InstallResult InstallBootloader(SequenceUi& ui, const std::string& file) { return Install(ui, file, ""); }

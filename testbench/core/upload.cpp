@@ -12,7 +12,7 @@ namespace {
 // in a message box and changes nothing.
 bool LoadProgram(SequenceUi& ui, ListingBox* listing, const std::string& file)
 {
-    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.", true);
+    return LoadHexOrTell(ui, file, listing, "Nothing was sent to the chip.", true);
 }
 
 // Reads one answer of a frame; false (with answer filled) when it is not

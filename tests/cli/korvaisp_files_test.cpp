@@ -192,9 +192,9 @@ TEST_F(KorvaispFiles, NamesArePrintedEscaped)
     Write(odd, ":10000000ZZ\r\n");
     const CliRun refused = Isp({"program", odd});
     EXPECT_EQ(refused.code, kExitFile);
-    EXPECT_NE(refused.err.find("Die Datei \"" + shown + "\" ist keine g"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("The file \"" + shown + "\" is no valid HEX file"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find('\x1b'), std::string::npos);
-    EXPECT_NE(refused.err.find("\nEs wurde nichts programmiert."), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("\nNothing was programmed."), std::string::npos) << refused.err;
 
     Write("-x.hex", IntelHexText(std::vector<std::uint8_t>(16, 0x42)));
     EXPECT_EQ(Isp({"list", "-x.hex"}).code, kExitUsage);

@@ -123,7 +123,7 @@ TEST_F(KorvatestCliTest, InstallFindsTheBootloaderFileAndSaysWhichItUsed)
         {"data folder only", false, true, kExitOk, 2,
          "installed $D/VTQT417.hex from the installed data folder: 2 pages;",
          "using $D/VTQT417.hex from the installed data folder\n"},
-        {"neither", false, false, kExitFile, 0, "", "Installierter Datenordner: $D"},
+        {"neither", false, false, kExitFile, 0, "", "Installed data folder: $D\nNothing was sent to the chip.\n"},
     };
     const std::string data = dir + "/share/korvano";
     const auto expand = [&](std::string text) {
@@ -329,7 +329,7 @@ TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
         {"option of another action", {"calibrate", "--file", "x.hex"}, false, true, kExitUsage,
          "--file does not go with calibrate"},
         {"bootloader file missing", {"install"}, false, true, kExitFile, "VTQT417.hex"},
-        {"upload file refused", {"upload", "bad.hex"}, true, true, kExitFile, "\"bad.hex\" ist keine gültige HEX-Datei (Zeile 1)"},
+        {"upload file refused", {"upload", "bad.hex"}, true, true, kExitFile, "\"bad.hex\" is no valid HEX file (line 1)"},
         {"install: chip not answering", {"install", "--file", "good.hex"}, true, true, kExitNoAnswer,
          "the chip does not answer"},
         {"upload: no greeting", {"upload", "good.hex"}, true, false, kExitNoAnswer,
@@ -500,7 +500,7 @@ TEST_F(KorvatestCliTest, UploadRefusesAFileWithoutData)
     Write("empty.hex", ":00000001FF\r\n");
     const CliRun run = Bench({"upload", "empty.hex"});
     EXPECT_EQ(run.code, kExitFile);
-    EXPECT_NE(run.err.find("\"empty.hex\" enth\u00e4lt keine Daten"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"empty.hex\" holds no data"), std::string::npos) << run.err;
     EXPECT_TRUE(chip.bytes.empty());
 }
 
