@@ -230,6 +230,16 @@ void CliUi::EndBar()
     open_ = false;
 }
 
+void NoteSlowClockOnce(const std::string& tool, CliStreams& io)
+{
+    if (io.slowClockNoted) return;
+    io.slowClockNoted = true;
+    io.err << tool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ") << IspPace()
+           << Msg(" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
+                  "delivers CTS later than expected)")
+           << "\n";
+}
+
 void CliUi::ShowMessage(const std::string& message)
 {
     EndBar();

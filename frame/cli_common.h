@@ -38,7 +38,12 @@ struct CliStreams {
     std::ostream& err;
     bool errIsTerminal = false;  // progress as a bar instead of lines
     std::istream* in = nullptr;  // input of the terminal action; null: standard input
+    bool slowClockNoted = false; // the slow ISP clock's note was printed in this run
 };
+
+// The note that the chip answered only at the slow ISP clock, once a run
+// (every later step of the run would say the same).
+void NoteSlowClockOnce(const std::string& tool, CliStreams& io);
 
 // Parsed arguments: positional words in order, options by name ("--port").
 struct CliArgs {
@@ -84,6 +89,7 @@ public:
     void ProcessMessages() override {}
     void ShowMessage(const std::string& text) override;
     bool German() const override { return CliGerman(); }
+    void TellSlowClock(const std::string&) override { NoteSlowClockOnce(tool_, io_); }
     // Ends a bar that is still open with a line break.
     void EndBar();
 

@@ -16,6 +16,10 @@ public:
     // The language of what it is told: the windows German, the command
     // line the user's.
     virtual bool German() const { return true; }
+    // The chip answered only at the slow ISP clock: the windows show the
+    // German words given; the command line notes it once a run, in its
+    // language, with the step it took.
+    virtual void TellSlowClock(const std::string& german) { ShowMessage(german); }
 };
 
 // Does nothing: for callers that only want the sequence's effect.

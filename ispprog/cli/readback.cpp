@@ -31,12 +31,7 @@ int ReportNoAnswer(CliStreams& io, const std::string& when)
 
 void NoteSlowClock(CliStreams& io)
 {
-    if (IspSlowClock())
-        io.err << kIspTool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ")
-               << IspPace()
-               << Msg(" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
-                      "delivers CTS later than expected)")
-               << "\n";
+    if (IspSlowClock()) NoteSlowClockOnce(kIspTool, io);
 }
 
 int ReportStoppedAnswering(CliStreams& io, const std::string& during)

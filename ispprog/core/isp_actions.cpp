@@ -16,9 +16,9 @@ void TellSlowClock(SequenceUi& ui, bool answered)
 {
     if (!answered || !IspSlowClock()) return;
     // The slow chip's case on the PC's own UART keeps its words.
-    ui.ShowMessage(IspPace() == kIspSlowStepMs && ComAdapter() == AdapterKind::Native
-                       ? std::string(kSlowClockMessage)
-                       : IspSlowPaceMessage("Die Aktion"));
+    ui.TellSlowClock(IspPace() == kIspSlowStepMs && ComAdapter() == AdapterKind::Native
+                         ? std::string(kSlowClockMessage)
+                         : IspSlowPaceMessage("Die Aktion"));
 }
 
 // The signature first: Programming Enable's fourth byte, Delay(10) and the

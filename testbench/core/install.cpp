@@ -128,7 +128,7 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
 
     result.portFailed = ComFault() || !ComOpen();
     if (result.portFailed) ui.SetStatus(kStatusFault);
-    if (neededSlowClock) ui.ShowMessage(slowNote);
+    if (neededSlowClock) ui.TellSlowClock(slowNote);
     if (echoed && beyondChip && !result.wrongPart)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "

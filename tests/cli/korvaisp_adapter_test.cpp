@@ -77,8 +77,7 @@ TEST_F(KorvaispAdapterTest, AnUnknownKindIsFoundByThePaceSearch)
     ASSERT_EQ(program.code, kExitOk) << program.err;
     EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
     EXPECT_EQ(IspPace(), 3.0);
-    EXPECT_NE(program.err.find("Der Chip antwortete erst beim vierten Versuch, mit langsamem ISP-Takt (3 ms je Schritt)"),
-              std::string::npos) << program.err;
+    EXPECT_EQ(program.err.find("Versuch"), std::string::npos) << program.err;   // English only
     EXPECT_NE(program.err.find("slow ISP clock, 3 ms a step"), std::string::npos) << program.err;
     // Each failed pace cycled the supply before the next.
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");

@@ -488,9 +488,27 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
     EXPECT_EQ(program.out, "programmed prog.hex: 7 pages (0x0000 to 0x00DF)\n"
                            "verified 200 bytes of prog.hex: the flash matches\n");
     EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
-    EXPECT_NE(program.err.find("Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt"),
-              std::string::npos) << program.err;
-    EXPECT_NE(program.err.find(note), std::string::npos) << program.err;  // the read-back
+    // Once for the run (programming and read-back both took the slow pace),
+    // in the run's language only.
+    const auto told = [](const std::string& err) {   // the messages, without the progress lines
+        std::string lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("korvaisp: ", 0) == 0) lines += line + "\n";
+        return lines;
+    };
+    EXPECT_EQ(told(program.err), "korvaisp: note: the chip answered only at the slow ISP clock, 0.3 ms a step (it runs on "
+                           "a very slow clock, such as \"128 kHz / 8\", or the USB adapter delivers CTS later than "
+                           "expected)\n")
+        << program.err;
+    SpeakLanguage(nullptr, nullptr, nullptr, "de_DE.UTF-8");
+    const CliRun german = Isp({"program", "prog.hex"});
+    UseTestEnvironment();
+    EXPECT_EQ(german.code, kExitOk) << german.err;
+    EXPECT_EQ(told(german.err), "korvaisp: Hinweis: der Chip antwortete nur mit dem langsamen ISP-Takt, 0.3 ms je Schritt "
+                          "(er l\u00e4uft mit einem sehr langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter "
+                          "liefert CTS sp\u00e4ter als erwartet)\n")
+        << german.err;
     EXPECT_NE(board->GetTrace().Text(TraceKind::Fault).find(slowFault), std::string::npos);
 
     const CliRun verify = Isp({"verify", "prog.hex"});
