@@ -269,6 +269,17 @@ constexpr Entry kTable[] = {
     {"Nothing was sent to the chip.", "Es wurde nichts zum Chip gesendet."},
     {"Working directory: ", "Arbeitsverzeichnis: "},
     {"Installed data folder: ", "Installierter Datenordner: "},
+    // The upload's checks before anything is sent
+    {"The program's first word is {0}, no RJMP (relative jump, 0xCxxx): the reset jump cannot be moved to the "
+     "bootloader. Nothing was sent to the chip.",
+     "Das erste Wort des Programms ist {0}, kein RJMP (relativer Sprung, 0xCxxx): der Reset-Sprung kann nicht zum "
+     "Bootloader verlegt werden. Es wurde nichts zum Chip gesendet."},
+    {"The program reaches address {0} and so into the bootloader's area (from {1}: the jump to the program, from "
+     "0x300 the bootloader itself). It cannot run like that; nothing was sent to the chip. The program must end "
+     "below {1}.",
+     "Das Programm reicht bis Adresse {0} und damit in den Bereich des Bootloaders (ab {1}: Sprung zum Programm, ab "
+     "0x300 der Bootloader selbst). So kann es nicht laufen; es wurde nichts zum Chip gesendet. Das Programm muss "
+     "unter {1} enden."},
     // The board held by another program
     {"{0} ({1}, {2}) is open in another program (the other tool, or a command line on the same board): nothing "
      "was sent to the board. Close the port there or wait until that program ends, then try again.",

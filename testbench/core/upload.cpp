@@ -1,5 +1,7 @@
 #include "testbench/core/upload.h"
 
+#include "frame/cli_messages.h"
+
 #include "serial/serial_line.h"
 
 #include <algorithm>
@@ -54,15 +56,14 @@ bool ResetWordIsJump()
     return (FlashImage[1] & 0xF0) == 0xC0;
 }
 
-std::string ResetWordMessage()
+std::string ResetWordMessage(bool german)
 {
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "Das erste Wort des Programms ist 0x%04X, kein RJMP (relativer Sprung, 0xCxxx): "
-                  "der Reset-Sprung kann nicht zum Bootloader verlegt werden. Es wurde nichts zum "
-                  "Chip gesendet.",
-                  FlashImage[0] + 256 * FlashImage[1]);
-    return text;
+    char word[8];
+    std::snprintf(word, sizeof word, "0x%04X", FlashImage[0] + 256 * FlashImage[1]);
+    return MsgFillIn(german,
+                     "The program's first word is {0}, no RJMP (relative jump, 0xCxxx): the reset jump cannot be "
+                     "moved to the bootloader. Nothing was sent to the chip.",
+                     {word});
 }
 
 std::uint16_t ResetSlot()
@@ -123,15 +124,16 @@ std::string DescribePageAnswer(int page, const PageAnswer& answer)
     return text + " instead of " + Shown(boot::kPageWritten) + " (written)";
 }
 
-std::string UploadRefusedText(std::uint16_t highest)
+std::string UploadRefusedText(std::uint16_t highest, bool german)
 {
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "Das Programm reicht bis Adresse 0x%03X und damit in den Bereich des Bootloaders "
-                  "(ab 0x%03X: Sprung zum Programm, ab 0x300 der Bootloader selbst). So kann es nicht "
-                  "laufen; es wurde nichts zum Chip gesendet. Das Programm muss unter 0x%03X enden.",
-                  highest, boot::kSlotByte, boot::kSlotByte);
-    return text;
+    char end[8], slot[8];
+    std::snprintf(end, sizeof end, "0x%03X", highest);
+    std::snprintf(slot, sizeof slot, "0x%03X", boot::kSlotByte);
+    return MsgFillIn(german,
+                     "The program reaches address {0} and so into the bootloader's area (from {1}: the jump to the "
+                     "program, from 0x300 the bootloader itself). It cannot run like that; nothing was sent to the "
+                     "chip. The program must end below {1}.",
+                     {end, slot});
 }
 
 std::string DescribePageAnswerGerman(int page, const PageAnswer& answer)
@@ -169,9 +171,9 @@ bool RefusedBeforeSending(SequenceUi& ui, UploadResult& result)
 {
     std::string why;
     if (HighestAddress >= boot::kSlotByte)
-        why = UploadRefusedText(HighestAddress);
+        why = UploadRefusedText(HighestAddress, ui.German());
     else if (!ResetWordIsJump())
-        why = ResetWordMessage();
+        why = ResetWordMessage(ui.German());
     if (why.empty()) return false;
     result.refused = true;
     ui.ShowMessage(why);

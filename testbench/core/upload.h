@@ -36,7 +36,7 @@ constexpr const char* kUploadFault = "  Fehler";
 constexpr const char* kUploadTooLong = "Programm zu lang";
 // The message of a program that reaches the reset slot (0x2FC) or the
 // bootloader's pages: it is refused before anything is sent.
-std::string UploadRefusedText(std::uint16_t highest);
+std::string UploadRefusedText(std::uint16_t highest, bool german = true);
 // What the file dialog is preset to.
 constexpr const char* kUploadFilter = "*.hex";
 
@@ -47,7 +47,7 @@ void RelocateResetJump();
 // Word 0 of FlashImage is an RJMP (0xC000 to 0xCFFF), the only first word
 // RelocateResetJump can move; the message that names any other.
 bool ResetWordIsJump();
-std::string ResetWordMessage();
+std::string ResetWordMessage(bool german = true);
 std::uint16_t ResetSlot();  // the word at 0x17E, as stored
 
 // Powers the board up with the break held; true when the greeting came.

@@ -263,7 +263,15 @@ TEST_F(KorvatestCliTest, ProgramReachingTheBootloaderIsRefusedWithNothingSent)
     Write("long.hex", IntelHexText(std::vector<std::uint8_t>(0x300, 0x00)));
     const CliRun run = Bench({"upload", "long.hex"});
     EXPECT_EQ(run.code, kExitFile);
-    EXPECT_NE(run.err.find("0x2FF"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The program reaches address 0x2FF and so into the bootloader's area"), std::string::npos)
+        << run.err;
+    SpeakLanguage(nullptr, nullptr, nullptr, "de_DE.UTF-8");
+    const CliRun german = Bench({"upload", "long.hex"});
+    UseTestEnvironment();
+    EXPECT_EQ(german.code, kExitFile);
+    EXPECT_NE(german.err.find("Das Programm reicht bis Adresse 0x2FF und damit in den Bereich des Bootloaders"),
+              std::string::npos)
+        << german.err;
     EXPECT_TRUE(chip.pages.empty());
     EXPECT_EQ(chip.runs, 0);
 }
@@ -524,7 +532,7 @@ TEST_F(KorvatestCliTest, UploadRefusesAFirstWordThatIsNoJump)
         Write("prog.hex", row.content);
         const CliRun run = Bench({"upload", "prog.hex"});
         EXPECT_EQ(run.code, kExitFile);
-        EXPECT_NE(run.err.find(std::string("Das erste Wort des Programms ist ") + row.word + ", kein RJMP"),
+        EXPECT_NE(run.err.find(std::string("The program's first word is ") + row.word + ", no RJMP"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.out, "");
