@@ -280,6 +280,9 @@ constexpr Entry kTable[] = {
      "Das Programm reicht bis Adresse {0} und damit in den Bereich des Bootloaders (ab {1}: Sprung zum Programm, ab "
      "0x300 der Bootloader selbst). So kann es nicht laufen; es wurde nichts zum Chip gesendet. Das Programm muss "
      "unter {1} enden."},
+    // A port's fault reason from the virtual board
+    {"virtual board: unplugged", "virtuelles Board: Adapter abgezogen"},
+    {"board state file not saved: ", "Zustandsdatei des Boards nicht gespeichert: "},
     // The board held by another program
     {"{0} ({1}, {2}) is open in another program (the other tool, or a command line on the same board): nothing "
      "was sent to the board. Close the port there or wait until that program ends, then try again.",

@@ -66,3 +66,15 @@ std::string MsgPieces(std::string text, const char* const (&pieces)[N], bool ger
 
 // The number of messages in the table.
 int CliMessageCount();
+
+// The pieces of a port's fault reason that the virtual board gives (its
+// other words are the system's or a path).
+inline constexpr const char* kPortReasonPieces[] = {
+    "virtual board: unplugged",
+    "board state file not saved: ",
+};
+// A port's fault reason in the language given.
+inline std::string PortReasonIn(bool german, const std::string& reason)
+{
+    return MsgPieces(reason, kPortReasonPieces, german);
+}

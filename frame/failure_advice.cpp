@@ -1,5 +1,6 @@
 #include "frame/failure_advice.h"
 
+#include "frame/cli_messages.h"
 #include "serial/serial_line.h"
 
 #include <cerrno>
@@ -58,6 +59,6 @@ std::string FailureAdvice(Failure failure, const std::string& detail)
         break;
     }
     std::string text = found;
-    if (!detail.empty()) text += "\n(" + detail + ")";
+    if (!detail.empty()) text += "\n(" + PortReasonIn(true, detail) + ")";
     return text + "\n\n" + next;
 }
