@@ -134,9 +134,9 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     } else {
         switch (ReadPortSetting()) {
         case PortSource::File: from = std::string(Msg("chosen by ")) + kSettingsFile; break;
-        case PortSource::NoFile: from = std::string(Msg("the default: there is no ")) + kSettingsFile; break;
+        case PortSource::NoFile: from = MsgFill("the default: there is no {0}", {kSettingsFile}); break;
         case PortSource::NotReadable:
-            from = std::string(Msg("the default: ")) + kSettingsFile + Msg(" is not a readable file");
+            from = MsgFill("the default: {0} is not a readable file", {kSettingsFile});
             break;
         }
         if (PortNumber < 1 || PortNumber > 9) {

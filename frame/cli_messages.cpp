@@ -52,9 +52,9 @@ constexpr Entry kTable[] = {
     {"unknown reason", "unbekannter Grund"},
     {"chosen by --port", "gew\u00e4hlt mit --port"},
     {"chosen by ", "gew\u00e4hlt durch "},
-    {"the default: there is no ", "die Voreinstellung: es gibt keine Datei "},
+    {"the default: there is no {0}", "die Voreinstellung: es gibt keine Datei {0}"},
+    {"the default: {0} is not a readable file", "die Voreinstellung: {0} ist keine lesbare Datei"},
     {"the port failed ", "der Port ist ausgefallen "},
-    {" is not a readable file", " ist keine lesbare Datei"},
     {"note: ", "Hinweis: "},
     {"the FTDI adapter ", "der FTDI-Adapter "},
     {" delivers received bytes only every ", " liefert empfangene Bytes nur alle "},
@@ -389,3 +389,10 @@ std::string FillText(const std::string& text, const std::vector<std::string>& v)
 }  // namespace
 
 int CliMessageCount() { return static_cast<int>(sizeof kTable / sizeof kTable[0]); }
+
+std::vector<MessageRow> MessageTable()
+{
+    std::vector<MessageRow> rows;
+    for (const Entry& e : kTable) rows.push_back({e.english, e.german});
+    return rows;
+}

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // Whether the command line speaks German now (read on each call).
 bool CliGerman();
@@ -66,6 +67,13 @@ std::string MsgPieces(std::string text, const char* const (&pieces)[N], bool ger
 
 // The number of messages in the table.
 int CliMessageCount();
+// Every row of the table, English and German (for the check that it is
+// complete and that an English run says no German word of it).
+struct MessageRow {
+    const char* english;
+    const char* german;
+};
+std::vector<MessageRow> MessageTable();
 
 // The pieces of a port's fault reason that the virtual board gives (its
 // other words are the system's or a path).
