@@ -79,12 +79,13 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     Elsewhere->setWordWrap(true);
     Elsewhere->setStyleSheet("QLabel { background: #fff3c4; border: 1px solid #c90; padding: 4px; }");
     Elsewhere->hide();
-    grid->addWidget(Elsewhere, 0, 0, 1, 2);
-    grid->addWidget(BuildBoardSide(), 1, 0);
-    grid->addWidget(BuildChipSide(), 1, 1);
-    grid->addWidget(BuildPortB(), 2, 0);
-    grid->addWidget(BuildAnalog(), 2, 1);
-    grid->addWidget(BuildTraceSide(), 3, 0, 1, 2);
+    // Above the scrolling content: it wraps at the window's own width.
+    outer->insertWidget(0, Elsewhere);
+    grid->addWidget(BuildBoardSide(), 0, 0);
+    grid->addWidget(BuildChipSide(), 0, 1);
+    grid->addWidget(BuildPortB(), 1, 0);
+    grid->addWidget(BuildAnalog(), 1, 1);
+    grid->addWidget(BuildTraceSide(), 2, 0, 1, 2);
     scroll->setWidget(content);
     content_ = content;
 
