@@ -158,7 +158,7 @@ std::unique_ptr<PortBackend> OpenSystemPort(const std::string& device, OpenError
         const DWORD code = GetLastError();
         if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) {
             // Exclusive opens: another program holds the port.
-            error = {device + ": in use by another program (" + SystemErrorText(code) + ")", 0};
+            error = {device + ": in use by another program (" + SystemErrorText(code) + ")", EBUSY};
         } else {
             error = {device + ": " + SystemErrorText(code), ErrnoFromSystemError(code)};
         }
