@@ -362,6 +362,18 @@ std::string SystemReason(int code, bool german)
     return std::strerror(code);
 }
 
+std::string GermanSystemWords(std::string text)
+{
+    for (const auto& [number, german] : kGermanReasons) {
+        const std::string system = std::strerror(number);
+        if (system == german) continue;
+        for (std::size_t at = text.find(system); at != std::string::npos;
+             at = text.find(system, at + std::strlen(german)))
+            text.replace(at, system.size(), german);
+    }
+    return text;
+}
+
 std::string MsgFillIn(bool german, const char* english, std::initializer_list<std::string> values)
 {
     return FillText(MsgIn(german, english), std::vector<std::string>(values));

@@ -81,8 +81,13 @@ inline constexpr const char* kPortReasonPieces[] = {
     "virtual board: unplugged",
     "board state file not saved: ",
 };
+// A text with the system's English words for the common error numbers
+// (strerror under a locale that is not German) in our German ones.
+std::string GermanSystemWords(std::string text);
+
 // A port's fault reason in the language given.
 inline std::string PortReasonIn(bool german, const std::string& reason)
 {
-    return MsgPieces(reason, kPortReasonPieces, german);
+    const std::string text = MsgPieces(reason, kPortReasonPieces, german);
+    return german ? GermanSystemWords(text) : text;
 }

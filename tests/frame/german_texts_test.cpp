@@ -86,6 +86,11 @@ TEST(GermanTexts, TheSystemsWordsStandQuotedInTheSentencesLanguage)
         EXPECT_NE(SystemReason(code, true), std::strerror(code));
         EXPECT_EQ(SystemReason(code, false), std::strerror(code));
     }
+    // A reason in the system's words elsewhere in a German text (a port's
+    // fault): the common ones in ours.
+    EXPECT_EQ(GermanSystemWords("/dev/ttyUSB0: " + std::string(std::strerror(EIO)) + ", again " +
+                                std::strerror(EIO)),
+              "/dev/ttyUSB0: Eingabe-/Ausgabefehler, again Eingabe-/Ausgabefehler");
     missing.errorCode = 0;   // only the system's text, no number
     missing.error = "odd reason";
     EXPECT_NE(HexLoadMessage("weg.hex", missing).find("\u201eodd reason\u201c"), std::string::npos);
