@@ -96,8 +96,11 @@ TEST_F(TwoTools, TheSecondToolIsToldAtOnceThatTheOtherHoldsThePort)
         << form.messages[0].toStdString();
     EXPECT_TRUE(form.messages[0].contains("COM1: virtual"));
 
-    // A step tried anyway names the same cause, not a missing adapter.
+    // A step tried anyway names the same cause, not a missing adapter, and
+    // tries no power cycles and ISP paces on the closed port (8 s before):
+    // only the installation's closing waits remain.
     form.ProgramHexClick();
+    EXPECT_LE(clock.NowMs() - start, 1500);
     ASSERT_EQ(form.messages.size(), 2);
     EXPECT_TRUE(form.messages[1].contains("in einem anderen Programm"));
     EXPECT_FALSE(form.messages[1].contains("eingesteckt"));
