@@ -5,6 +5,8 @@
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
+#include <algorithm>
+#include <sstream>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -234,7 +236,11 @@ void NoteSlowClockOnce(const std::string& tool, CliStreams& io)
 {
     if (io.slowClockNoted) return;
     io.slowClockNoted = true;
-    io.err << tool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ") << IspPace()
+    std::ostringstream pace;
+    pace << IspPace();
+    std::string ms = pace.str();
+    if (CliGerman()) std::replace(ms.begin(), ms.end(), '.', ',');   // "0,3 ms je Schritt"
+    io.err << tool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ") << ms
            << Msg(" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
                   "delivers CTS later than expected)")
            << "\n";

@@ -505,7 +505,7 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
     const CliRun german = Isp({"program", "prog.hex"});
     UseTestEnvironment();
     EXPECT_EQ(german.code, kExitOk) << german.err;
-    EXPECT_EQ(told(german.err), "korvaisp: Hinweis: der Chip antwortete nur mit dem langsamen ISP-Takt, 0.3 ms je Schritt "
+    EXPECT_EQ(told(german.err), "korvaisp: Hinweis: der Chip antwortete nur mit dem langsamen ISP-Takt, 0,3 ms je Schritt "
                           "(er l\u00e4uft mit einem sehr langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter "
                           "liefert CTS sp\u00e4ter als erwartet)\n")
         << german.err;
