@@ -32,6 +32,7 @@ class QScrollBar;
 class QTabBar;
 class QTimer;
 class Shape;
+struct ScopeShot;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -183,6 +184,10 @@ public:
     QLabel* InterfaceNote = nullptr;
     QLabel* ScopeNote = nullptr;
     static const char* const kNoFirmwareAnswer;
+    // What the note says: the port's failure when there is one (none open,
+    // held by another program, failed), else the firmware's silence.
+    QString NoAnswerNote(const char* silence) const;
+    void ShowScopeNote(const ScopeShot& shot);
 
     // Scope
     PaintBox* PaintBox1 = nullptr;

@@ -1,5 +1,6 @@
 // The "Interface" tab: the board firmware's port, PWM and ADC commands.
 #include "frame/busy_window.h"
+#include "serial/serial_line.h"
 #include "testbench/core/board_commands.h"
 #include "testbench/ui/form.h"
 
@@ -65,6 +66,15 @@ void TForm1::BuildInterfacePanel()
     InterfaceNote->setStyleSheet("QLabel { color: #a00; }");
     InterfaceNote->setGeometry(16, 216, 440, 112);
     InterfaceNote->hide();
+}
+
+QString TForm1::NoAnswerNote(const char* silence) const
+{
+    const Failure port = PortOr(Failure::None);
+    if (port == Failure::None) return QString::fromUtf8(silence);
+    std::string detail;
+    if (port == Failure::PortGone) detail = ComFaultReason();
+    return QString::fromStdString("Keine Antwort: " + FailureAdvice(port, detail));
 }
 
 const char* const TForm1::kNoFirmwareAnswer =
@@ -134,5 +144,6 @@ void TForm1::Timer2Timer()
     CheckBox9->setChecked(PortBit4(pinb));
     Edit2->setText(in.answered ? VoltsField(in.adc2) : QString(" keine Antwort"));
     Edit3->setText(in.answered ? VoltsField(in.adc3) : QString(" keine Antwort"));
+    if (!in.answered) InterfaceNote->setText(NoAnswerNote(kNoFirmwareAnswer));
     InterfaceNote->setVisible(!in.answered);
 }

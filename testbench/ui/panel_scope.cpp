@@ -20,8 +20,7 @@ void TForm1::BuildScopePanel()
     Button5 = new QPushButton(QString::fromUtf8("2 Kan\u00e4le"), PanelOszi);
     Button5->setObjectName("Button5");
     Button5->setGeometry(384, 48, 89, 33);
-    ScopeNote = new QLabel(QString::fromUtf8(kNoFirmwareAnswer).replace("Die Werte oben", "Die fehlenden Werte"),
-                           PanelOszi);
+    ScopeNote = new QLabel(PanelOszi);
     ScopeNote->setObjectName("ScopeNote");
     ScopeNote->setWordWrap(true);
     ScopeNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -84,6 +83,13 @@ void DrawShot(PaintBox* box, const ScopeShot& shot)
 
 }  // namespace
 
+void TForm1::ShowScopeNote(const ScopeShot& shot)
+{
+    if (!shot.Answered())
+        ScopeNote->setText(NoAnswerNote(kNoFirmwareAnswer).replace("Die Werte oben", "Die fehlenden Werte"));
+    ScopeNote->setVisible(!shot.Answered());
+}
+
 // "1 Kanal"
 void TForm1::Button4Click()
 {
@@ -92,7 +98,7 @@ void TForm1::Button4Click()
     DrawFrame(PaintBox1);
     const ScopeShot shot = TakeOneChannelShot();
     DrawShot(PaintBox1, shot);
-    ScopeNote->setVisible(!shot.Answered());
+    ShowScopeNote(shot);
 }
 
 // "2 Kanäle"
@@ -103,5 +109,5 @@ void TForm1::Button5Click()
     DrawFrame(PaintBox1);
     const ScopeShot shot = TakeTwoChannelShot();
     DrawShot(PaintBox1, shot);
-    ScopeNote->setVisible(!shot.Answered());
+    ShowScopeNote(shot);
 }

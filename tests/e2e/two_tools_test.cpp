@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTimer>
 
 #include <fstream>
@@ -105,6 +106,13 @@ TEST_F(TwoTools, TheSecondToolIsToldAtOnceThatTheOtherHoldsThePort)
     EXPECT_TRUE(form.messages[1].contains("in einem anderen Programm"));
     EXPECT_FALSE(form.messages[1].contains("eingesteckt"));
     EXPECT_EQ(other.GetChip().Memory().flash[7], 0x42);
+
+    // The Interface tab: no answer, and the cause is the port, not the firmware.
+    form.TabControl1->setCurrentIndex(TForm1::TabInterface);
+    form.Timer2Timer();
+    EXPECT_EQ(form.Edit2->text(), " keine Antwort");
+    EXPECT_TRUE(form.InterfaceNote->text().contains("in einem anderen Programm")) << form.InterfaceNote->text().toStdString();
+    EXPECT_FALSE(form.InterfaceNote->text().contains("Test-Firmware"));
 
     // Once the other lets go, choosing the port again opens the board.
     other.Detach(otherPort);
