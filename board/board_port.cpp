@@ -199,7 +199,10 @@ PortOpener BoardOpener(VirtualBoard& board)
 {
     return [&board](const std::string&, OpenError& error) -> std::unique_ptr<PortBackend> {
         const int id = board.Attach(error.text);
-        if (id == 0) return nullptr;
+        if (id == 0) {
+            if (board.HeldElsewhere()) error.code = EBUSY;   // another program has the board open
+            return nullptr;
+        }
         return std::make_unique<BoardPort>(board, id);
     };
 }
@@ -299,15 +302,16 @@ void ConfigureSurroundings(VirtualBoard& board)
 
 void ConfigureFromEnvironment(VirtualBoard& board)
 {
+    board.TraceWhenAttached(Env("KORVANO_BOARD_TRACE"));
+    // The jumper where the state file kept it, unless the variable moves it.
+    ConfigureChip(board);
     const std::string reset = Env("KORVANO_BOARD_RESET");
     if (reset == "open")
         board.SetResetJumper(ResetJumper::Open);
-    else if (reset.empty() || reset == "gnd")
+    else if (reset == "gnd")
         board.SetResetJumper(ResetJumper::Gnd);
-    else
+    else if (!reset.empty())
         board.RefuseAttach("KORVANO_BOARD_RESET=" + reset + ": use gnd or open");
-    board.TraceWhenAttached(Env("KORVANO_BOARD_TRACE"));
-    ConfigureChip(board);
     ConfigureSurroundings(board);
 }
 

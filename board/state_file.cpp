@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kMagic = "korvano-board-state 1";
+constexpr const char* kJumperOpen = "jumper open";
 
 std::string HexLine(const std::uint8_t* data, int n)
 {
@@ -75,7 +76,7 @@ bool ParseBytes(std::string_view line, std::string_view key, std::uint8_t* out, 
 
 }  // namespace
 
-std::string FormatState(const ChipMemory& m)
+std::string FormatState(const ChipMemory& m, bool jumperOpen)
 {
     const Part& part = m.GetPart();
     std::string s = std::string(kMagic) + "\n";
@@ -90,6 +91,8 @@ std::string FormatState(const ChipMemory& m)
     for (std::size_t at = 0; at < m.flash.size(); at += 32) s += HexLine(&m.flash[at], 32) + "\n";
     s += "eeprom\n";
     for (std::size_t at = 0; at < m.eeprom.size(); at += 32) s += HexLine(&m.eeprom[at], 32) + "\n";
+    // RES at GND, the default, adds nothing: such a file is as it always was.
+    if (jumperOpen) s += std::string(kJumperOpen) + "\n";
     char check[32];
     std::snprintf(check, sizeof check, "check %08X\n", Check(s));
     return s + check;
@@ -108,12 +111,12 @@ std::size_t MostLines()
 {
     std::size_t most = 0;
     for (const Part& p : Parts()) most = std::max(most, LinesOf(p, true));
-    return most;
+    return most + 1;   // and the jumper's line
 }
 
 }  // namespace
 
-StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& why)
+StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& why, bool* jumperOpen)
 {
     // Lines as getline would give them: a last line without its break
     // counts, an empty tail does not.
@@ -142,7 +145,9 @@ StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& w
             return refuse("holds an unknown part (" + std::string(lines[1].substr(5)) + ")");
         ++at;
     }
-    if (lines.size() != LinesOf(*part, named)) return refuse("damaged (wrong number of lines)");
+    const std::size_t plain = LinesOf(*part, named);
+    const bool open = lines.size() == plain + 1 && lines[plain - 1] == kJumperOpen;
+    if (lines.size() != plain + (open ? 1 : 0)) return refuse("damaged (wrong number of lines)");
     ChipMemory m(*part);
     std::uint8_t fuses[3] = {0xFF, 0xFF, 0xFF};
     bool ok = ParseBytes(lines[at++], "signature", m.signature.data(), 3) &&
@@ -156,17 +161,18 @@ StateLoad ParseState(const std::string& text, ChipMemory& memory, std::string& w
     m.fuseLow = fuses[0];
     m.fuseHigh = fuses[1];
     m.fuseExtended = fuses[2];
-    const std::string again = FormatState(m);
+    const std::string again = FormatState(m, open);
     const std::string_view check = std::string_view(again).substr(again.rfind("check "));
     if (check.substr(0, check.size() - 1) != lines.back()) return refuse("damaged (check sum)");
     if (m.signature != part->signature)
         return refuse("holds a chip with signature " + HexLine(m.signature.data(), 3) + ", not an " +
                       std::string(part->name) + " (" + HexLine(part->signature.data(), 3) + ")");
     memory = m;
+    if (jumperOpen) *jumperOpen = open;
     return StateLoad::Loaded;
 }
 
-StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& error)
+StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& error, bool* jumperOpen)
 {
     // Never through a link, never waiting on a FIFO or a device. A state
     // file is about 3.3 KB (an ATtiny85's 26 KB); a much longer one is no
@@ -179,12 +185,12 @@ StateLoad LoadState(const std::string& path, ChipMemory& memory, std::string& er
         return StateLoad::Refused;
     }
     std::string why;
-    if (ParseState(text, memory, why) == StateLoad::Loaded) return StateLoad::Loaded;
+    if (ParseState(text, memory, why, jumperOpen) == StateLoad::Loaded) return StateLoad::Loaded;
     error = "board state file " + path + ": " + why + "; left unchanged";
     return StateLoad::Refused;
 }
 
-bool SaveState(const std::string& path, const ChipMemory& memory, std::string& error)
+bool SaveState(const std::string& path, const ChipMemory& memory, std::string& error, bool jumperOpen)
 {
-    return ReplaceFile(path, FormatState(memory), FileReplace::Always, error);
+    return ReplaceFile(path, FormatState(memory, jumperOpen), FileReplace::Always, error);
 }

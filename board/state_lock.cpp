@@ -2,6 +2,7 @@
 
 bool StateLock::Take(const std::string& statePath, std::string& error)
 {
+    inUse_ = false;
     if (Held()) return true;
     FileError why;
     FileLock::Result result = lock_.Lock(statePath + ".lock", true, why);
@@ -11,7 +12,8 @@ bool StateLock::Take(const std::string& statePath, std::string& error)
         result = lock_.Lock(statePath, false, why);
         if (result == FileLock::Result::Failed && why.missing) return true;   // nothing to keep apart
     }
-    if (result == FileLock::Result::InUse)
+    inUse_ = result == FileLock::Result::InUse;
+    if (inUse_)
         error = "board state file " + statePath + ": in use by another program (a port on the same board is open)";
     else if (result == FileLock::Result::Failed)
         error = "board state file " + statePath + ": lock " + why.text;

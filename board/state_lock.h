@@ -16,7 +16,10 @@ public:
     bool Take(const std::string& statePath, std::string& error);
     void Release() { lock_.Unlock(); }
     bool Held() const { return lock_.Held(); }
+    // Whether the last Take failed because another program holds the lock.
+    bool InUseElsewhere() const { return inUse_; }
 
 private:
     FileLock lock_;
+    bool inUse_ = false;
 };

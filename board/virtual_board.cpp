@@ -47,7 +47,8 @@ bool VirtualBoard::PartAllowed(const ChipMemory& memory, std::string& error) con
 bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
 {
     ChipMemory loaded = chip_.Memory();
-    StateLoad load = LoadState(path, loaded, error);
+    bool open = false;
+    StateLoad load = LoadState(path, loaded, error, &open);
     statePath_ = path;
     if (load == StateLoad::Loaded && !PartAllowed(loaded, error)) load = StateLoad::Refused;
     switch (load) {
@@ -59,6 +60,7 @@ bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
     case StateLoad::Loaded:
         chip_.Memory() = loaded;
         trace_.Add(Now(), TraceKind::Note, "chip loaded from " + path);
+        if (open != (jumper_ == ResetJumper::Open)) MoveJumper(open ? ResetJumper::Open : ResetJumper::Gnd, Now());
         break;
     case StateLoad::Missing:
         trace_.Add(Now(), TraceKind::Note, "new chip, kept in " + path);
@@ -77,7 +79,19 @@ bool VirtualBoard::UseStateFile(const std::string& path, std::string& error)
 void VirtualBoard::SaveChip()
 {
     std::string error;
-    if (statePath_.empty() || SaveState(statePath_, chip_.Memory(), error)) return;
+    if (statePath_.empty()) return;
+    // Only under the lock (a port attached, or taken for one change): a
+    // program that has the board open is never written over.
+    if (!lock_.Held()) {
+        if (!lock_.Take(statePath_, error)) {
+            trace_.Add(Now(), TraceKind::Fault, "state not saved: " + error);
+            return;
+        }
+        SaveChip();
+        lock_.Release();
+        return;
+    }
+    if (SaveState(statePath_, chip_.Memory(), error, jumper_ == ResetJumper::Open)) return;
     trace_.Add(Now(), TraceKind::Fault, "state not saved: " + error);
     if (stateFault_.empty()) stateFault_ = "board state file not saved: " + error;
 }
@@ -149,7 +163,8 @@ int VirtualBoard::Attach(std::string& error)
     // Another program may have changed the chip while no port was open.
     if (!statePath_.empty()) {
         ChipMemory m = chip_.Memory();
-        StateLoad load = LoadState(statePath_, m, error);
+        bool open = jumper_ == ResetJumper::Open;
+        StateLoad load = LoadState(statePath_, m, error, &open);
         if (load == StateLoad::Loaded && !PartAllowed(m, error)) load = StateLoad::Refused;
         if (load == StateLoad::Refused) {
             UnlockState();
@@ -160,6 +175,9 @@ int VirtualBoard::Attach(std::string& error)
             chip_.Memory() = m;
             trace_.Add(now, TraceKind::Note, "chip loaded again from " + statePath_);
         }
+        // Another program may have moved the jumper meanwhile.
+        if (load == StateLoad::Loaded && open != (jumper_ == ResetJumper::Open))
+            MoveJumper(open ? ResetJumper::Open : ResetJumper::Gnd, now);
     }
     attached_ = true;
     ++port_;
@@ -445,8 +463,12 @@ void VirtualBoard::PurgeArrived()
     while (!toPc_.empty() && toPc_.front().arrival <= now) toPc_.pop_front();
 }
 
-void VirtualBoard::NewChip()
+bool VirtualBoard::NewChip(std::string& error)
 {
+    // Under the board's lock like every other change: while another program
+    // has the board open, its chip stays as it is.
+    const bool borrowed = !statePath_.empty() && !lock_.Held();
+    if (borrowed && !lock_.Take(statePath_, error)) return false;
     const BoardNs now = Now();
     Settle(now);
     const bool running = powered_ && jumper_ == ResetJumper::Open;
@@ -458,6 +480,8 @@ void VirtualBoard::NewChip()
     SaveChip();
     if (running) program_->Start(now);
     UpdateCts(now);
+    if (borrowed) lock_.Release();
+    return true;
 }
 
 void VirtualBoard::SetResetJumper(ResetJumper jumper)
@@ -465,6 +489,12 @@ void VirtualBoard::SetResetJumper(ResetJumper jumper)
     const BoardNs now = Now();
     Settle(now);
     if (jumper == jumper_) return;
+    MoveJumper(jumper, now);
+    KeepJumper();
+}
+
+void VirtualBoard::MoveJumper(ResetJumper jumper, BoardNs now)
+{
     jumper_ = jumper;
     trace_.Add(now, TraceKind::Note, jumper == ResetJumper::Gnd ? "RES to GND" : "RES open");
     if (powered_) {
@@ -478,6 +508,26 @@ void VirtualBoard::SetResetJumper(ResetJumper jumper)
         }
     }
     UpdateCts(now);
+}
+
+void VirtualBoard::KeepJumper()
+{
+    if (statePath_.empty()) return;
+    if (lock_.Held()) {
+        SaveChip();
+        return;
+    }
+    // No port open here: the file may hold what another program wrote
+    // since; it keeps that chip, with the jumper where it is now.
+    std::string error;
+    if (!lock_.Take(statePath_, error)) {
+        trace_.Add(Now(), TraceKind::Note, "jumper not kept: " + error);
+        return;
+    }
+    ChipMemory m = chip_.Memory();
+    if (LoadState(statePath_, m, error) == StateLoad::Loaded && PartAllowed(m, error)) chip_.Memory() = m;
+    SaveChip();
+    lock_.Release();
 }
 
 void VirtualBoard::SetUnplugged(bool unplugged)

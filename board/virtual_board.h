@@ -109,10 +109,16 @@ public:
 
     // "Neuer Chip": a factory-fresh chip of the board's part in the socket
     // (erased flash and EEPROM, default fuses, no lock), kept in the state
-    // file at once.
-    void NewChip();
+    // file at once. False with error set, nothing changed, while another
+    // program has the board open (it holds the state file's lock).
+    bool NewChip(std::string& error);
+    // Whether the last port opening here, or change to keep, found the
+    // board open in another program (its lock on the state file).
+    bool HeldElsewhere() const { return !attached_ && lock_.InUseElsewhere(); }
 
-    // The reset jumper (tests, KORVANO_BOARD_RESET, the board window).
+    // The reset jumper (tests, KORVANO_BOARD_RESET, the board window). Kept
+    // in the state file with the chip, as a real jumper stays where it was
+    // (not while another program has the board open).
     void SetResetJumper(ResetJumper jumper);
     ResetJumper GetResetJumper() const { return jumper_; }
 
@@ -153,7 +159,10 @@ private:
     void UpdatePower(BoardNs now);
     bool IspActive() const { return powered_ && jumper_ == ResetJumper::Gnd; }
     void Line(BoardNs at, const char* name, bool on);
+    // Writes the state file, under the lock only.
     void SaveChip();
+    void MoveJumper(ResetJumper jumper, BoardNs now);
+    void KeepJumper();
     bool OpenPendingTrace(std::string& error);
     bool LockState(std::string& error);
     void UnlockState() { lock_.Release(); }

@@ -6,6 +6,8 @@
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
+#include <algorithm>
+#include <sstream>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -135,9 +137,9 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     } else {
         switch (ReadPortSetting()) {
         case PortSource::File: from = std::string(Msg("chosen by ")) + kSettingsFile; break;
-        case PortSource::NoFile: from = std::string(Msg("the default: there is no ")) + kSettingsFile; break;
+        case PortSource::NoFile: from = MsgFill("the default: there is no {0}", {kSettingsFile}); break;
         case PortSource::NotReadable:
-            from = std::string(Msg("the default: ")) + kSettingsFile + Msg(" is not a readable file");
+            from = MsgFill("the default: {0} is not a readable file", {kSettingsFile});
             break;
         }
         if (PortNumber < 1 || PortNumber > 9) {
@@ -178,6 +180,16 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
         err << tool << ": " << Msg("no such port: ") << name << " (" << device << ", " << from << "): " << why << "\n";
         return kExitNoPort;
     case PortProblem::InUse:
+        if (device == "virtual") {
+            // The virtual board's state file is locked by another program.
+            err << tool << ": "
+                << MsgFill("{0} ({1}, {2}) is open in another program (the other tool, or a command line on the "
+                           "same board): nothing was sent to the board. Close the port there or wait until that "
+                           "program ends, then try again.",
+                           {name, device, from})
+                << "\n";
+            return kExitNoPort;
+        }
         err << tool << ": " << name << " (" << device << ", " << from << ")" << Msg(": in use by another program: ")
             << why << "\n"
             << tool << ": "
@@ -233,6 +245,20 @@ void CliUi::EndBar()
         io_.err.flush();
     }
     open_ = false;
+}
+
+void NoteSlowClockOnce(const std::string& tool, CliStreams& io)
+{
+    if (io.slowClockNoted) return;
+    io.slowClockNoted = true;
+    std::ostringstream pace;
+    pace << IspPace();
+    std::string ms = pace.str();
+    if (CliGerman()) std::replace(ms.begin(), ms.end(), '.', ',');   // "0,3 ms je Schritt"
+    io.err << tool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ") << ms
+           << Msg(" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
+                  "delivers CTS later than expected)")
+           << "\n";
 }
 
 void CliUi::ShowMessage(const std::string& message)

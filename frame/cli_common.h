@@ -3,6 +3,8 @@
 // prints progress and messages instead of showing them.
 #pragma once
 
+#include "frame/cli_messages.h"
+
 #include "frame/port_setting.h"
 #include "isp/sequence_ui.h"
 
@@ -36,7 +38,12 @@ struct CliStreams {
     std::ostream& err;
     bool errIsTerminal = false;  // progress as a bar instead of lines
     std::istream* in = nullptr;  // input of the terminal action; null: standard input
+    bool slowClockNoted = false; // the slow ISP clock's note was printed in this run
 };
+
+// The note that the chip answered only at the slow ISP clock, once a run
+// (every later step of the run would say the same).
+void NoteSlowClockOnce(const std::string& tool, CliStreams& io);
 
 // Parsed arguments: positional words in order, options by name ("--port").
 struct CliArgs {
@@ -81,6 +88,8 @@ public:
     void SetStatus(const std::string& text) override { statuses.push_back(text); }
     void ProcessMessages() override {}
     void ShowMessage(const std::string& text) override;
+    bool German() const override { return CliGerman(); }
+    void TellSlowClock(const std::string&) override { NoteSlowClockOnce(tool_, io_); }
     // Ends a bar that is still open with a line break.
     void EndBar();
 

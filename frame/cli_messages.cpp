@@ -1,7 +1,9 @@
 #include "frame/cli_messages.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,9 @@ constexpr Entry kTable[] = {
     {"unknown reason", "unbekannter Grund"},
     {"chosen by --port", "gew\u00e4hlt mit --port"},
     {"chosen by ", "gew\u00e4hlt durch "},
-    {"the default: there is no ", "die Voreinstellung: es gibt keine Datei "},
+    {"the default: there is no {0}", "die Voreinstellung: es gibt keine Datei {0}"},
+    {"the default: {0} is not a readable file", "die Voreinstellung: {0} ist keine lesbare Datei"},
     {"the port failed ", "der Port ist ausgefallen "},
-    {" is not a readable file", " ist keine lesbare Datei"},
     {"note: ", "Hinweis: "},
     {"the FTDI adapter ", "der FTDI-Adapter "},
     {" delivers received bytes only every ", " liefert empfangene Bytes nur alle "},
@@ -328,7 +330,93 @@ constexpr Entry kTable[] = {
     {"Verify", "Pr\u00fcfen"},
     {"Blank check", "Leerpr\u00fcfung"},
     {"Upload", "Hochladen"},
+    // The HEX reader's reasons
+    {"the character 0x{0}", "das Zeichen 0x{0}"},
+    {"{0} in column {1} is no hex digit ({2})", "{0} in Spalte {1} ist keine Hex-Ziffer ({2})"},
+    {"count", "Anzahl"},
+    {"address", "Adresse"},
+    {"record type", "Satztyp"},
+    {"checksum", "Pr\u00fcfsumme"},
+    {"data byte {0}", "Datenbyte {0}"},
+    {"record of type {0}", "Satz vom Typ {0}"},
+    {"{0} with {1} instead of {2} data bytes", "{0} mit {1} statt {2} Datenbytes"},
+    {"end record (type 01) with {0} data bytes", "Endesatz (Typ 01) mit {0} Datenbytes"},
+    {"{0} sets the base address {1}; data there lies outside the image (up to address {2})",
+     "{0} setzt die Basisadresse {1}; Daten dort liegen au\u00dferhalb des Abbilds (bis Adresse {2})"},
+    {"unknown record type {0}", "unbekannter Satztyp {0}"},
+    {"empty line", "leere Zeile"},
+    {"the line does not begin with ':' but with {0}", "die Zeile beginnt nicht mit ':', sondern mit {0}"},
+    {"line too short for count, address and record type ({0} characters)",
+     "Zeile zu kurz f\u00fcr Anzahl, Adresse und Satztyp ({0} Zeichen)"},
+    {"line too short: {0} data bytes and the checksum need {1} characters, the line has {2}",
+     "Zeile zu kurz: {0} Datenbytes und die Pr\u00fcfsumme brauchen {1} Zeichen, die Zeile hat {2}"},
+    {"after the checksum there is still {0} (column {1})", "nach der Pr\u00fcfsumme steht noch {0} (Spalte {1})"},
+    {"checksum wrong: expected {0}, the line has {1}", "Pr\u00fcfsumme falsch: erwartet {0}, in der Zeile steht {1}"},
+    {"data byte {0} at address {1} ({2}) lies above {3}, outside the image",
+     "Datenbyte {0} an Adresse {1} ({2}) liegt \u00fcber {3}, au\u00dferhalb des Abbilds"},
+    {"no end record (type 01) in the first {0} bytes of the file",
+     "kein Endesatz (Typ 01) in den ersten {0} Bytes der Datei"},
+    {"the file holds no data (no data record with at least one byte)",
+     "die Datei enth\u00e4lt keine Daten (kein Datensatz mit wenigstens einem Byte)"},
+    {"the file ends without an end record (type 01)", "die Datei endet ohne Endesatz (Typ 01)"},
+    {"read error: {0}", "Lesefehler: {0}"},
+    // A HEX file that was not loaded, and what follows from it
+    {"The file \"{0}\" cannot be opened (the system says: \"{1}\").",
+     "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201e{1}\u201c)."},
+    {"The file \"{0}\" cannot be opened.", "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden."},
+    {"The file \"{0}\" holds no data: no record (type 00) with at least one byte.",
+     "Die Datei \"{0}\" enth\u00e4lt keine Daten: kein Datensatz (Typ 00) mit wenigstens einem Byte."},
+    {"The file \"{0}\" is no valid HEX file (line {1}): {2}.",
+     "Die Datei \"{0}\" ist keine g\u00fcltige HEX-Datei (Zeile {1}): {2}."},
+    {"The file \"{0}\" is no valid HEX file.", "Die Datei \"{0}\" ist keine g\u00fcltige HEX-Datei."},
+    {"Nothing was programmed.", "Es wurde nichts programmiert."},
+    {"Nothing was sent to the chip.", "Es wurde nichts zum Chip gesendet."},
+    {"Working directory: ", "Arbeitsverzeichnis: "},
+    {"Installed data folder: ", "Installierter Datenordner: "},
+    // The upload's checks before anything is sent
+    {"The program's first word is {0}, no RJMP (relative jump, 0xCxxx): the reset jump cannot be moved to the "
+     "bootloader. Nothing was sent to the chip.",
+     "Das erste Wort des Programms ist {0}, kein RJMP (relativer Sprung, 0xCxxx): der Reset-Sprung kann nicht zum "
+     "Bootloader verlegt werden. Es wurde nichts zum Chip gesendet."},
+    {"The program reaches address {0} and so into the bootloader's area (from {1}: the jump to the program, from "
+     "0x300 the bootloader itself). It cannot run like that; nothing was sent to the chip. The program must end "
+     "below {1}.",
+     "Das Programm reicht bis Adresse {0} und damit in den Bereich des Bootloaders (ab {1}: Sprung zum Programm, ab "
+     "0x300 der Bootloader selbst). So kann es nicht laufen; es wurde nichts zum Chip gesendet. Das Programm muss "
+     "unter {1} enden."},
+    // A port's fault reason from the virtual board
+    {"virtual board: unplugged", "virtuelles Board: Adapter abgezogen"},
+    {"board state file not saved: ", "Zustandsdatei des Boards nicht gespeichert: "},
+    // The board held by another program
+    {"{0} ({1}, {2}) is open in another program (the other tool, or a command line on the same board): nothing "
+     "was sent to the board. Close the port there or wait until that program ends, then try again.",
+     "{0} ({1}, {2}) ist in einem anderen Programm ge\u00f6ffnet (dem anderen Werkzeug oder einer Kommandozeile "
+     "am selben Board): es wurde nichts zum Board gesendet. Schlie\u00dfen Sie den Port dort oder warten Sie, bis "
+     "das Programm endet, und versuchen Sie es dann noch einmal."},
 };
+
+// The system's words for the common error numbers, in German (glibc's own
+// where it has them translated).
+const std::pair<int, const char*> kGermanReasons[] = {
+    {ENOENT, "Datei oder Verzeichnis nicht gefunden"},
+    {EACCES, "Keine Berechtigung"},
+    {EPERM, "Die Operation ist nicht erlaubt"},
+    {EISDIR, "Ist ein Verzeichnis"},
+    {ENOTDIR, "Ist kein Verzeichnis"},
+    {ENAMETOOLONG, "Der Dateiname ist zu lang"},
+    {ELOOP, "Zu viele Ebenen aus symbolischen Links"},
+    {EROFS, "Dateisystem nur lesbar"},
+    {ENOSPC, "Auf dem Ger\u00e4t ist kein Speicherplatz mehr verf\u00fcgbar"},
+    {EIO, "Eingabe-/Ausgabefehler"},
+    {EBUSY, "Das Ger\u00e4t oder die Ressource ist belegt"},
+    {ENODEV, "Kein passendes Ger\u00e4t gefunden"},
+    {ENXIO, "Kein solches Ger\u00e4t oder keine solche Adresse"},
+    {EFBIG, "Die Datei ist zu gro\u00df"},
+    {EEXIST, "Die Datei existiert bereits"},
+    {EINVAL, "Das Argument ist ung\u00fcltig"},
+};
+
+std::string FillText(const std::string& text, const std::vector<std::string>& v);
 
 const char* LanguageSetting()
 {
@@ -351,16 +439,60 @@ const char* GermanMsg(const char* english)
 
 const char* Msg(const char* english) { return CliGerman() ? GermanMsg(english) : english; }
 
+const char* MsgIn(bool german, const char* english) { return german ? GermanMsg(english) : english; }
+
+bool HasGermanMsg(const char* english) { return std::strcmp(GermanMsg(english), english) != 0; }
+
 std::string MsgFill(const char* english, std::initializer_list<std::string> values)
 {
-    return MsgFill(CliGerman(), english, values);
+    return MsgFillIn(CliGerman(), english, values);
+}
+
+TwoLanguages MsgBoth(const char* english, std::initializer_list<TwoLanguages> values)
+{
+    std::vector<std::string> german, plain;
+    for (const TwoLanguages& v : values) {
+        german.push_back(v.german);
+        plain.push_back(v.english);
+    }
+    return {FillText(GermanMsg(english), german), FillText(english, plain)};
+}
+
+std::string SystemReason(int code, bool german)
+{
+    if (german)
+        for (const auto& [number, text] : kGermanReasons)
+            if (number == code) return text;
+    return std::strerror(code);
+}
+
+std::string GermanSystemWords(std::string text)
+{
+    for (const auto& [number, german] : kGermanReasons) {
+        const std::string system = std::strerror(number);
+        if (system == german) continue;
+        for (std::size_t at = text.find(system); at != std::string::npos;
+             at = text.find(system, at + std::strlen(german)))
+            text.replace(at, system.size(), german);
+    }
+    return text;
+}
+
+std::string MsgFillIn(bool german, const char* english, std::initializer_list<std::string> values)
+{
+    return FillText(MsgIn(german, english), std::vector<std::string>(values));
 }
 
 std::string MsgFill(bool german, const char* english, std::initializer_list<std::string> values)
 {
+    return MsgFillIn(german, english, values);
+}
+
+namespace {
+
+std::string FillText(const std::string& text, const std::vector<std::string>& v)
+{
     // One pass: a value that holds "{1}" stays as it is.
-    const std::string text = german ? GermanMsg(english) : english;
-    const std::vector<std::string> v(values);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool mark = text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' &&
@@ -375,3 +507,13 @@ std::string MsgFill(bool german, const char* english, std::initializer_list<std:
     return out;
 }
 
+}  // namespace
+
+int CliMessageCount() { return static_cast<int>(sizeof kTable / sizeof kTable[0]); }
+
+std::vector<MessageRow> MessageTable()
+{
+    std::vector<MessageRow> rows;
+    for (const Entry& e : kTable) rows.push_back({e.english, e.german});
+    return rows;
+}

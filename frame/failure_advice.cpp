@@ -1,12 +1,15 @@
 #include "frame/failure_advice.h"
 
 #include "frame/labels.h"
+#include "frame/cli_messages.h"
 #include "serial/serial_line.h"
+
+#include <cerrno>
 
 Failure PortOr(Failure chip)
 {
     if (ComFault()) return Failure::PortGone;
-    if (!ComOpen()) return Failure::NoPort;
+    if (!ComOpen()) return ComLastErrno() == EBUSY ? Failure::PortInUse : Failure::NoPort;
     return chip;
 }
 
@@ -30,6 +33,12 @@ std::string FailureAdvice(Failure failure, const std::string& detail)
         found = "Es ist kein Port ge\u00f6ffnet, es wurde nichts zum Board gesendet.";
         next = "Ist der Adapter eingesteckt? W\u00e4hlen Sie im Men\u00fc " + Q(kComMenu) +
                " den Port, an dem das Board h\u00e4ngt.";
+        break;
+    case Failure::PortInUse:
+        found = "Der Port ist in einem anderen Programm ge\u00f6ffnet (dem anderen Werkzeug oder einer "
+                "Kommandozeile am selben Board); es wurde nichts zum Board gesendet.";
+        next = "Beenden Sie das andere Programm oder warten Sie, bis es fertig ist, und w\u00e4hlen Sie dann "
+               "im Men\u00fc \"COM\" den Port neu.";
         break;
     case Failure::PortGone:
         found = "Die Verbindung zum Board ist w\u00e4hrend des Ablaufs abgerissen.";
@@ -60,6 +69,6 @@ std::string FailureAdvice(Failure failure, const std::string& detail)
         break;
     }
     std::string text = found;
-    if (!detail.empty()) text += "\n(" + detail + ")";
+    if (!detail.empty()) text += "\n(" + PortReasonIn(true, detail) + ")";
     return text + "\n\n" + next;
 }

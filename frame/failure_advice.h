@@ -8,6 +8,7 @@
 enum class Failure {
     None,
     NoPort,       // no port is open
+    PortInUse,    // no port is open: another program holds it (the other tool on the same board)
     PortGone,     // the port failed during the sequence (adapter pulled, I/O error)
     NoIspEcho,    // Programming Enable got no 0x53 echo
     NoFuseEcho,   // the chip entered programming mode but did not confirm a fuse write

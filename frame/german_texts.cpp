@@ -2,6 +2,7 @@
 
 #include "frame/cli_messages.h"
 #include "serial/port_problem.h"
+#include "frame/failure_advice.h"
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
@@ -50,6 +51,9 @@ QString PortInUseMessage(int port)
 {
     if (ComOpen() || PortProblemOf(ComLastErrno()) != PortProblem::InUse) return {};
     const std::string name = "COM" + std::to_string(port);
+    // The virtual board another tool holds: the advice that names it.
+    if (ComDeviceFor(name) == "virtual")
+        return QString::fromStdString(FailureAdvice(Failure::PortInUse, name + ": " + ComDeviceFor(name)));
     return QString::fromUtf8(
                "Die Schnittstelle %1 (%2) ist von einem anderen Programm belegt (%3).\n\n"
                "Schlie\u00dfen Sie das Programm, das sie benutzt (ein Terminalprogramm, oder korvaisp oder "
@@ -70,7 +74,7 @@ QString PortNoteMessage()
 
 QString PortOpenMessage(int port)
 {
-    if (const QString rights = PortRightsMessage(port); !rights.isEmpty()) return rights;
-    if (const QString held = PortInUseMessage(port); !held.isEmpty()) return held;
-    return PortNoteMessage();
+    if (const QString inUse = PortInUseMessage(port); !inUse.isEmpty()) return inUse;
+    const QString rights = PortRightsMessage(port);
+    return rights.isEmpty() ? PortNoteMessage() : rights;
 }

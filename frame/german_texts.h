@@ -30,6 +30,10 @@ QString PortInUseMessage(int port);
 // in German; empty when there is nothing to tell.
 QString PortNoteMessage();
 
+// After a failed OpenCom of port n (1..9): the German message for a port
+// another program holds (the other tool on the same board); empty otherwise.
+QString PortInUseMessage(int port);
+
 // After OpenCom of port n (1..9): what the user is told, if anything: the
-// missing rights, a port another program holds, or the opened port's note.
+// port held by another program, the missing rights, or the opened port's note.
 QString PortOpenMessage(int port);

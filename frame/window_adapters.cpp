@@ -1,5 +1,7 @@
 #include "frame/window_adapters.h"
 
+#include "frame/cli_messages.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -37,7 +39,8 @@ void WindowSequenceUi::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void WindowSequenceUi::ShowMessage(const std::string& text)
 {
-    if (message_) message_(QString::fromStdString(text));
+    // German throughout: the system's reasons too, where its words are English.
+    if (message_) message_(QString::fromStdString(GermanSystemWords(text)));
 }
 
 void MemoListing::Clear()

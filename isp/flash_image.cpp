@@ -1,6 +1,8 @@
 // The flash image, the Intel HEX reader and the hex listing.
 #include "isp/flash_image.h"
 
+#include "frame/cli_messages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,69 +33,73 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-std::string Shown(char c)
+using Said = TwoLanguages;
+
+Said Shown(char c)
 {
     auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
-    return "das Zeichen 0x" + ByteToHex(u);
+    if (u >= 0x20 && u < 0x7F) return Same(std::string("'") + c + "'");
+    return MsgBoth("the character 0x{0}", {Same(ByteToHex(u))});
 }
+
+Said Number(long n) { return Same(std::to_string(n)); }
 
 std::string Hex4(int value) { return "0x" + ByteToHex(value >> 8) + ByteToHex(value); }
 
 // Empty when columns from..to (1-based, inclusive) are hex digits.
-std::string CheckDigits(std::string_view line, std::size_t from, std::size_t to,
-                        const std::string& field)
+Said CheckDigits(std::string_view line, std::size_t from, std::size_t to, const Said& field)
 {
     for (std::size_t col = from; col <= to; ++col) {
         if (!IsHexDigit(line[col - 1]))
-            return Shown(line[col - 1]) + " in Spalte " + std::to_string(col) +
-                   " ist keine Hex-Ziffer (" + field + ")";
+            return MsgBoth("{0} in column {1} is no hex digit ({2})",
+                           {Shown(line[col - 1]), Number(static_cast<long>(col)), field});
     }
     return {};
 }
 
 // What the record types other than data and end must hold. Empty: fine.
-std::string CheckAddressRecord(const Record& record, int lastAddress)
+Said CheckAddressRecord(const Record& record, int lastAddress)
 {
     const int count = static_cast<int>(record.data.size());
-    const auto type = [&] { return "Satz vom Typ " + ByteToHex(record.type); };
+    const Said type = MsgBoth("record of type {0}", {Same(ByteToHex(record.type))});
+    const auto wrongCount = [&](int want) {
+        return MsgBoth("{0} with {1} instead of {2} data bytes", {type, Number(count), Number(want)});
+    };
     switch (record.type) {
     case kEnd:
-        if (count != 0) return "Endesatz (Typ 01) mit " + std::to_string(count) + " Datenbytes";
+        if (count != 0) return MsgBoth("end record (type 01) with {0} data bytes", {Number(count)});
         return {};
     case kSegment:
     case kLinear: {
-        if (count != 2) return type() + " mit " + std::to_string(count) + " statt 2 Datenbytes";
+        if (count != 2) return wrongCount(2);
         const int base = 256 * record.data[0] + record.data[1];
         if (base == 0) return {};
         const long address = record.type == kSegment ? 16L * base : 65536L * base;
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "%s setzt die Basisadresse 0x%lX; Daten dort liegen au\u00dferhalb "
-                      "des Abbilds (bis Adresse %d)",
-                      type().c_str(), address, lastAddress);
-        return text;
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lX", address);
+        return MsgBoth("{0} sets the base address {1}; data there lies outside the image (up to address {2})",
+                       {type, Same(hex), Number(lastAddress)});
     }
     case kStartSegment:
     case kStartLinear:
-        if (count != 4) return type() + " mit " + std::to_string(count) + " statt 4 Datenbytes";
+        if (count != 4) return wrongCount(4);
         return {};
     default:
-        return "unbekannter Satztyp " + ByteToHex(record.type);
+        return MsgBoth("unknown record type {0}", {Same(ByteToHex(record.type))});
     }
 }
 
 // Reads one record from a line without its line end. Empty result: fine.
-std::string ParseRecord(std::string_view line, Record& record, int lastAddress)
+Said ParseRecord(std::string_view line, Record& record, int lastAddress)
 {
-    if (line.empty()) return "leere Zeile";
-    if (line[0] != ':') return "die Zeile beginnt nicht mit ':', sondern mit " + Shown(line[0]);
+    if (line.empty()) return MsgBoth("empty line");
+    if (line[0] != ':') return MsgBoth("the line does not begin with ':' but with {0}", {Shown(line[0])});
     if (line.size() < kHeadEnd)
-        return "Zeile zu kurz f\u00fcr Anzahl, Adresse und Satztyp (" +
-               std::to_string(line.size()) + " Zeichen)";
-    if (auto p = CheckDigits(line, 2, 3, "Anzahl"); !p.empty()) return p;
-    if (auto p = CheckDigits(line, 4, 7, "Adresse"); !p.empty()) return p;
-    if (auto p = CheckDigits(line, 8, 9, "Satztyp"); !p.empty()) return p;
+        return MsgBoth("line too short for count, address and record type ({0} characters)",
+                       {Number(static_cast<long>(line.size()))});
+    if (auto p = CheckDigits(line, 2, 3, MsgBoth("count")); !p.english.empty()) return p;
+    if (auto p = CheckDigits(line, 4, 7, MsgBoth("address")); !p.english.empty()) return p;
+    if (auto p = CheckDigits(line, 8, 9, MsgBoth("record type")); !p.english.empty()) return p;
 
     const int count = HexToByte(line.substr(1));
     record.address = static_cast<std::uint16_t>(256 * HexToByte(line.substr(3)) +
@@ -103,39 +109,37 @@ std::string ParseRecord(std::string_view line, Record& record, int lastAddress)
 
     const std::size_t need = kDataStart + 2 * static_cast<std::size_t>(count) + 2;
     if (line.size() < need)
-        return "Zeile zu kurz: " + std::to_string(count) + " Datenbytes und die Pr\u00fcfsumme "
-               "brauchen " + std::to_string(need) + " Zeichen, die Zeile hat " +
-               std::to_string(line.size());
+        return MsgBoth("line too short: {0} data bytes and the checksum need {1} characters, the line has {2}",
+                       {Number(count), Number(static_cast<long>(need)), Number(static_cast<long>(line.size()))});
     int sum = count + (record.address >> 8) + (record.address & 0xFF) + record.type;
     record.data.reserve(static_cast<std::size_t>(count));
     for (int k = 1; k <= count; ++k) {
         const std::size_t col = kDataStart + 2 * (k - 1) + 1;
         if (!IsHexDigit(line[col - 1]) || !IsHexDigit(line[col]))
-            return CheckDigits(line, col, col + 1, "Datenbyte " + std::to_string(k));
+            return CheckDigits(line, col, col + 1, MsgBoth("data byte {0}", {Number(k)}));
         record.data.push_back(HexToByte(line.substr(col - 1)));
         sum += record.data.back();
     }
-    if (auto p = CheckDigits(line, need - 1, need, "Pr\u00fcfsumme"); !p.empty()) return p;
+    if (auto p = CheckDigits(line, need - 1, need, MsgBoth("checksum")); !p.english.empty()) return p;
     for (std::size_t col = need + 1; col <= line.size(); ++col) {
         const char c = line[col - 1];
         if (c != ' ' && c != '\t' && c != '\r')
-            return "nach der Pr\u00fcfsumme steht noch " + Shown(c) + " (Spalte " +
-                   std::to_string(col) + ")";
+            return MsgBoth("after the checksum there is still {0} (column {1})",
+                           {Shown(c), Number(static_cast<long>(col))});
     }
     const int checksum = HexToByte(line.substr(need - 2));
     const int expected = -sum & 0xFF;
     if (checksum != expected)
-        return "Pr\u00fcfsumme falsch: erwartet " + ByteToHex(expected) + ", in der Zeile steht " +
-               ByteToHex(checksum);
+        return MsgBoth("checksum wrong: expected {0}, the line has {1}",
+                       {Same(ByteToHex(expected)), Same(ByteToHex(checksum))});
 
     if (record.type != kData) return CheckAddressRecord(record, lastAddress);
     for (int k = 1; k <= count; ++k) {
         // Addresses count on from the address field and wrap from 0xFFFF to 0.
         const auto address = static_cast<std::uint16_t>(record.address + k - 1);
         if (address > lastAddress)
-            return "Datenbyte " + std::to_string(k) + " an Adresse " + std::to_string(address) +
-                   " (" + Hex4(address) + ") liegt \u00fcber " + std::to_string(lastAddress) +
-                   ", au\u00dferhalb des Abbilds";
+            return MsgBoth("data byte {0} at address {1} ({2}) lies above {3}, outside the image",
+                           {Number(k), Number(address), Same(Hex4(address)), Number(lastAddress)});
     }
     return {};
 }
@@ -184,30 +188,33 @@ bool ReadRecords(std::string_view text, bool cut, bool needData, int lastAddress
 {
     int lineNumber = 1;
     bool hasData = false;
-    auto refuse = [&](std::string problem) {
+    auto refuse = [&](const Said& problem) {
         result.problemLine = lineNumber;
-        result.problem = std::move(problem);
+        result.problem = problem.german;
+        result.problemEnglish = problem.english;
         return false;
+    };
+    const auto noEnd = [] {
+        return MsgBoth("no end record (type 01) in the first {0} bytes of the file", {Number(kHexFileLimit)});
     };
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t nl = text.find('\n', at);
         if (nl == std::string_view::npos && cut)
-            return refuse("kein Endesatz (Typ 01) in den ersten " + std::to_string(kHexFileLimit) +
-                          " Bytes der Datei");
+            return refuse(noEnd());
         std::string_view line = text.substr(at, nl == std::string_view::npos ? text.size() - at : nl - at);
         at = nl == std::string_view::npos ? text.size() : nl + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Record record;
-        if (auto problem = ParseRecord(line, record, lastAddress); !problem.empty())
-            return refuse(std::move(problem));
+        if (const Said problem = ParseRecord(line, record, lastAddress); !problem.english.empty())
+            return refuse(problem);
         const bool end = record.type == kEnd;
         hasData = hasData || (record.type == kData && !record.data.empty());
         records.push_back(std::move(record));
         ++result.records;
         if (end && needData && !hasData) {
             result.noData = true;
-            return refuse("die Datei enth\u00e4lt keine Daten (kein Datensatz mit wenigstens einem Byte)");
+            return refuse(MsgBoth("the file holds no data (no data record with at least one byte)"));
         }
         if (end) {
             result.ok = true;
@@ -215,11 +222,9 @@ bool ReadRecords(std::string_view text, bool cut, bool needData, int lastAddress
         }
         ++lineNumber;
     }
-    if (cut)
-        return refuse("kein Endesatz (Typ 01) in den ersten " + std::to_string(kHexFileLimit) +
-                      " Bytes der Datei");
+    if (cut) return refuse(noEnd());
     // Callers rely on the end record: a text without one is refused too.
-    return refuse("die Datei endet ohne Endesatz (Typ 01)");
+    return refuse(MsgBoth("the file ends without an end record (type 01)"));
 }
 
 HexLoadResult Load(std::string_view text, bool cut, ListingBox* listing, bool needData, int lastAddress)
@@ -251,12 +256,14 @@ HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool nee
         // Windows refuses to open a folder with "permission denied": say what it is.
         const int e = errno;
         struct stat what {};
-        result.error = std::strerror(e == EACCES && stat(path.c_str(), &what) == 0 && S_ISDIR(what.st_mode) ? EISDIR : e);
+        result.errorCode = e == EACCES && stat(path.c_str(), &what) == 0 && S_ISDIR(what.st_mode) ? EISDIR : e;
+        result.error = std::strerror(result.errorCode);
         return result;
     }
     struct stat info {};
     if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(file);
+        result.errorCode = EISDIR;
         result.error = std::strerror(EISDIR);
         return result;
     }
@@ -282,7 +289,8 @@ HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool nee
         result.opened = true;
         result.problemLine = 1;
         for (char c : text) result.problemLine += c == '\n';
-        result.problem = std::string("Lesefehler: ") + std::strerror(error);
+        result.problem = MsgFillIn(true, "read error: {0}", {SystemReason(error, true)});
+        result.problemEnglish = MsgFillIn(false, "read error: {0}", {SystemReason(error, false)});
         return result;
     }
     const bool cut = text.size() > static_cast<std::size_t>(kHexFileLimit);

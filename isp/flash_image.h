@@ -45,6 +45,9 @@ struct HexLoadResult {
     bool ok = false;         // opened, read to the end record, no problem
     int problemLine = 0;     // 1-based line of the first problem, 0 if none
     std::string problem;     // what was wrong (German), empty if ok
+    std::string problemEnglish;   // the same in English
+    int errorCode = 0;       // the OS's error number when not opened (error is its text)
+    const std::string& Problem(bool german) const { return german ? problem : problemEnglish; }
     bool noData = false;     // refused only because it holds no data byte (needData)
     int dataBytes = 0;       // bytes of data records stored (0 unless ok)
     std::vector<std::uint16_t> stored;  // the addresses stored, ascending, each once

@@ -184,6 +184,9 @@ void IspPowerOff()
 
 bool IspEnableEcho(const std::function<void()>& powerUp)
 {
+    // No port open (none chosen, or another program holds it): nothing can
+    // answer, so no power cycles and paces are tried; the caller says why.
+    if (!ComOpen()) return false;
     // On the PC's own UART only a slow chip can need more than the first
     // two paces; through an adapter an unknown or slow one may.
     const int paces = std::min<int>(TraitsOf(ComAdapter()).paces, std::size(kIspPaces));

@@ -1,20 +1,20 @@
 #include "isp/sequence_ui.h"
 
-std::string HexLoadMessage(const std::string& file, const HexLoadResult& r)
+#include "frame/cli_messages.h"
+
+std::string HexLoadMessage(const std::string& file, const HexLoadResult& r, bool german)
 {
-    std::string text = "Die Datei \"" + file + "\" ";
     if (!r.opened) {
-        text += "kann nicht ge\u00f6ffnet werden";
-        // The system's own words, quoted inside the German sentence.
-        if (!r.error.empty()) text += " (Meldung des Systems: \u201e" + r.error + "\u201c)";
-    } else if (r.noData) {
-        text += "enth\u00e4lt keine Daten: kein Datensatz (Typ 00) mit wenigstens einem Byte";
-    } else {
-        text += "ist keine g\u00fcltige HEX-Datei";
-        if (r.problemLine > 0) text += " (Zeile " + std::to_string(r.problemLine) + ")";
-        if (!r.problem.empty()) text += ": " + r.problem;
+        // The system's own words, quoted in the sentence.
+        const std::string why = r.errorCode != 0 ? SystemReason(r.errorCode, german) : r.error;
+        if (why.empty()) return MsgFillIn(german, "The file \"{0}\" cannot be opened.", {file});
+        return MsgFillIn(german, "The file \"{0}\" cannot be opened (the system says: \"{1}\").", {file, why});
     }
-    return text + ".";
+    if (r.noData) return MsgFillIn(german, "The file \"{0}\" holds no data: no record (type 00) with at least one byte.", {file});
+    if (r.problemLine > 0 && !r.Problem(german).empty())
+        return MsgFillIn(german, "The file \"{0}\" is no valid HEX file (line {1}): {2}.",
+                         {file, std::to_string(r.problemLine), r.Problem(german)});
+    return MsgFillIn(german, "The file \"{0}\" is no valid HEX file.", {file});
 }
 
 bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
@@ -24,6 +24,6 @@ bool LoadHexOrTell(SequenceUi& ui, const std::string& file, ListingBox* listing,
     const HexLoadResult r = LoadHexFile(file, listing, needData, lastAddress);
     if (result) *result = r;
     if (r.ok) return true;
-    ui.ShowMessage(HexLoadMessage(file, r) + "\n" + consequence);
+    ui.ShowMessage(HexLoadMessage(file, r, ui.German()) + "\n" + MsgIn(ui.German(), consequence.c_str()));
     return false;
 }

@@ -48,7 +48,9 @@ public:
 // Why an open failed: the reason with the device name ("/dev/ttyS3: No such
 // file or directory"), and the OS's error number: errno, on Windows
 // GetLastError()'s code (serial/port_problem.h reads either); 0 when the OS
-// did not refuse (not a terminal, in use, the system console, no board).
+// did not refuse (not a terminal, the system console, no board). EBUSY
+// (Linux) or a refused access (Windows): another program holds the port or
+// the board.
 struct OpenError {
     std::string text;
     int code = 0;

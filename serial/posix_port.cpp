@@ -197,7 +197,7 @@ std::unique_ptr<PortBackend> OpenPosixPort(const std::string& device, OpenError&
     }
     // Exclusive: no second program on the same port.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = {device + ": in use by another program", 0};
+        error = {device + ": in use by another program", EBUSY};
         close(fd);
         return nullptr;
     }

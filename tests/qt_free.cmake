@@ -88,7 +88,7 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
                    LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
                    StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
                    StateTest.OnePortAtATimePerStateFile StateTest.TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile
-                   StateTest.ATraceFileThatCannotBeWrittenIsReportedOnce)
+                   StateTest.ATraceFileThatCannotBeWrittenIsReportedOnce StateTest.TheJumperStaysWhereItWas)
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp cli/event_pass_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport

@@ -169,7 +169,8 @@ BoardWindow* AttachBoardWindow(QMainWindow* tool, VirtualBoard& board)
     fresh->setObjectName("NeuerChip");
     fresh->setToolTip("Setzt einen neuen ATtiny13 ein: Flash und EEPROM gel\u00f6scht, Fuses wie ab Werk");
     QObject::connect(fresh, &QAction::triggered, window, [window, &board] {
-        board.NewChip();
+        std::string why;
+        if (!board.NewChip(why)) window->TellHeldElsewhere();
         window->Refresh();
     });
 

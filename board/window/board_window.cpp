@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -47,6 +48,13 @@ QFont FixedFont()
     return f;
 }
 
+// While another program (the other tool, a command line) has the board
+// open, this tool's copy of it is not the board.
+constexpr const char* kElsewhereText =
+    "Ein anderes Programm (korvaisp, korvatest oder eine Kommandozeile) hat das Board ge\u00f6ffnet. "
+    "Jumper, Adapter und Chip zeigt und bedient dieses Programm. Schlie\u00dfen Sie es dort (oder "
+    "warten Sie, bis es fertig ist) und w\u00e4hlen Sie hier im Men\u00fc \"COM\" den Port neu.";
+
 }  // namespace
 
 BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent, Qt::Window), board_(board)
@@ -67,6 +75,13 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(6);
+    Elsewhere = new QLabel(QString::fromUtf8(kElsewhereText));
+    Elsewhere->setObjectName("HeldElsewhere");
+    Elsewhere->setWordWrap(true);
+    Elsewhere->setStyleSheet("QLabel { background: #fff3c4; border: 1px solid #c90; padding: 4px; }");
+    Elsewhere->hide();
+    // Above the scrolling content: it wraps at the window's own width.
+    outer->insertWidget(0, Elsewhere);
     grid->addWidget(BuildBoardSide(), 0, 0);
     grid->addWidget(BuildChipSide(), 0, 1);
     grid->addWidget(BuildPortB(), 1, 0);
@@ -88,6 +103,7 @@ QWidget* BoardWindow::BuildBoardSide()
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* jumper = new QGroupBox("Reset-Jumper");
+    JumperBox = jumper;
     auto* jl = new QHBoxLayout(jumper);
     ResGnd = new QRadioButton(label::kResGnd);
     ResGnd->setObjectName("ResGnd");
@@ -206,8 +222,20 @@ QWidget* BoardWindow::BuildTraceSide()
     return box;
 }
 
+void BoardWindow::TellHeldElsewhere()
+{
+    QMessageBox box(QMessageBox::Information, "Virtuelles Board",
+                    QString::fromUtf8("Es wurde kein neuer Chip eingesetzt: %1").arg(QString::fromUtf8(kElsewhereText)),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
 void BoardWindow::Refresh()
 {
+    const bool elsewhere = board_.HeldElsewhere();
+    if (Elsewhere->isHidden() == elsewhere) Elsewhere->setVisible(elsewhere);
+    JumperBox->setEnabled(!elsewhere);
+    Unplug->setEnabled(!elsewhere);
     const bool gnd = board_.GetResetJumper() == ResetJumper::Gnd;
     if (ResGnd->isChecked() != gnd || ResOpen->isChecked() == gnd) {
         const QSignalBlocker b1(ResGnd), b2(ResOpen);

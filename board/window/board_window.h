@@ -35,11 +35,17 @@ public:
     // kRefreshMs while the window is shown).
     void Refresh();
     QSize sizeHint() const override;
+    // "Neuer Chip" was refused: another program has the board open.
+    void TellHeldElsewhere();
 
     static constexpr int kRefreshMs = 200;
     static constexpr int kTraceLines = 14;   // last events shown
     static constexpr int kFaultLines = 50;   // last faults shown
 
+    // Shown while another program has the board open: this window's
+    // jumper and adapter are then not the board's, and are disabled.
+    QLabel* Elsewhere = nullptr;
+    QGroupBox* JumperBox = nullptr;
     QRadioButton* ResGnd = nullptr;
     QRadioButton* ResOpen = nullptr;
     QCheckBox* Unplug = nullptr;

@@ -55,10 +55,8 @@ int LoadForProgram(CliStreams& io, const std::string& file, HexLoadResult& loade
 {
     CliUi ui(kIspTool, io);
     ui.SetFileName(file);
-    if (!LoadImageFile(ui, nullptr, file, &loaded)) {
-        io.err << kIspTool << ": " << Msg("nothing was programmed") << "\n";
-        return kExitFile;
-    }
+    // The message says what was wrong and that nothing was programmed.
+    if (!LoadImageFile(ui, nullptr, file, &loaded)) return kExitFile;
     return kExitOk;
 }
 

@@ -11,11 +11,13 @@
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 {
     const std::string name = Printable(file);
-    if (!r.opened)
-        return name + Msg(": cannot be opened: ") + (r.error.empty() ? Msg("unknown reason") : Printable(r.error));
+    if (!r.opened) {
+        const std::string why = r.errorCode != 0 ? SystemReason(r.errorCode, CliGerman()) : r.error;
+        return name + Msg(": cannot be opened: ") + (why.empty() ? Msg("unknown reason") : Printable(why));
+    }
     std::string text = name + Msg(": refused by the HEX reader");
     if (r.problemLine > 0) text += Msg(", line ") + std::to_string(r.problemLine);
-    return text + ": " + Printable(r.problem);
+    return text + ": " + Printable(r.Problem(CliGerman()));
 }
 
 int ReportNoAnswer(CliStreams& io, const std::string& when)
@@ -29,12 +31,7 @@ int ReportNoAnswer(CliStreams& io, const std::string& when)
 
 void NoteSlowClock(CliStreams& io)
 {
-    if (IspSlowClock())
-        io.err << kIspTool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ")
-               << IspPace()
-               << Msg(" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
-                      "delivers CTS later than expected)")
-               << "\n";
+    if (IspSlowClock()) NoteSlowClockOnce(kIspTool, io);
 }
 
 int ReportStoppedAnswering(CliStreams& io, const std::string& during)
@@ -70,7 +67,7 @@ int ReportPortFailed(CliStreams& io, const std::string& during)
 {
     const std::string& why = ComFaultReason();
     io.err << kIspTool << ": " << Msg("the port failed ") << Msg(during) << ": "
-           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(why)) << "\n";
+           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(PortReasonIn(CliGerman(), why))) << "\n";
     return kExitPortFailed;
 }
 

@@ -17,9 +17,9 @@ void TellSlowClock(SequenceUi& ui, bool answered)
 {
     if (!answered || !IspSlowClock()) return;
     // The slow chip's case on the PC's own UART keeps its words.
-    ui.ShowMessage(IspPace() == kIspSlowStepMs && !TraitsOf(ComAdapter()).usb
-                       ? std::string(kSlowClockMessage)
-                       : IspSlowPaceMessage("Die Aktion"));
+    ui.TellSlowClock(IspPace() == kIspSlowStepMs && !TraitsOf(ComAdapter()).usb
+                         ? std::string(kSlowClockMessage)
+                         : IspSlowPaceMessage("Die Aktion"));
 }
 
 // The signature first: Programming Enable's fourth byte, Delay(10) and the
@@ -39,7 +39,7 @@ int ProgramLastAddress() { return kFlashImageSize - 1; }
 bool LoadImageFile(SequenceUi& ui, ListingBox* listing, const std::string& fileName,
                    HexLoadResult* loaded)
 {
-    return LoadHexOrTell(ui, fileName, listing, "Es wurde nichts programmiert.", true, loaded,
+    return LoadHexOrTell(ui, fileName, listing, "Nothing was programmed.", true, loaded,
                          ProgramLastAddress());
 }
 

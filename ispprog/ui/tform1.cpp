@@ -169,6 +169,13 @@ void TForm1::BuildFuses(QWidget* panel)
     for (const char* text : kFusePresetTexts) ComboBox1->addItem(text);
     ComboBox1->setEditText("Default");
     ComboBox1->setGeometry(x, 48, 170, 26);
+    // "Default" is the presets' own word: what it means, in German.
+    auto* defaultNote = new QLabel(QString::fromUtf8("\u201eDefault\u201c: die Fuses wie ab Werk (beim ATtiny13 "
+                                                     "9,6 MHz / 8 = 1,2 MHz)"),
+                                   panel);
+    defaultNote->setObjectName("DefaultNote");
+    defaultNote->setWordWrap(true);
+    defaultNote->setGeometry(x, 80, 400, 36);
 
     Label2 = new QLabel("Programmieren im Reset-Zustand (RES an GND)", panel);
     Label2->setObjectName("Label2");

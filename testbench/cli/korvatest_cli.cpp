@@ -24,7 +24,7 @@ int PortFailed(CliStreams& io, const std::string& during)
 {
     const std::string& why = ComFaultReason();
     io.err << kTool << ": " << Msg("the port failed ") << Msg(during) << ": "
-           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(why)) << "\n";
+           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(PortReasonIn(CliGerman(), why))) << "\n";
     return kExitPortFailed;
 }
 

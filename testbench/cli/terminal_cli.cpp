@@ -97,7 +97,7 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     if (ComFault()) {
         const std::string& why = ComFaultReason();
         io.err << "korvatest: " << Msg("the port failed in the terminal: ")
-               << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(why)) << "\n";
+               << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(PortReasonIn(CliGerman(), why))) << "\n";
         return kExitPortFailed;
     }
     return kExitOk;

@@ -75,15 +75,25 @@ double AdcVolts(int v)
     return std::trunc(x * 100) / 100;
 }
 
-double ReadAdcVolts(int command, AnswerReader& reader)
+bool ReadAdcVolts(int command, AnswerReader& reader, double& volts)
 {
     Delay(2);
     SendByte(command);
     int h = reader.Read();
+    const bool high = h >= 0 && h <= 3;
     if (h < 0) h = 0;
     int l = reader.Read();
+    const bool low = l >= 0;
     if (l < 0) l = 0;
-    return AdcVolts(h * 256 + l);
+    volts = AdcVolts(h * 256 + l);
+    return high && low;
+}
+
+double ReadAdcVolts(int command, AnswerReader& reader)
+{
+    double volts = 0;
+    ReadAdcVolts(command, reader, volts);
+    return volts;
 }
 
 double ReadAdcVolts(int command)
@@ -118,8 +128,10 @@ InterfacePoll PollInterface()
     InterfacePoll in;
     SendByte(board::kReadPinb);
     in.pinb = reader.Read();
+    const bool pinb = in.pinb >= 0;
     if (in.pinb < 0) in.pinb = 0;
-    in.adc2 = ReadAdcVolts(board::kReadAdc2, reader);
-    in.adc3 = ReadAdcVolts(board::kReadAdc3, reader);
+    const bool adc2 = ReadAdcVolts(board::kReadAdc2, reader, in.adc2);
+    const bool adc3 = ReadAdcVolts(board::kReadAdc3, reader, in.adc3);
+    in.answered = pinb && adc2 && adc3;
     return in;
 }

@@ -62,6 +62,8 @@ double AdcVolts(int v);
 // Delay(2), the command, high byte then low byte (a missing byte counts 0).
 double ReadAdcVolts(int command);
 double ReadAdcVolts(int command, AnswerReader& reader);
+// The same, false when a byte did not come or the two make no 10-bit code.
+bool ReadAdcVolts(int command, AnswerReader& reader, double& volts);
 
 // Number to text in the general format, at most 15 significant digits, no
 // trailing zeros, with the given decimal separator: 5.1 -> "5,1", 0 -> "0".
@@ -74,6 +76,10 @@ struct InterfacePoll {
     int pinb = 0;       // 0 when no answer came
     double adc2 = 0;    // command 0x38
     double adc3 = 0;    // command 0x39
+    // Whether the firmware answered: all five bytes came and both ADC
+    // values are 10-bit codes. Otherwise the values above are not readings
+    // (a chip in reset sends nothing, another program something else).
+    bool answered = false;
 };
 
 // Both queues purged, 0x20 and its answer, then ReadAdcVolts for 0x38 and

@@ -1,5 +1,6 @@
 #include "testbench/core/install.h"
 
+#include "frame/cli_messages.h"
 #include "isp/c_program.h"
 
 #include "files/file_layer.h"
@@ -59,9 +60,11 @@ std::string Hex4(int value)
 // it was looked for, and the caller sends nothing.
 bool LoadBootloader(SequenceUi& ui, const std::string& file, const std::string& searched)
 {
+    const bool german = ui.German();
     return LoadHexOrTell(ui, file, nullptr,
-                         "Arbeitsverzeichnis: " + WorkingDirectory() + searched +
-                             "\nEs wurde nichts zum Chip gesendet.",
+                         MsgIn(german, "Working directory: ") + WorkingDirectory() +
+                             (searched.empty() ? std::string() : std::string("\n") + MsgIn(german, "Installed data folder: ") + searched) +
+                             "\n" + MsgIn(german, "Nothing was sent to the chip."),
                          true);
 }
 
@@ -134,7 +137,7 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
 
     result.portFailed = ComFault() || !ComOpen();
     if (result.portFailed) ui.SetStatus(kStatusFault);
-    if (neededSlowClock) ui.ShowMessage(slowNote);
+    if (neededSlowClock) ui.TellSlowClock(slowNote);
     if (echoed && beyondChip && !result.wrongPart)
         ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
                        Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
@@ -200,7 +203,7 @@ std::string BootloaderFileText(const BootloaderFile& f)
 InstallResult InstallBootloader(SequenceUi& ui, const BootloaderFile& file)
 {
     const bool searchedData = !file.found && !file.dataFolder.empty();
-    return Install(ui, file.path, searchedData ? "\nInstallierter Datenordner: " + file.dataFolder : "");
+    return Install(ui, file.path, searchedData ? file.dataFolder : "");
 }
 
 InstallResult InstallBootloader(SequenceUi& ui, const std::string& file) { return Install(ui, file, ""); }

@@ -56,6 +56,35 @@ int ScopeVoltsY(double volts)
     return 255 - static_cast<int>(sample + 0.5);
 }
 
-ScopeShot TakeOneChannelShot() { return {{OneChannelTrace(ReadOneChannelShot())}}; }
+namespace {
 
-ScopeShot TakeTwoChannelShot() { return TwoChannelTraces(ReadTwoChannelShot()); }
+// The bytes in front of the first one that did not come.
+std::vector<int> Received(const std::vector<int>& bytes)
+{
+    std::vector<int> came;
+    for (int b : bytes) {
+        if (b < 0) break;
+        came.push_back(b);
+    }
+    return came;
+}
+
+}  // namespace
+
+ScopeShot TakeOneChannelShot()
+{
+    const std::vector<int> came = Received(ReadOneChannelShot());
+    ScopeShot shot{{OneChannelTrace(came)}};
+    shot.expected = kOneChannelSamples;
+    shot.received = static_cast<int>(came.size());
+    return shot;
+}
+
+ScopeShot TakeTwoChannelShot()
+{
+    const std::vector<int> came = Received(ReadTwoChannelShot());
+    ScopeShot shot = TwoChannelTraces(came);
+    shot.expected = kTwoChannelBytes;
+    shot.received = static_cast<int>(came.size());
+    return shot;
+}

@@ -36,6 +36,12 @@ struct ScopeFrame {
 // What one shot draws over the frame: one trace or two.
 struct ScopeShot {
     std::vector<ScopeTrace> traces;
+    // The bytes the shot asked for and those that came before the first
+    // one missing: fewer means the firmware did not answer (a chip in
+    // reset, another program), and the traces end where the answer did.
+    int expected = 0;
+    int received = 0;
+    bool Answered() const { return received == expected; }
 };
 
 // Sample 0 at x = 1, sample i at x = 6i; y = 255 - s, so a missing sample
@@ -55,6 +61,7 @@ std::vector<int> ReadTwoChannelShot();
 // s * 4 / 1023 * 10.2 V) is 255 - s, so volts v lie at this y.
 int ScopeVoltsY(double volts);
 
-// The shots with their geometry: what Button4Click and Button5Click draw.
+// The shots with their geometry: what Button4Click and Button5Click draw;
+// only the samples that came, in front of the first one missing.
 ScopeShot TakeOneChannelShot();
 ScopeShot TakeTwoChannelShot();

@@ -16,8 +16,7 @@ bool LoadProgram(SequenceUi& ui, ListingBox* listing, const std::string& file)
 {
     // As far as the largest chip's flash, so that a file made for one is
     // told as such (UploadRefusal), not as a reader's problem.
-    return LoadHexOrTell(ui, file, listing, "Es wurde nichts zum Chip gesendet.", true, nullptr,
-                         kFlashImageSize - 1);
+    return LoadHexOrTell(ui, file, listing, "Nothing was sent to the chip.", true, nullptr, kFlashImageSize - 1);
 }
 
 // Reads one answer of a frame; false (with answer filled) when it is not
@@ -155,15 +154,16 @@ std::string DescribePageAnswer(int page, const PageAnswer& answer)
     return text + " instead of " + Shown(boot::kPageWritten) + " (written)";
 }
 
-std::string UploadRefusedText(std::uint16_t highest)
+std::string UploadRefusedText(std::uint16_t highest, bool german)
 {
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "Das Programm reicht bis Adresse 0x%03X und damit in den Bereich des Bootloaders "
-                  "(ab 0x%03X: Sprung zum Programm, ab 0x300 der Bootloader selbst). So kann es nicht "
-                  "laufen; es wurde nichts zum Chip gesendet. Das Programm muss unter 0x%03X enden.",
-                  highest, boot::kSlotByte, boot::kSlotByte);
-    return text;
+    char end[8], slot[8];
+    std::snprintf(end, sizeof end, "0x%03X", highest);
+    std::snprintf(slot, sizeof slot, "0x%03X", boot::kSlotByte);
+    return MsgFillIn(german,
+                     "The program reaches address {0} and so into the bootloader's area (from {1}: the jump to the "
+                     "program, from 0x300 the bootloader itself). It cannot run like that; nothing was sent to the "
+                     "chip. The program must end below {1}.",
+                     {end, slot});
 }
 
 std::string UploadRefusal(bool german)
@@ -174,7 +174,7 @@ std::string UploadRefusal(bool german)
                        "0x03FF): it is made for a larger chip. Nothing was sent to the chip. Build it for the "
                        "ATtiny13 (korvaisp programs the larger chips).",
                        {CliHex4(HighestAddress)});
-    if (HighestAddress >= boot::kSlotByte) return UploadRefusedText(HighestAddress);
+    if (HighestAddress >= boot::kSlotByte) return UploadRefusedText(HighestAddress, german);
     if (!ResetWordIsJump()) return ResetWordMessage(german);
     return "";
 }
@@ -211,7 +211,7 @@ namespace {
 // board powered as an upload would leave it.
 bool RefusedBeforeSending(SequenceUi& ui, UploadResult& result)
 {
-    const std::string why = UploadRefusal(true);
+    const std::string why = UploadRefusal(ui.German());
     if (why.empty()) return false;
     result.refused = true;
     ui.ShowMessage(why);

@@ -36,7 +36,7 @@ constexpr const char* kUploadFault = "  Fehler";
 constexpr const char* kUploadTooLong = "Programm zu lang";
 // The message of a program that reaches the reset slot (0x2FC) or the
 // bootloader's pages: it is refused before anything is sent.
-std::string UploadRefusedText(std::uint16_t highest);
+std::string UploadRefusedText(std::uint16_t highest, bool german = true);
 // Why the loaded program cannot be uploaded, checked in this order: data
 // beyond the ATtiny13's 1 KB (a file for a larger chip), data at the reset
 // slot or above (UploadRefusedText), a first word that cannot be moved

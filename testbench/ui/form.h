@@ -32,6 +32,7 @@ class QScrollBar;
 class QTabBar;
 class QTimer;
 class Shape;
+struct ScopeShot;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -182,6 +183,15 @@ public:
     QLineEdit* Edit3 = nullptr;      // ADC3
     QLabel* Label12 = nullptr;       // "ADC3"
     QLabel* Label15 = nullptr;       // "ADC2"
+    // Shown while the firmware does not answer (Interface, Scope): what that
+    // means and what to do; hidden once it answers.
+    QLabel* InterfaceNote = nullptr;
+    QLabel* ScopeNote = nullptr;
+    static const char* const kNoFirmwareAnswer;
+    // What the note says: the port's failure when there is one (none open,
+    // held by another program, failed), else the firmware's silence.
+    QString NoAnswerNote(const char* silence) const;
+    void ShowScopeNote(const ScopeShot& shot);
 
     // Scope
     PaintBox* PaintBox1 = nullptr;

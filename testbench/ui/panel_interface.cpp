@@ -1,5 +1,6 @@
 // The "Interface" tab: the board firmware's port, PWM and ADC commands.
 #include "frame/busy_window.h"
+#include "serial/serial_line.h"
 #include "testbench/core/board_commands.h"
 #include "testbench/ui/form.h"
 
@@ -57,7 +58,30 @@ void TForm1::BuildInterfacePanel()
     };
     adc(Label12, "Label12", "ADC3", Edit3, "Edit3", 141);  // level with bit 3
     adc(Label15, "Label15", "ADC2", Edit2, "Edit2", 173);  // level with bit 4
+
+    InterfaceNote = new QLabel(QString::fromUtf8(kNoFirmwareAnswer), PanelInterface);
+    InterfaceNote->setObjectName("InterfaceNote");
+    InterfaceNote->setWordWrap(true);
+    InterfaceNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    InterfaceNote->setStyleSheet("QLabel { color: #a00; }");
+    InterfaceNote->setGeometry(16, 216, 440, 112);
+    InterfaceNote->hide();
 }
+
+QString TForm1::NoAnswerNote(const char* silence) const
+{
+    const Failure port = PortOr(Failure::None);
+    if (port == Failure::None) return QString::fromUtf8(silence);
+    std::string detail;
+    if (port == Failure::PortGone) detail = ComFaultReason();
+    return QString::fromStdString("Keine Antwort: " + FailureAdvice(port, detail));
+}
+
+const char* const TForm1::kNoFirmwareAnswer =
+    "Keine Antwort von der Test-Firmware: Die Werte oben w\u00e4ren erfunden und werden nicht "
+    "angezeigt. Auf dem Chip l\u00e4uft ein anderes Programm, oder der Chip ist im Reset (Jumper auf "
+    "RES an GND). Laden Sie die Firmware (firmware.hex aus dem Ordner examples/firmware) auf der "
+    "Registerkarte \"Upload\" hoch und stecken Sie den Jumper auf RES offen.";
 
 namespace {
 
@@ -113,9 +137,13 @@ void TForm1::Timer2Timer()
 {
     if (BusyWindow::IsBusy(this)) return;  // a tick never runs inside a sequence
     const InterfacePoll in = PollInterface();
-    CheckBox7->setChecked(PortBit0(in.pinb));
-    CheckBox8->setChecked(PortBit3(in.pinb));
-    CheckBox9->setChecked(PortBit4(in.pinb));
-    Edit2->setText(VoltsField(in.adc2));
-    Edit3->setText(VoltsField(in.adc3));
+    // No answer: no made-up pins or volts, but what happened.
+    const int pinb = in.answered ? in.pinb : 0;
+    CheckBox7->setChecked(PortBit0(pinb));
+    CheckBox8->setChecked(PortBit3(pinb));
+    CheckBox9->setChecked(PortBit4(pinb));
+    Edit2->setText(in.answered ? VoltsField(in.adc2) : QString(" keine Antwort"));
+    Edit3->setText(in.answered ? VoltsField(in.adc3) : QString(" keine Antwort"));
+    if (!in.answered) InterfaceNote->setText(NoAnswerNote(kNoFirmwareAnswer));
+    InterfaceNote->setVisible(!in.answered);
 }

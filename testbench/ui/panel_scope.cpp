@@ -4,6 +4,7 @@
 #include "testbench/ui/form.h"
 #include "testbench/ui/widgets.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -19,6 +20,13 @@ void TForm1::BuildScopePanel()
     Button5 = new QPushButton(QString::fromUtf8("2 Kan\u00e4le"), PanelOszi);
     Button5->setObjectName("Button5");
     Button5->setGeometry(384, 48, 89, 33);
+    ScopeNote = new QLabel(PanelOszi);
+    ScopeNote->setObjectName("ScopeNote");
+    ScopeNote->setWordWrap(true);
+    ScopeNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScopeNote->setStyleSheet("QLabel { color: #a00; }");
+    ScopeNote->setGeometry(8, 268, 470, 80);
+    ScopeNote->hide();
 }
 
 namespace {
@@ -61,9 +69,26 @@ void DrawShot(PaintBox* box, const ScopeShot& shot)
         for (std::size_t i = 1; i < trace.size(); ++i) box->LineTo(trace[i].x, trace[i].y);
     }
     box->SetPenColor(Qt::black);
+    if (!shot.Answered()) {
+        // The traces end where the answer did; no line stands for what never came.
+        box->SetPenColor(QColor(170, 0, 0));
+        box->TextOut(f.left + 120, f.top + 110,
+                     shot.received == 0 ? QString("keine Antwort")
+                                        : QString("keine Antwort nach %1 von %2 Werten")
+                                              .arg(shot.received)
+                                              .arg(shot.expected));
+        box->SetPenColor(Qt::black);
+    }
 }
 
 }  // namespace
+
+void TForm1::ShowScopeNote(const ScopeShot& shot)
+{
+    if (!shot.Answered())
+        ScopeNote->setText(NoAnswerNote(kNoFirmwareAnswer).replace("Die Werte oben", "Die fehlenden Werte"));
+    ScopeNote->setVisible(!shot.Answered());
+}
 
 // "1 Kanal"
 void TForm1::Button4Click()
@@ -71,7 +96,9 @@ void TForm1::Button4Click()
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     BusyWindow busy(this);
     DrawFrame(PaintBox1);
-    DrawShot(PaintBox1, TakeOneChannelShot());
+    const ScopeShot shot = TakeOneChannelShot();
+    DrawShot(PaintBox1, shot);
+    ShowScopeNote(shot);
 }
 
 // "2 Kanäle"
@@ -80,5 +107,7 @@ void TForm1::Button5Click()
     if (BusyWindow::IsBusy(this)) return;  // never nested in a running sequence
     BusyWindow busy(this);
     DrawFrame(PaintBox1);
-    DrawShot(PaintBox1, TakeTwoChannelShot());
+    const ScopeShot shot = TakeTwoChannelShot();
+    DrawShot(PaintBox1, shot);
+    ShowScopeNote(shot);
 }

@@ -166,7 +166,8 @@ TEST_F(PartsStateTest, KorvanoBoardChipAndTheFilesPart)
     // No file: a fresh chip of the part named, saved with its part.
     EXPECT_EQ(Configured("attiny85", made), "");
     EXPECT_EQ(made->GetChip().GetPart().name, "ATtiny85");
-    made->NewChip();
+    std::string refused;
+    ASSERT_TRUE(made->NewChip(refused)) << refused;
     EXPECT_NE(Read().find("\npart attiny85\n"), std::string::npos);
     made.reset();
     // Unset: the file's part is the chip in the socket.

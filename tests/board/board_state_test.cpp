@@ -124,6 +124,106 @@ TEST_F(StateTest, EnvironmentConfiguresTheBoard)
     unsetenv("KORVANO_BOARD_RESET");
 }
 
+// The reset jumper stays where it was, as a real one does when the PC
+// restarts: kept in the state file ("jumper open"; RES at GND adds no line,
+// so such a file is as older tools wrote it), taken by the next board and by
+// a board whose port opens after another program moved it; the variable
+// moves it. A board that another program holds is never written.
+TEST_F(StateTest, TheJumperStaysWhereItWas)
+{
+    const auto later = [&](const char* reset) {
+        setenv("KORVANO_BOARD_STATE", path.c_str(), 1);
+        if (reset)
+            setenv("KORVANO_BOARD_RESET", reset, 1);
+        else
+            unsetenv("KORVANO_BOARD_RESET");
+        auto b = std::make_unique<VirtualBoard>(clock);
+        ConfigureFromEnvironment(*b);
+        setenv("KORVANO_BOARD_STATE", "", 1);
+        unsetenv("KORVANO_BOARD_RESET");
+        return b;
+    };
+    WriteFile(path, FormatState(ChipMemory()));   // a file of before: no jumper line
+    EXPECT_EQ(later(nullptr)->GetResetJumper(), ResetJumper::Gnd);
+
+    later(nullptr)->SetResetJumper(ResetJumper::Open);   // moved in the window, tool closed
+    EXPECT_EQ(ReadFile(path), FormatState(ChipMemory(), true));
+    EXPECT_NE(ReadFile(path).find("\njumper open\ncheck "), std::string::npos);
+    EXPECT_EQ(later(nullptr)->GetResetJumper(), ResetJumper::Open);   // the next start
+    EXPECT_EQ(later("gnd")->GetResetJumper(), ResetJumper::Gnd);      // the variable moves it...
+    EXPECT_EQ(ReadFile(path), FormatState(ChipMemory()));            // ...and it stays there
+    EXPECT_EQ(later(nullptr)->GetResetJumper(), ResetJumper::Gnd);
+
+    // Another program holds the board: this one's jumper is not kept, and a
+    // board that opens after the other one moved it finds it moved.
+    std::unique_ptr<VirtualBoard> holder = later(nullptr);
+    std::string error;
+    const int port = holder->Attach(error);
+    ASSERT_NE(port, 0) << error;
+    std::unique_ptr<VirtualBoard> waiting = later(nullptr);
+    {
+        std::unique_ptr<VirtualBoard> bystander = later(nullptr);
+        bystander->SetResetJumper(ResetJumper::Open);
+        EXPECT_TRUE(bystander->HeldElsewhere());
+        EXPECT_EQ(ReadFile(path), FormatState(ChipMemory()));
+    }
+    holder->GetChip().Memory().flash[3] = 0x5A;
+    holder->SetResetJumper(ResetJumper::Open);
+    holder->Detach(port);
+    ASSERT_EQ(waiting->GetResetJumper(), ResetJumper::Gnd);
+    ASSERT_NE(waiting->Attach(error), 0) << error;
+    EXPECT_EQ(waiting->GetResetJumper(), ResetJumper::Open);
+    EXPECT_EQ(waiting->GetChip().Memory().flash[3], 0x5A);
+
+    // Moved while no port is open here: the file keeps the chip another
+    // program wrote meanwhile, with the jumper where it is now.
+    VirtualBoard idle(clock);
+    ASSERT_TRUE(idle.UseStateFile(path, error)) << error;
+    waiting->GetChip().Memory().flash[4] = 0xA5;
+    waiting->GetChip().onChange();
+    waiting.reset();
+    idle.SetResetJumper(ResetJumper::Gnd);
+    ChipMemory kept;
+    bool open = true;
+    ASSERT_EQ(LoadState(path, kept, error, &open), StateLoad::Loaded) << error;
+    EXPECT_FALSE(open);
+    EXPECT_EQ(kept.flash[3], 0x5A);
+    EXPECT_EQ(kept.flash[4], 0xA5);
+}
+
+// The jumper's line only in its place and only as "jumper open".
+TEST_F(StateTest, AJumperLineElsewhereIsDamage)
+{
+    const std::string good = FormatState(ChipMemory(), true);
+    const std::string plain = FormatState(ChipMemory());
+    const std::string body = plain.substr(0, plain.rfind("check "));
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"jumper half", body + "jumper half\n" + good.substr(good.rfind("check "))},
+        {"after the check", plain + "jumper open\n"},
+        {"before the flash", [&] {
+             std::string t = good;
+             t.erase(t.find("jumper open\n"), 12);
+             return t.insert(t.find("flash\n"), "jumper open\n");
+         }()},
+        {"twice", body + "jumper open\njumper open\n" + good.substr(good.rfind("check "))},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ChipMemory m;
+        std::string why;
+        EXPECT_EQ(ParseState(r.text, m, why), StateLoad::Refused);
+        EXPECT_EQ(why.rfind("damaged", 0), 0u) << why;
+    }
+    ChipMemory m;
+    std::string why;
+    bool open = false;
+    EXPECT_EQ(ParseState(good, m, why, &open), StateLoad::Loaded) << why;
+    EXPECT_TRUE(open);
+}
+
 // Only a regular file (or none) is the state file: a link, a FIFO, a device
 // or a folder is refused at once (no waiting on a FIFO) and left alone.
 TEST_F(StateTest, OnlyARegularFileIsTheStateFile)

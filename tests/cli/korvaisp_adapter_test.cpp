@@ -126,8 +126,7 @@ TEST_F(KorvaispAdapterTest, AnUnknownKindStillSearchesThePaceForASlowChip)
     ASSERT_EQ(program.code, kExitOk) << program.err;
     EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
     EXPECT_EQ(IspPace(), kIspSlowStepMs);
-    EXPECT_NE(program.err.find("Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt (0,3 ms je Schritt)"),
-              std::string::npos) << program.err;
+    EXPECT_EQ(program.err.find("Versuch"), std::string::npos) << program.err;   // English only
     EXPECT_NE(program.err.find("slow ISP clock, 0.3 ms a step"), std::string::npos) << program.err;
     // The first pace's missed edges, then none.
     EXPECT_NE(board->GetTrace().Text(TraceKind::Fault).find("16 kHz"), std::string::npos);

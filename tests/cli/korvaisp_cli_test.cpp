@@ -261,7 +261,7 @@ TEST_F(KorvaispCliTest, ExitCodePerFailureClass)
          {"signature", "--port", "COM2"}, kExitNoPort, "no such port: COM2"},
         {"no port selected", [](CliBoard& f) { f.Write("Korvano.ini", "COM0\r\n"); },
          {"signature"}, kExitNoPort, "no port selected"},
-        {"file refused", nullptr, {"program", "bad.hex"}, kExitFile, "\"bad.hex\" ist keine g"},
+        {"file refused", nullptr, {"program", "bad.hex"}, kExitFile, "\"bad.hex\" is no valid HEX file"},
         {"file missing", nullptr, {"verify", "nothing.hex"}, kExitFile, "nothing.hex: cannot be opened"},
         {"chip not answering", [](CliBoard& f) { f.board->SetResetJumper(ResetJumper::Open); },
          {"program", "good.hex"}, kExitNoAnswer, "does not answer"},
@@ -393,42 +393,61 @@ TEST_F(KorvaispCliTest, ProgramRefusesDataAboveTheChipsFlash)
     }
 }
 
-// Damaged lines and files without data: refused, nothing reaches the chip.
+// Damaged lines and files without data: refused, nothing reaches the chip;
+// the reader's reason and the consequence in the user's language, once.
 TEST_F(KorvaispCliTest, ProgramRefusesDamagedFilesAndSendsNothing)
 {
     const struct {
         const char* name;
         std::string content;
-        std::string err;
+        std::string english;
+        std::string german;
     } rows[] = {
-        {"a line without ':'", "00000001FF\r\n", "(Zeile 1): die Zeile beginnt nicht mit ':', sondern mit '0'"},
+        {"a line without ':'", "00000001FF\r\n", "(line 1): the line does not begin with ':' but with '0'",
+         "(Zeile 1): die Zeile beginnt nicht mit ':', sondern mit '0'"},
         {"a data line without ':'", RecordLine(0, 0, {1}) + RecordLine(0x10, 0, {2}).substr(1) + kEndLine,
-         "(Zeile 2): die Zeile beginnt nicht mit ':'"},
+         "(line 2): the line does not begin with ':'", "(Zeile 2): die Zeile beginnt nicht mit ':'"},
         {"checksum", RecordLine(0, 0, {1}) + ":0100000055AB\r\n" + kEndLine,
+         "(line 2): checksum wrong: expected AA, the line has AB",
          "(Zeile 2): Pr\u00fcfsumme falsch: erwartet AA, in der Zeile steht AB"},
+        {"a bad digit", ":10000000ZZ\r\n", "(line 1): line too short: 16 data bytes and the checksum need 43",
+         "(Zeile 1): Zeile zu kurz: 16 Datenbytes und die Pr\u00fcfsumme brauchen 43"},
+        {"a control character", ":0100000\x01" "55AA\r\n" + kEndLine,
+         "(line 1): the character 0x01 in column 9 is no hex digit (record type)",
+         "(Zeile 1): das Zeichen 0x01 in Spalte 9 ist keine Hex-Ziffer (Satztyp)"},
         {"a base above 64 KB", ":020000040001F9\r\n" + RecordLine(0, 0, {1}) + kEndLine,
+         "(line 1): record of type 04 sets the base address 0x10000",
          "(Zeile 1): Satz vom Typ 04 setzt die Basisadresse 0x10000"},
-        {"only the end record", kEndLine, "enth\u00e4lt keine Daten"},
-        {"only a start address", ":04000005000000CD2A\r\n" + kEndLine, "enth\u00e4lt keine Daten"},
+        {"only the end record", kEndLine, "holds no data", "enth\u00e4lt keine Daten"},
+        {"only a start address", ":04000005000000CD2A\r\n" + kEndLine, "holds no data", "enth\u00e4lt keine Daten"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const RowScope<CliBoard> fresh(*this);
-        Flash()[0] = 0x12;
-        const std::vector<std::uint8_t> before = FlashCopy();
-        Write("bad.hex", row.content);
-        const CliRun run = Isp({"program", "bad.hex"});
-        EXPECT_EQ(run.code, kExitFile);
-        EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("nothing was programmed"), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(Notes(), "");
-        EXPECT_EQ(FlashCopy(), before);
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const char* lang : {"C", "de_DE.UTF-8"}) {
+        const bool german = lang[0] == 'd';
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(lang) + ", " + row.name);
+            const RowScope<CliBoard> fresh(*this);
+            SpeakLanguage(nullptr, nullptr, nullptr, lang);
+            Flash()[0] = 0x12;
+            const std::vector<std::uint8_t> before = FlashCopy();
+            Write("bad.hex", row.content);
+            const CliRun run = Isp({"program", "bad.hex"});
+            UseTestEnvironment();
+            EXPECT_EQ(run.code, kExitFile);
+            EXPECT_NE(run.err.find(german ? row.german : row.english), std::string::npos) << run.err;
+            EXPECT_EQ(count(run.err, german ? "Es wurde nichts programmiert." : "Nothing was programmed."), 1)
+                << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(Notes(), "");
+            EXPECT_EQ(FlashCopy(), before);
+        }
     }
 }
 
-// verify of a file that sets no byte is refused as program refuses it:
-// "verified 0 bytes" would claim a match that was never looked at.
 TEST_F(KorvaispCliTest, VerifyRefusesAFileWithoutData)
 {
     for (const std::string& content : {kEndLine, ":04000005000000CD2A\r\n" + kEndLine}) {
@@ -436,7 +455,7 @@ TEST_F(KorvaispCliTest, VerifyRefusesAFileWithoutData)
         Write("empty.hex", content);
         const CliRun run = Isp({"verify", "empty.hex"});
         EXPECT_EQ(run.code, kExitFile);
-        EXPECT_NE(run.err.find("enth\u00e4lt keine Daten"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("holds no data"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("nothing was verified"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
@@ -513,9 +532,27 @@ TEST_F(KorvaispCliTest, AChipOnTheSlowestClockIsReachedAtTheSlowPace)
     EXPECT_EQ(program.out, "programmed prog.hex: 7 pages (0x0000 to 0x00DF)\n"
                            "verified 200 bytes of prog.hex: the flash matches\n");
     EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
-    EXPECT_NE(program.err.find("Der Chip antwortete erst beim zweiten Versuch, mit langsamem ISP-Takt"),
-              std::string::npos) << program.err;
-    EXPECT_NE(program.err.find(note), std::string::npos) << program.err;  // the read-back
+    // Once for the run (programming and read-back both took the slow pace),
+    // in the run's language only.
+    const auto told = [](const std::string& err) {   // the messages, without the progress lines
+        std::string lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("korvaisp: ", 0) == 0) lines += line + "\n";
+        return lines;
+    };
+    EXPECT_EQ(told(program.err), "korvaisp: note: the chip answered only at the slow ISP clock, 0.3 ms a step (it runs on "
+                           "a very slow clock, such as \"128 kHz / 8\", or the USB adapter delivers CTS later than "
+                           "expected)\n")
+        << program.err;
+    SpeakLanguage(nullptr, nullptr, nullptr, "de_DE.UTF-8");
+    const CliRun german = Isp({"program", "prog.hex"});
+    UseTestEnvironment();
+    EXPECT_EQ(german.code, kExitOk) << german.err;
+    EXPECT_EQ(told(german.err), "korvaisp: Hinweis: der Chip antwortete nur mit dem langsamen ISP-Takt, 0,3 ms je Schritt "
+                          "(er l\u00e4uft mit einem sehr langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter "
+                          "liefert CTS sp\u00e4ter als erwartet)\n")
+        << german.err;
     EXPECT_NE(board->GetTrace().Text(TraceKind::Fault).find(slowFault), std::string::npos);
 
     const CliRun verify = Isp({"verify", "prog.hex"});

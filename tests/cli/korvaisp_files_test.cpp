@@ -48,8 +48,10 @@ TEST_F(KorvaispFiles, AStateFileThatCannotBeSavedFailsTheRun)
     EXPECT_NE(run.err.find(std::strerror(ENAMETOOLONG)), std::string::npos) << run.err;
 }
 
-// A second tool on the same board (the same state file) finds it in use.
-TEST_F(KorvaispFiles, ASecondToolOnTheSameBoardGetsInUse)
+// A second tool on the same board (the same state file) is told at once, in
+// its language, that another program holds the port; nothing waits, nothing
+// is sent, and once the other one lets go the board opens.
+TEST_F(KorvaispFiles, ASecondToolOnTheSameBoardIsToldTheOtherHoldsIt)
 {
     const std::string state = dir + "/chip.txt";
     std::string error;
@@ -58,9 +60,31 @@ TEST_F(KorvaispFiles, ASecondToolOnTheSameBoardGetsInUse)
     ASSERT_TRUE(other.UseStateFile(state, error)) << error;
     const int port = other.Attach(error);
     ASSERT_NE(port, 0) << error;
-    const CliRun run = Isp({"signature"});
-    EXPECT_EQ(run.code, kExitNoPort);
-    EXPECT_NE(run.err.find("in use by another program"), std::string::npos) << run.err;
+    const struct {
+        const char* lang;
+        const char* told;
+    } rows[] = {
+        {"C.UTF-8",
+         "korvaisp: COM1 (virtual, the default: there is no Korvano.ini) is open in another program (the other "
+         "tool, or a command line on the same board): nothing was sent to the board. Close the port there or "
+         "wait until that program ends, then try again.\n"},
+        {"de_DE.UTF-8",
+         "korvaisp: COM1 (virtual, die Voreinstellung: es gibt keine Datei Korvano.ini) ist in einem anderen "
+         "Programm ge\u00f6ffnet (dem anderen Werkzeug oder einer Kommandozeile am selben Board): es wurde nichts "
+         "zum Board gesendet. Schlie\u00dfen Sie den Port dort oder warten Sie, bis das Programm endet, und "
+         "versuchen Sie es dann noch einmal.\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lang);
+        SpeakLanguage(nullptr, nullptr, nullptr, r.lang);
+        const double start = clock.NowMs();
+        const CliRun run = Isp({"signature"});
+        EXPECT_EQ(run.code, kExitNoPort);
+        EXPECT_EQ(run.err, r.told);
+        EXPECT_EQ(clock.NowMs(), start);   // at once
+    }
+    UseTestEnvironment();
+    EXPECT_EQ(board->GetTrace().Text(TraceKind::Isp), "");
     other.Detach(port);
     EXPECT_EQ(Isp({"signature"}).code, kExitOk);
 }
@@ -224,9 +248,9 @@ TEST_F(KorvaispFiles, NamesArePrintedEscaped)
     Write(odd, ":10000000ZZ\r\n");
     const CliRun refused = Isp({"program", odd});
     EXPECT_EQ(refused.code, kExitFile);
-    EXPECT_NE(refused.err.find("Die Datei \"" + shown + "\" ist keine g"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("The file \"" + shown + "\" is no valid HEX file"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find('\x1b'), std::string::npos);
-    EXPECT_NE(refused.err.find("\nEs wurde nichts programmiert."), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("\nNothing was programmed."), std::string::npos) << refused.err;
 
     Write("-x.hex", IntelHexText(std::vector<std::uint8_t>(16, 0x42)));
     EXPECT_EQ(Isp({"list", "-x.hex"}).code, kExitUsage);

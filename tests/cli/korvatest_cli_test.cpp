@@ -123,7 +123,7 @@ TEST_F(KorvatestCliTest, InstallFindsTheBootloaderFileAndSaysWhichItUsed)
         {"data folder only", false, true, kExitOk, 2,
          "installed $D/VTQT417.hex from the installed data folder: 2 pages;",
          "using $D/VTQT417.hex from the installed data folder\n"},
-        {"neither", false, false, kExitFile, 0, "", "Installierter Datenordner: $D"},
+        {"neither", false, false, kExitFile, 0, "", "Installed data folder: $D\nNothing was sent to the chip.\n"},
     };
     const std::string data = dir + "/share/korvano";
     const auto expand = [&](std::string text) {
@@ -316,7 +316,15 @@ TEST_F(KorvatestCliTest, ProgramReachingTheBootloaderIsRefusedWithNothingSent)
     Write("long.hex", IntelHexText(std::vector<std::uint8_t>(0x300, 0x00)));
     const CliRun run = Bench({"upload", "long.hex"});
     EXPECT_EQ(run.code, kExitFile);
-    EXPECT_NE(run.err.find("0x2FF"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The program reaches address 0x2FF and so into the bootloader's area"), std::string::npos)
+        << run.err;
+    SpeakLanguage(nullptr, nullptr, nullptr, "de_DE.UTF-8");
+    const CliRun german = Bench({"upload", "long.hex"});
+    UseTestEnvironment();
+    EXPECT_EQ(german.code, kExitFile);
+    EXPECT_NE(german.err.find("Das Programm reicht bis Adresse 0x2FF und damit in den Bereich des Bootloaders"),
+              std::string::npos)
+        << german.err;
     EXPECT_TRUE(chip.pages.empty());
     EXPECT_EQ(chip.runs, 0);
 }
@@ -382,7 +390,7 @@ TEST_F(KorvatestCliTest, ExitCodePerFailureClass)
         {"option of another action", {"calibrate", "--file", "x.hex"}, false, true, kExitUsage,
          "--file does not go with calibrate"},
         {"bootloader file missing", {"install"}, false, true, kExitFile, "VTQT417.hex"},
-        {"upload file refused", {"upload", "bad.hex"}, true, true, kExitFile, "\"bad.hex\" ist keine gültige HEX-Datei (Zeile 1)"},
+        {"upload file refused", {"upload", "bad.hex"}, true, true, kExitFile, "\"bad.hex\" is no valid HEX file (line 1)"},
         {"install: chip not answering", {"install", "--file", "good.hex"}, true, true, kExitNoAnswer,
          "the chip does not answer"},
         {"upload: no greeting", {"upload", "good.hex"}, true, false, kExitNoAnswer,
@@ -557,7 +565,7 @@ TEST_F(KorvatestCliTest, UploadRefusesAFileWithoutData)
     Write("empty.hex", ":00000001FF\r\n");
     const CliRun run = Bench({"upload", "empty.hex"});
     EXPECT_EQ(run.code, kExitFile);
-    EXPECT_NE(run.err.find("\"empty.hex\" enth\u00e4lt keine Daten"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"empty.hex\" holds no data"), std::string::npos) << run.err;
     EXPECT_TRUE(chip.bytes.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -232,8 +233,41 @@ TEST_F(KorvaispOnBoard, EraseSaysItErasedAndAPulledAdapterIsNamed)
     EXPECT_TRUE(messages[0].contains("Ist der Adapter noch eingesteckt?")) << messages[0].toStdString();
 }
 
-// The window on a virtual ATtiny85: the board is set up before the window
-// opens its port.
+// Started while another program (korvatest, a command line) has the board
+// open: told at once that the other holds the port, and a button says the
+// same instead of asking for the adapter; nothing reaches the chip.
+class KorvaispHeldElsewhere : public BoardSession {};
+
+TEST_F(KorvaispHeldElsewhere, ToldAtOnceAndAgainAtAButton)
+{
+    const std::string state = (std::filesystem::current_path() / "chip.txt").string();
+    std::string error;
+    ASSERT_TRUE(board->UseStateFile(state, error)) << error;
+    VirtualBoard other(clock);
+    ASSERT_TRUE(other.UseStateFile(state, error)) << error;
+    const int port = other.Attach(error);
+    ASSERT_NE(port, 0) << error;
+    {
+        QStringList messages;
+        const double start = clock.NowMs();
+        TForm1 form;
+        form.showMessage = [&](const QString& text) { messages << text; };
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clock.NowMs(), start);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("Der Port ist in einem anderen Programm ge\u00f6ffnet")))
+            << messages[0].toStdString();
+        form.ProgramEraseClick();
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages[1].contains("in einem anderen Programm")) << messages[1].toStdString();
+        EXPECT_FALSE(messages[1].contains("eingesteckt"));
+        EXPECT_EQ(board->GetTrace().Text(TraceKind::Isp), "");
+    }
+    other.Detach(port);
+}
+
+// The window on a virtual ATtiny85, once the board holds one: the board is
+// set up before the window opens its port.
 class KorvaispOnAttiny85 : public BoardSession {
 protected:
     void SetUp() override

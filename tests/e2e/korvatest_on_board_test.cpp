@@ -211,6 +211,8 @@ TEST_F(KorvatestOnBoard, PulledAdapterAsksWhetherItIsStillPluggedIn)
     ASSERT_EQ(form->messages.size(), 1) << form->messages.join("|").toStdString();
     EXPECT_TRUE(form->messages[0].contains("abgerissen")) << form->messages[0].toStdString();
     EXPECT_TRUE(form->messages[0].contains("Ist der Adapter noch eingesteckt?"));
+    // The board's reason in German too.
+    EXPECT_TRUE(form->messages[0].contains("(virtuelles Board: Adapter abgezogen)")) << form->messages[0].toStdString();
 }
 
 // korvatest is for the ATtiny13: on a virtual ATtiny85 the installation

@@ -1,6 +1,7 @@
 // German wherever the windows speak: Qt's own buttons, the HEX filters, the
 // message for a port without rights, the system's words inside a German
 // sentence.
+#include "frame/cli_messages.h"
 #include "frame/german_texts.h"
 #include "isp/sequence_ui.h"
 #include "serial/serial_line.h"
@@ -123,14 +124,34 @@ TEST(GermanTexts, TheWindowsLatencyNoteSaysWhereToSetTheTimer)
     setenv("KORVANO_COM3", "virtual", 1);
 }
 
-TEST(GermanTexts, TheSystemsWordsStandQuotedInAGermanSentence)
+// The system's reason stands quoted in the sentence, in the sentence's
+// language: German words of our own for the common error numbers (the
+// system's own may be English where its locale is), the system's otherwise.
+TEST(GermanTexts, TheSystemsWordsStandQuotedInTheSentencesLanguage)
 {
     HexLoadResult missing;
     missing.opened = false;
+    missing.errorCode = ENOENT;
     missing.error = std::strerror(ENOENT);
     EXPECT_EQ(HexLoadMessage("weg.hex", missing),
-              "Die Datei \"weg.hex\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201e" +
-                  std::string(std::strerror(ENOENT)) + "\u201c).");
+              "Die Datei \"weg.hex\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201eDatei oder "
+              "Verzeichnis nicht gefunden\u201c).");
+    EXPECT_EQ(HexLoadMessage("weg.hex", missing, false),
+              "The file \"weg.hex\" cannot be opened (the system says: \"" + std::string(std::strerror(ENOENT)) +
+                  "\").");
+    for (int code : {ENOENT, EACCES, EISDIR, ENAMETOOLONG, ELOOP, ENOTDIR, EPERM, EROFS, ENOSPC, EIO}) {
+        SCOPED_TRACE(code);
+        EXPECT_NE(SystemReason(code, true), std::strerror(code));
+        EXPECT_EQ(SystemReason(code, false), std::strerror(code));
+    }
+    // A reason in the system's words elsewhere in a German text (a port's
+    // fault): the common ones in ours.
+    EXPECT_EQ(GermanSystemWords("/dev/ttyUSB0: " + std::string(std::strerror(EIO)) + ", again " +
+                                std::strerror(EIO)),
+              "/dev/ttyUSB0: Eingabe-/Ausgabefehler, again Eingabe-/Ausgabefehler");
+    missing.errorCode = 0;   // only the system's text, no number
+    missing.error = "odd reason";
+    EXPECT_NE(HexLoadMessage("weg.hex", missing).find("\u201eodd reason\u201c"), std::string::npos);
 }
 
 }  // namespace

@@ -122,17 +122,24 @@ TEST(Timer2Poll, PinbAndBothAdcChannels)
         const char* edit2;
         const char* edit3;
         const char* trace;
+        bool answered;   // the firmware's answer: else the window shows none of the values
     };
     const Case cases[] = {
         {"0x19 ticks all three", {0x19}, {0x01, 0x55}, {0x02, 0x00}, true, true, true,
-         " 3,39 V", " 5,1 V", "P W20 r19 +2 W38 r01 r55 +2 W39 r02 r00"},
+         " 3,39 V", " 5,1 V", "P W20 r19 +2 W38 r01 r55 +2 W39 r02 r00", true},
         {"0x06 ticks none", {0x06}, {0x03, 0xFF}, {0x00, 0x00}, false, false, false,
-         " 10,19 V", " 0 V", "P W20 r06 +2 W38 r03 rFF +2 W39 r00 r00"},
+         " 10,19 V", " 0 V", "P W20 r06 +2 W38 r03 rFF +2 W39 r00 r00", true},
         // One read time-out; the rest of the tick takes only what is waiting.
         {"no answer", {}, {}, {}, false, false, false, " 0 V", " 0 V",
-         "P W20 +301 r- +2 W38 Q0 Q0 +2 W39 Q0 Q0"},
+         "P W20 +301 r- +2 W38 Q0 Q0 +2 W39 Q0 Q0", false},
         {"ADC2 low byte missing", {0x01}, {0x01}, {0x00, 0x02}, true, false, false, " 2,55 V",
-         " 0,01 V", "P W20 r01 +2 W38 r01 +301 r- +2 W39 Q2 r00 Q1 r02"},
+         " 0,01 V", "P W20 r01 +2 W38 r01 +301 r- +2 W39 Q2 r00 Q1 r02", false},
+        // A program that echoes each byte: one byte where the firmware sends two.
+        {"an echo", {0x20}, {0x38}, {0x39}, false, false, false, " 142,93 V", " 145,49 V",
+         "P W20 r20 +2 W38 r38 +301 r- +2 W39 Q1 r39 Q0", false},
+        // Two bytes that are no 10-bit code.
+        {"ADC3 above 1023", {0x00}, {0x00, 0x10}, {0x38, 0x38}, false, false, false, " 0,15 V",
+         " 143,49 V", "P W20 r00 +2 W38 r00 r10 +2 W39 r38 r38", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +154,7 @@ TEST(Timer2Poll, PinbAndBothAdcChannels)
         EXPECT_EQ(PortBit4(in.pinb), c.bit4);
         EXPECT_EQ(VoltsText(in.adc2, ','), c.edit2);
         EXPECT_EQ(VoltsText(in.adc3, ','), c.edit3);
+        EXPECT_EQ(in.answered, c.answered);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -93,6 +95,45 @@ TEST_F(OnTheBoard, PollReadsPinsAndVolts)
     board->CatchUp();
     EXPECT_EQ(board->Runner()->Ddrb(), 0x02);  // PB1 stays the serial output
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
+// No firmware answering: the chip held in reset, or another program (the
+// echo example) in the flash. The tabs say "keine Antwort" and why instead
+// of volts and a line that were never measured.
+TEST_F(OnTheBoard, WithoutTheFirmwareTheTabsSayNoAnswer)
+{
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } rows[] = {
+        {"RES an GND", [&] { board->SetResetJumper(ResetJumper::Gnd); }},
+        {"the echo example",
+         [&] {
+             board->SetResetJumper(ResetJumper::Gnd);
+             ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/echo/echo.hex", nullptr).ok);
+             std::copy(FlashImage, FlashImage + kFlashSize, board->GetChip().Memory().flash.begin());
+             board->SetResetJumper(ResetJumper::Open);
+             Delay(100);
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.make();
+        form->TabControl1->setCurrentIndex(TForm1::TabInterface);
+        form->Timer2Timer();
+        EXPECT_EQ(form->Edit2->text(), " keine Antwort");
+        EXPECT_EQ(form->Edit3->text(), " keine Antwort");
+        EXPECT_FALSE(form->CheckBox7->isChecked() || form->CheckBox8->isChecked() || form->CheckBox9->isChecked());
+        EXPECT_FALSE(form->InterfaceNote->isHidden());
+
+        form->TabControl1->setCurrentIndex(TForm1::TabScope);
+        form->Button4->click();
+        EXPECT_FALSE(form->ScopeNote->isHidden());
+        for (int x : {100, 360}) EXPECT_EQ(RowOf(x), -1) << x;   // no line
+        form->Button5->click();
+        EXPECT_FALSE(form->ScopeNote->isHidden());
+        for (int x : {100, 360}) EXPECT_EQ(RowOf(x, kAdc3), -1) << x;
+    }
 }
 
 // The board's port, but the first answer byte read is lost on the way.

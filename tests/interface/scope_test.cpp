@@ -96,31 +96,42 @@ TEST(ScopeShots, PurgeCommandWaitAndReads)
     }
 }
 
-TEST(ScopeShots, SilentBoardCostsOneTimeOut)
+// A silent board: one read time-out, and nothing drawn for what never came.
+TEST(ScopeShots, SilentBoardCostsOneTimeOutAndDrawsNothing)
 {
     FakeBoard board;
     const double t0 = board.port.clock.NowMs();
     const ScopeShot shot = TakeOneChannelShot();
     EXPECT_EQ(board.port.clock.NowMs() - t0, 200 + 301);
     ASSERT_EQ(shot.traces.size(), 1u);
-    EXPECT_EQ(Points(shot.traces[0]), Level(1, 6, 6, 360, 256));
+    EXPECT_TRUE(shot.traces[0].empty());
+    EXPECT_FALSE(shot.Answered());
+    EXPECT_EQ(shot.received, 0);
+    EXPECT_EQ(shot.expected, 61);
 
     const double t1 = board.port.clock.NowMs();
     const ScopeShot two = TakeTwoChannelShot();
     EXPECT_EQ(board.port.clock.NowMs() - t1, 20 + 301);
-    EXPECT_EQ(Points(two.traces[0]), Level(1, 12, 12, 360, 0));
-    EXPECT_EQ(Points(two.traces[1]), Level(1, 18, 12, 366, 0));
+    ASSERT_EQ(two.traces.size(), 2u);
+    EXPECT_TRUE(two.traces[0].empty() && two.traces[1].empty());
+    EXPECT_FALSE(two.Answered());
+    EXPECT_EQ(two.expected, 62);
 }
 
+// The traces end where the answer did.
 TEST(ScopeShots, BoardFallingSilentMidShot)
 {
     FakeBoard board;
     board.Answer(board::kScopeOneChannel, std::vector<int>(30, 100));
     const ScopeShot shot = TakeOneChannelShot();
     const ScopeTrace& t = shot.traces[0];
+    ASSERT_EQ(t.size(), 30u);
     EXPECT_EQ(t[29], (ScopePoint{174, 155}));
-    EXPECT_EQ(t[30], (ScopePoint{180, 256}));
-    EXPECT_EQ(t[60], (ScopePoint{360, 256}));
+    EXPECT_EQ(shot.received, 30);
+    EXPECT_FALSE(shot.Answered());
+
+    board.Answer(board::kScopeOneChannel, std::vector<int>(61, 100));
+    EXPECT_TRUE(TakeOneChannelShot().Answered());
 }
 
 }  // namespace

@@ -133,11 +133,15 @@ TEST_F(Panels, PollShowsPinbAndVoltsInTheUsersFormat)
         const char* edit2;
         const char* edit3;
     };
+    // Without the firmware's answer (a chip in reset: nothing; another
+    // program: an echo) no made-up value, but "keine Antwort" and why.
     const Case cases[] = {
         {QLocale::German, {0x19}, {0x01, 0x55}, {0x02, 0x00}, true, true, true, " 3,39 V", " 5,1 V"},
         {QLocale::English, {0x06}, {0x03, 0xFF}, {0x01, 0x55}, false, false, false, " 10.19 V",
          " 3.39 V"},
-        {QLocale::German, {}, {}, {}, false, false, false, " 0 V", " 0 V"},
+        {QLocale::German, {}, {}, {}, false, false, false, " keine Antwort", " keine Antwort"},
+        {QLocale::German, {0x19}, {0x38}, {0x39}, false, false, false, " keine Antwort", " keine Antwort"},
+        {QLocale::German, {0x19}, {0x01, 0x55}, {0x02, 0x00}, true, true, true, " 3,39 V", " 5,1 V"},
     };
     Show(TForm1::TabInterface);
     for (const Case& c : cases) {
@@ -153,6 +157,13 @@ TEST_F(Panels, PollShowsPinbAndVoltsInTheUsersFormat)
         EXPECT_EQ(form->CheckBox9->isChecked(), c.pin4);
         EXPECT_EQ(form->Edit2->text(), c.edit2);
         EXPECT_EQ(form->Edit3->text(), c.edit3);
+        const bool silent = QString(c.edit2).contains("keine Antwort");
+        EXPECT_EQ(!form->InterfaceNote->isHidden(), silent);
+        if (silent) {
+            EXPECT_TRUE(form->InterfaceNote->text().startsWith("Keine Antwort von der Test-Firmware"));
+            EXPECT_TRUE(form->InterfaceNote->text().contains("Jumper auf RES an GND"));
+            EXPECT_TRUE(form->InterfaceNote->text().contains("\"Upload\""));
+        }
     }
 }
 
@@ -201,25 +212,42 @@ TEST_F(Panels, TwoChannelsSecondCutAtTheRightEdge)
     EXPECT_TRUE(inkIn(QRect(3, ScopeVoltsY(4) - 13, 30, 12), grey));  // "4 V"
 }
 
-TEST_F(Panels, MissingSamplesLandOnTheBottomOrTopRow)
+// What never came is not drawn: the trace ends where the answer did, the
+// box says "keine Antwort", the note below says why and what to do.
+TEST_F(Panels, MissingSamplesEndTheTraceAndTheBoxSaysNoAnswer)
 {
     Show(TForm1::TabScope);
+    const auto inkRight = [&](int from) {
+        for (int x = from; x < 362; ++x)
+            for (int y = 1; y < 256; ++y)
+                if (Black(x, y)) return true;
+        return false;
+    };
+    const auto says = [&](QRect r) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (const QColor c = Canvas().pixel(x, y); c.red() > 120 && c.green() < 90 && c.blue() < 90)
+                    return true;
+        return false;
+    };
     board.Answer(board::kScopeOneChannel, std::vector<int>(30, 128));  // then silent
     form->Button4->click();
     ExpectRow(127, 1, 174);
-    ExpectSegment(174, 127, 180, 256);
-    EXPECT_TRUE(White(200, 255));  // on along row 256, the outline's own row
-    EXPECT_TRUE(White(186, 127));
+    EXPECT_FALSE(inkRight(176));
+    EXPECT_TRUE(says(QRect(120, 100, 200, 30)));
+    EXPECT_TRUE(!form->ScopeNote->isHidden());
+    EXPECT_TRUE(form->ScopeNote->text().startsWith("Keine Antwort von der Test-Firmware"));
 
-    std::vector<int> two;
-    for (int i = 0; i < 5; ++i) two.insert(two.end(), {10, 20});
-    board.Answer(0x65, two);  // then silent
-    form->Button5->click();
-    ExpectRow(245, 1, 48);
-    ExpectRow(235, 1, 54);
-    ExpectSegment(48, 245, 60, 0);
-    ExpectSegment(54, 235, 66, 0);
-    EXPECT_TRUE(White(180, 245) && White(180, 235));
+    form->Button5->click();   // nothing at all
+    EXPECT_FALSE(inkRight(1));
+    EXPECT_TRUE(says(QRect(120, 100, 200, 30)));
+    EXPECT_TRUE(!form->ScopeNote->isHidden());
+
+    board.Answer(board::kScopeOneChannel, std::vector<int>(61, 128));
+    form->Button4->click();
+    ExpectRow(127, 1, 360);
+    EXPECT_FALSE(says(QRect(1, 1, 360, 254)));
+    EXPECT_FALSE(!form->ScopeNote->isHidden());
 }
 
 TEST_F(Panels, LeftoversFromThePollDoNotShiftTheSamples)

@@ -219,6 +219,17 @@ TEST_F(UploadWindow, RefusedFileIsNamedInAMessageBox)
     EXPECT_EQ(f.Edit6->text(), "  Fehler");
     EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
     EXPECT_TRUE(stub.frames.empty());
+
+    // A file that is not there: the system's reason in German too, whatever
+    // the locale (the tests run under C, where the system's is English).
+    f.messages.clear();
+    f.upload_.chooseFile = [] { return std::string("weg.hex"); };
+    f.Upload->click();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0], QString::fromUtf8("Die Datei \"weg.hex\" kann nicht ge\u00f6ffnet werden (Meldung des "
+                                               "Systems: \u201eDatei oder Verzeichnis nicht gefunden\u201c).\n"
+                                               "Es wurde nichts zum Chip gesendet."))
+        << f.messages[0].toStdString();
 }
 
 // A file built for a larger chip is told as such, whatever its size,
