@@ -1,6 +1,7 @@
 #include "frame/window_adapters.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,4 +75,13 @@ QFont ListingFont()
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
+}
+
+std::string FileLayerName(const QString& fileName)
+{
+#ifdef Q_OS_WIN
+    return fileName.toUtf8().toStdString();
+#else
+    return QFile::encodeName(fileName).toStdString();
+#endif
 }

@@ -5,8 +5,12 @@ std::string HexLoadMessage(const std::string& file, const HexLoadResult& r)
     std::string text = "Die Datei \"" + file + "\" ";
     if (!r.opened) {
         text += "kann nicht ge\u00f6ffnet werden";
-        // The system's own words, quoted inside the German sentence.
-        if (!r.error.empty()) text += " (Meldung des Systems: \u201e" + r.error + "\u201c)";
+        // What the name is, in German; else the system's own words, quoted
+        // inside the German sentence.
+        if (r.notRegular != NotRegular::No)
+            text += std::string(": ") + NotRegularWords(r.notRegular, true);
+        else if (!r.error.empty())
+            text += " (Meldung des Systems: \u201e" + r.error + "\u201c)";
     } else if (r.noData) {
         text += "enth\u00e4lt keine Daten: kein Datensatz (Typ 00) mit wenigstens einem Byte";
     } else {

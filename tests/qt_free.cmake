@@ -55,7 +55,7 @@ endfunction()
 
 korva_qt_free_test(parts_test SOURCES parts/parts_test.cpp LIBS korva_parts korva_files)
 korva_qt_free_test(hex_tests SOURCES hex/hex_reader_test.cpp hex/hex_listing_test.cpp hex/hex_examples_test.cpp
-                   LIBS korva_isp korva_hex_testsupport POSIX_ONLY LoadHexFileOpen.APipeIsReadInOnePass)
+                   LIBS korva_isp korva_hex_testsupport POSIX_ONLY LoadHexFileOpen.OnlyARegularFileIsOpened)
 korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp korva_testsupport)
 korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport
                    POSIX_ONLY SerialLine.PortNamesMapToDevices)
@@ -90,10 +90,11 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
-                   POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispFiles.AFailedReadOutHarmsNoFile
+                   POSIX_ONLY KorvaispFiles.AFailedReadOutHarmsNoFile
                               KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped
+                              KorvaispFiles.AHexFileThatIsNoRegularFileIsRefusedAtOnce
                               KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
 korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp cli/korvatest_adapter_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
                    POSIX_ONLY KorvatestCliTest.InstallFindsTheBootloaderFileAndSaysWhichItUsed

@@ -11,6 +11,7 @@
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 {
     const std::string name = Printable(file);
+    if (r.notRegular != NotRegular::No) return name + Msg(": cannot be opened: ") + NotRegularWords(r.notRegular, CliGerman());
     if (!r.opened)
         return name + Msg(": cannot be opened: ") + (r.error.empty() ? Msg("unknown reason") : Printable(r.error));
     std::string text = name + Msg(": refused by the HEX reader");

@@ -230,7 +230,7 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    const IspOutcome outcome = RunProgramHex(ui, &listing, QFile::encodeName(fileName).toStdString());
+    const IspOutcome outcome = RunProgramHex(ui, &listing, FileLayerName(fileName));
     TellFailure(outcome, Failure::NoIspEcho);
 }
 

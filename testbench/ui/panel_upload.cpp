@@ -29,7 +29,7 @@ std::optional<std::string> ChooseFile(TForm1& form)
     if (form.OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = form.OpenDialog1->selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    return QFile::encodeName(files.first()).toStdString();
+    return FileLayerName(files.first());
 }
 
 }  // namespace

@@ -154,6 +154,50 @@ TEST_F(KorvaispFiles, SettingsFileReadOnlyAsFarAsItMatters)
     std::filesystem::remove("Korvano.ini");
 }
 
+// A HEX file that is a FIFO (whose open would wait for a writer for ever),
+// a link or a device is refused at once, saying what it is in the user's
+// language; the chip is not touched.
+TEST_F(KorvaispFiles, AHexFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    Write("good.hex", IntelHexText(std::vector<std::uint8_t>(16, 0x42)));
+    ASSERT_EQ(::mkfifo("fifo.hex", 0600), 0);
+    const auto& flash = board->GetChip().Memory().flash;
+    const std::vector<std::uint8_t> before(flash.begin(), flash.end());
+    std::filesystem::create_symlink("good.hex", "link.hex");
+    const struct {
+        const char* file;
+        const char* english;
+        const char* german;
+    } kinds[] = {{"fifo.hex", "a FIFO, not a regular file", "ein FIFO, keine gew\u00f6hnliche Datei"},
+                 {"link.hex", "a link, not a regular file", "ein Link, keine gew\u00f6hnliche Datei"},
+                 {"/dev/zero", "a device, not a regular file", "ein Ger\u00e4t, keine gew\u00f6hnliche Datei"}};
+    for (const auto& kind : kinds) {
+        for (const char* language : {"en", "de"}) {
+            SCOPED_TRACE(std::string(kind.file) + " " + language);
+            setenv("LANGUAGE", language, 1);
+            const bool german = std::string(language) == "de";
+            const std::string why = german ? kind.german : kind.english;
+            const std::string cannot = german ? ": kann nicht ge\u00f6ffnet werden: " : ": cannot be opened: ";
+            const CliRun list = Isp({"list", kind.file});
+            EXPECT_EQ(list.code, kExitFile);
+            EXPECT_EQ(list.err, "korvaisp: " + std::string(kind.file) + cannot + why + "\n");
+            const CliRun verify = Isp({"verify", kind.file});
+            EXPECT_EQ(verify.code, kExitFile);
+            EXPECT_EQ(verify.err.rfind("korvaisp: " + std::string(kind.file) + cannot + why + "\n", 0), 0u) << verify.err;
+            // The window's sentence, in German as the windows speak.
+            const CliRun program = Isp({"program", kind.file});
+            EXPECT_EQ(program.code, kExitFile);
+            EXPECT_EQ(program.err.rfind("korvaisp: Die Datei \"" + std::string(kind.file) +
+                                            "\" kann nicht ge\u00f6ffnet werden: " + kind.german + ".\n",
+                                        0),
+                      0u)
+                << program.err;
+        }
+    }
+    UseTestEnvironment();
+    EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.end()), before);
+}
+
 // Names reach the terminal with their control characters escaped; "--"
 // ends the options, so a file may start with '-'.
 TEST_F(KorvaispFiles, NamesArePrintedEscaped)
