@@ -124,6 +124,22 @@ if(WIN32)
            COMMAND ${CMAKE_CURRENT_BINARY_DIR}/com_port_driver ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/wine-prefix
                    $<TARGET_FILE:win32_port_test> ${CMAKE_CURRENT_BINARY_DIR}/modem_lines_preload.so)
 endif()
+# Both .exe carry their manifest, and under it (wine honours it as
+# Windows 10 1903 and later do) the ANSI code page is UTF-8.
+if(WIN32)
+  find_program(KORVA_WINDRES NAMES ${CMAKE_RC_COMPILER} x86_64-w64-mingw32-windres REQUIRED)
+  add_test(NAME tool_manifests
+           COMMAND ${CMAKE_COMMAND} -DWINDRES=${KORVA_WINDRES} "-DEXES=$<TARGET_FILE:korvaisp>;$<TARGET_FILE:korvatest>"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest_check.cmake)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/code_page_probe.rc "1 24 \"${CMAKE_BINARY_DIR}/korvaisp.manifest\"\n")
+  add_executable(code_page_probe windows/code_page_probe.cpp ${CMAKE_CURRENT_BINARY_DIR}/code_page_probe.rc)
+  target_link_libraries(code_page_probe PRIVATE korva_files)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/code_page_probe.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${CMAKE_BINARY_DIR}/korvaisp.manifest)
+  add_test(NAME manifest_code_page COMMAND code_page_probe)
+  set_tests_properties(manifest_code_page PROPERTIES PASS_REGULAR_EXPRESSION
+                       "ANSI code page 65001, console code page 65001\nthe narrow UTF-8 name is the wide name")
+endif()
 if(WIN32)
   korva_qt_free_test(cli_port_win32_test SOURCES cli/cli_port_win32_test.cpp
                      LIBS korvaisp_cli korvatest_cli korva_board)
