@@ -198,6 +198,35 @@ TEST_F(KorvaispFiles, AHexFileThatIsNoRegularFileIsRefusedAtOnce)
     EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.end()), before);
 }
 
+// A pupil's folder and file named as Windows users name them: every action
+// takes them as they are written (on Windows through the wide calls), and
+// read keeps an existing file of such a name.
+TEST_F(KorvaispFiles, NamesWithUmlautsAreTheUsersFiles)
+{
+    const std::vector<std::uint8_t> data(40, 0x42);
+    std::filesystem::create_directory(PathOf("J\u00fcrgen"));
+    const std::string name = Write("J\u00fcrgen/\u00dcbung.hex", IntelHexText(data));
+    const CliRun list = Isp({"list", name});
+    EXPECT_EQ(list.code, kExitOk) << list.err;
+    EXPECT_NE(list.out.find("0000  42 42 42"), std::string::npos) << list.out;
+    const CliRun program = Isp({"program", name});
+    EXPECT_EQ(program.code, kExitOk) << program.err;
+    EXPECT_EQ(program.out, "programmed " + name + ": 2 pages (0x0000 to 0x003F)\n"
+                           "verified 40 bytes of " + name + ": the flash matches\n");
+    const CliRun verify = Isp({"verify", name});
+    EXPECT_EQ(verify.code, kExitOk) << verify.err;
+    EXPECT_EQ(verify.out, "verified 40 bytes of " + name + ": the flash matches\n");
+
+    const CliRun kept = Isp({"read", name});
+    EXPECT_EQ(kept.code, kExitFile);
+    EXPECT_EQ(kept.err, "korvaisp: " + name + " exists; it is kept (use --force to replace it)\n");
+    EXPECT_EQ(Read(name), IntelHexText(data));
+    const std::string out = "J\u00fcrgen/ausgelesen-\u00e4\u00f6\u00fc\u00df.hex";
+    const CliRun read = Isp({"read", out});
+    EXPECT_EQ(read.code, kExitOk) << read.err;
+    EXPECT_EQ(Read(out).rfind(":10000000" "42424242", 0), 0u) << Read(out).substr(0, 80);
+}
+
 // Names reach the terminal with their control characters escaped; "--"
 // ends the options, so a file may start with '-'.
 TEST_F(KorvaispFiles, NamesArePrintedEscaped)
