@@ -74,6 +74,7 @@ korva_qt_free_test(interface_core_test SOURCES interface/board_commands_test.cpp
                    LIBS korvatest_core interface_testsupport)
 korva_qt_free_test(terminal_core_test SOURCES terminal/terminal_core_test.cpp
                    LIBS korvatest_core korva_testsupport POSIX_ONLY TerminalReopen.EveryListedRateIsAPosixRate)
+korva_qt_free_test(console_keys_test SOURCES terminal/console_keys_test.cpp LIBS korvatest_cli)
 korva_qt_free_test(file_layer_test SOURCES files/file_layer_test.cpp files/user_folder_win32_test.cpp LIBS korva_files
                    POSIX_ONLY FileLayerTest.AFailedReadKeepsErrno FileLayerTest.LinksFifosFoldersAndDevicesAreRefusedWithoutWaiting
                               FileLayerTest.ReplaceFileNeverWritesThroughAPlantedLink

@@ -127,4 +127,23 @@ installed_side() {  # side runner program data-folder-below-the-program
 installed_side linux "" "$3" ../share/korvano
 installed_side windows "${5% *}" "${5##* }" .
 [ $failed = 0 ] && echo "end_to_end: korvatest from a folder named Jürgen installed the VTQT417.hex beside it (Linux, Windows under wine)"
+# korvatest terminal on Windows' console (wine's, on a pseudo-terminal made
+# by script): the keys typed, "Kä" and Enter, go to the chip as UTF-8, as a
+# Linux terminal sends them (ReadConsoleW; ReadFile gives NUL for "ä" on a
+# UTF-8 console of Windows 10).
+if command -v script >/dev/null; then
+  keys=$work/console
+  mkdir -p "$keys"
+  # Ctrl+C ends it (wine's console takes no Ctrl+Z as the input's end).
+  (sleep 5; printf 'K\303\244\r'; sleep 3; printf '\003'; sleep 5) | (cd "$keys" &&
+    KORVANO_BOARD_TRACE="$keys/trace.txt" KORVANO_BOARD_STATE= KORVANO_BOARD_RESET=open timeout 60 \
+    script -qec "${5} terminal --seconds 1" /dev/null >/dev/null 2>&1)
+  sent=$(sed -n 's/^[0-9.]* byte sent \([0-9A-F][0-9A-F]\) .*/\1/p' "$keys/trace.txt" 2>/dev/null | tr '\n' ' ')
+  if [ "$sent" != "4B C3 A4 0D 0A " ]; then
+    echo "end_to_end: korvatest terminal on a console sent \"$sent\" for K, ä and Enter (want 4B C3 A4 0D 0A)" >&2
+    failed=1
+  else
+    echo "end_to_end: korvatest terminal on wine's console sent K, ä and Enter as 4B C3 A4 0D 0A"
+  fi
+fi
 exit $failed
