@@ -26,7 +26,7 @@ korva_window_test(frame_qt_test SOURCES frame/german_texts_test.cpp frame/window
 # The COM menu's test (ports/com_menu_test.cpp) stays Linux only: its
 # adapters come and go in a fake sysfs.
 korva_window_test(ispprog_window_test SOURCES ispprog/window_test.cpp ispprog/german_window_test.cpp
-                  LIBS korvaisp_ui korva_isp_testsupport)
+                  LIBS korvaisp_ui korva_isp_testsupport POSIX_ONLY Window.AFifoAsFileIsRefusedAtOnce)
 korva_window_test(testbench_window_test SOURCES testbench/window_test.cpp testbench/german_window_test.cpp
                   LIBS korvatest_ui korva_testsupport)
 korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp
