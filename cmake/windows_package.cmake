@@ -4,7 +4,8 @@
 # they need beside the .exe: Qt's DLLs and plugins, qt.conf, Qt's German
 # texts and GCC's run time DLLs.
 
-# An icon and a version resource in each .exe.
+# An icon, a manifest (package/windows/tool.manifest.in) and a version
+# resource in each .exe.
 enable_language(RC)
 foreach(tool korvaisp korvatest)
   if(tool STREQUAL korvaisp)
@@ -14,9 +15,12 @@ foreach(tool korvaisp korvatest)
   endif()
   set(KORVA_TOOL ${tool})
   set(KORVA_TOOL_ICON ${CMAKE_SOURCE_DIR}/package/windows/${tool}.ico)
+  set(KORVA_TOOL_MANIFEST ${CMAKE_BINARY_DIR}/${tool}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/package/windows/tool.manifest.in ${KORVA_TOOL_MANIFEST} @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/package/windows/tool.rc.in ${CMAKE_BINARY_DIR}/${tool}.rc @ONLY)
   target_sources(${tool} PRIVATE ${CMAKE_BINARY_DIR}/${tool}.rc)
-  set_property(SOURCE ${CMAKE_BINARY_DIR}/${tool}.rc APPEND PROPERTY OBJECT_DEPENDS ${KORVA_TOOL_ICON})
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/${tool}.rc APPEND PROPERTY OBJECT_DEPENDS ${KORVA_TOOL_ICON}
+               ${KORVA_TOOL_MANIFEST})
 endforeach()
 
 install(TARGETS korvaisp korvatest RUNTIME DESTINATION .)

@@ -8,12 +8,23 @@
 #include <cstdio>
 #include <string>
 
+// What a name the file layer refuses to open is, when it is no regular
+// file: each kind's words in English and German, for every caller.
+enum class NotRegular { No, Link, Folder, Fifo, Device, Other };
+const char* NotRegularWords(NotRegular kind, bool german);
+
 struct FileError {
     std::string text;     // "PATH: reason" in the system's words
+    std::string reason;   // the reason alone
     int code = 0;         // errno; on Windows the GetLastError() value
     bool missing = false; // nothing is at the path
     bool denied = false;  // the system does not allow it (rights, a read-only disk)
+    NotRegular kind = NotRegular::No;  // refused for what it is
 };
+
+// The errno value of a failure where the system gives one (POSIX); 0 on
+// Windows, whose code is no errno (the text gives its words).
+int FileErrno(const FileError& error);
 
 // Reads a whole regular file of at most maxBytes bytes. It is opened without
 // following a final link and without blocking: a link, FIFO, device or

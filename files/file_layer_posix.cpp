@@ -17,22 +17,32 @@
 
 namespace {
 
-bool Fail(FileError& error, const std::string& path, int code, const char* why = nullptr)
+bool Fail(FileError& error, const std::string& path, int code, const char* why = nullptr,
+          NotRegular kind = NotRegular::No)
 {
     error.code = code;
-    error.text = path + ": " + (why ? why : std::strerror(code));
+    error.reason = why ? why : std::strerror(code);
+    error.text = path + ": " + error.reason;
     error.missing = code == ENOENT;
     error.denied = code == EACCES || code == EPERM || code == EROFS;
+    error.kind = kind;
     return false;
 }
 
-const char* KindOf(mode_t mode)
+NotRegular KindOf(mode_t mode)
 {
-    if (S_ISLNK(mode)) return "a link, not a regular file";
-    if (S_ISDIR(mode)) return "a folder, not a regular file";
-    if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
-    return "not a regular file";
+    if (S_ISLNK(mode)) return NotRegular::Link;
+    if (S_ISDIR(mode)) return NotRegular::Folder;
+    if (S_ISFIFO(mode)) return NotRegular::Fifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return NotRegular::Device;
+    return NotRegular::Other;
+}
+
+// Refuses what the name is.
+bool FailKind(FileError& error, const std::string& path, mode_t mode)
+{
+    const NotRegular kind = KindOf(mode);
+    return Fail(error, path, kind == NotRegular::Link ? ELOOP : EINVAL, NotRegularWords(kind, false), kind);
 }
 
 bool SameInode(const struct stat& a, const struct stat& b)
@@ -50,7 +60,7 @@ bool ReadRegular(const std::string& path, std::size_t limit, std::string& text, 
     text.clear();
     struct stat seen {};
     if (::lstat(path.c_str(), &seen) != 0) return Fail(error, path, errno);
-    if (!S_ISREG(seen.st_mode)) return Fail(error, path, S_ISLNK(seen.st_mode) ? ELOOP : EINVAL, KindOf(seen.st_mode));
+    if (!S_ISREG(seen.st_mode)) return FailKind(error, path, seen.st_mode);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Fail(error, path, errno);
     struct stat opened {};
@@ -101,7 +111,7 @@ FileLock::Result FileLock::Lock(const std::string& path, bool create, FileError&
     const bool there = ::lstat(path.c_str(), &seen) == 0;
     if (!there && (errno != ENOENT || !create)) return Fail(error, path, errno), Result::Failed;
     if (there && !S_ISREG(seen.st_mode))
-        return Fail(error, path, S_ISLNK(seen.st_mode) ? ELOOP : EINVAL, KindOf(seen.st_mode)), Result::Failed;
+        return FailKind(error, path, seen.st_mode), Result::Failed;
     const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return Fail(error, path, errno), Result::Failed;
@@ -138,7 +148,7 @@ bool AppendLog::Open(const std::string& path, FileError& error)
     const bool existed = ::lstat(path.c_str(), &seen) == 0;
     if (!existed && errno != ENOENT) return Fail(error, path, errno);
     if (existed && !S_ISREG(seen.st_mode))
-        return Fail(error, path, S_ISLNK(seen.st_mode) ? ELOOP : EINVAL, KindOf(seen.st_mode));
+        return FailKind(error, path, seen.st_mode);
     // O_EXCL when there was nothing: a name that appears meanwhile is not
     // taken over (it might be a link or a FIFO planted in between).
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
@@ -229,4 +239,9 @@ void RemoveLeftoverTemps(const std::string& path)
             ::unlink(name.c_str());
     }
     ::closedir(d);
+}
+
+int FileErrno(const FileError& error)
+{
+    return error.code;
 }

@@ -10,10 +10,21 @@
 
 void SetFileError(FileError& error, const std::string& path, DWORD code)
 {
-    error.text = path + ": " + SystemErrorText(code);
+    error.reason = SystemErrorText(code);
+    error.text = path + ": " + error.reason;
     error.code = static_cast<int>(code);
     error.missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
     error.denied = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
+    error.kind = NotRegular::No;
+}
+
+void SetNotRegular(FileError& error, const std::string& path, NotRegular kind)
+{
+    error.reason = NotRegularWords(kind, false);
+    error.text = path + ": " + error.reason;
+    error.code = ERROR_BAD_FILE_TYPE;
+    error.missing = error.denied = false;
+    error.kind = kind;
 }
 
 bool RegularFilePath(const std::string& path, std::wstring& full, FileError& error)
@@ -34,9 +45,7 @@ bool RegularFilePath(const std::string& path, std::wstring& full, FileError& err
     // "COM1", "NUL", "\\.\pipe\x": the system turns device names into the
     // device namespace. They are never files.
     if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\GLOBALROOT", 0) == 0) {
-        error.text = path + ": a device, not a file";
-        error.code = ERROR_BAD_FILE_TYPE;
-        error.missing = error.denied = false;
+        SetNotRegular(error, path, NotRegular::Device);
         return false;
     }
     return true;
@@ -50,20 +59,27 @@ HANDLE OpenRegularFile(const std::string& path, DWORD access, DWORD share, DWORD
     HANDLE h = CreateFileW(full.c_str(), access, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        SetFileError(error, path, GetLastError());
+        const DWORD code = GetLastError();
+        // A folder opened as a file is "access denied": say what it is.
+        const DWORD attributes = GetFileAttributesW(full.c_str());
+        if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            SetNotRegular(error, path, NotRegular::Folder);
+        else
+            SetFileError(error, path, code);
         return h;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool disk = GetFileType(h) == FILE_TYPE_DISK;
-    if (!disk || !GetFileInformationByHandle(h, &info) ||
+    const DWORD type = GetFileType(h);
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
         CloseHandle(h);
-        error.text = path + ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? ": a folder, not a file"
-                             : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                                 ? ": a link, not a regular file"
-                                 : ": not a regular file");
-        error.code = ERROR_BAD_FILE_TYPE;
-        error.missing = error.denied = false;
+        SetNotRegular(error, path,
+                      type == FILE_TYPE_PIPE                                    ? NotRegular::Fifo
+                      : type == FILE_TYPE_CHAR                                  ? NotRegular::Device
+                      : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)      ? NotRegular::Folder
+                      : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)  ? NotRegular::Link
+                                                                                : NotRegular::Other);
         return INVALID_HANDLE_VALUE;
     }
     return h;
@@ -106,7 +122,9 @@ bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& t
     if (!ReadUpTo(path, maxBytes + 1, text, error)) return false;
     if (text.size() <= maxBytes) return true;
     text.clear();
-    error.text = path + ": larger than " + std::to_string(maxBytes) + " bytes";
+    error.reason = "larger than " + std::to_string(maxBytes) + " bytes";
+    error.text = path + ": " + error.reason;
+    error.kind = NotRegular::No;
     error.code = ERROR_FILE_TOO_LARGE;
     error.missing = error.denied = false;
     return false;
@@ -233,3 +251,8 @@ std::string ProgramFile()
     }
 }
 
+
+int FileErrno(const FileError&)
+{
+    return 0;
+}

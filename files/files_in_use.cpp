@@ -1,6 +1,7 @@
 #include "files/files_in_use.h"
 
 #include "files/file_layer.h"
+#include "files/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,7 +18,7 @@ std::vector<std::string>& InUse()
 std::string Absolute(const std::string& path)
 {
     std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    const std::filesystem::path p = std::filesystem::absolute(PathOf(path), ec);
     return ec ? path : p.lexically_normal().string();
 }
 

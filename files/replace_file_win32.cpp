@@ -49,8 +49,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, FileReplace m
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
-        why.text = path + ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? ": a folder, not a file"
-                                                                   : ": a link, not a regular file");
+        SetNotRegular(why, path, (attributes & FILE_ATTRIBUTE_DIRECTORY) ? NotRegular::Folder : NotRegular::Link);
         return fail(why, (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : EINVAL);
     }
     if (mode == FileReplace::NeverExisting && attributes != INVALID_FILE_ATTRIBUTES) {

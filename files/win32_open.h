@@ -21,3 +21,5 @@ HANDLE OpenRegularFile(const std::string& path, DWORD access, DWORD share, DWORD
 
 // Fills error with "PATH: the system's words" for code.
 void SetFileError(FileError& error, const std::string& path, DWORD code);
+// Fills error with "PATH: what it is" for a name that is no regular file.
+void SetNotRegular(FileError& error, const std::string& path, NotRegular kind);

@@ -361,6 +361,7 @@ constexpr Entry kTable[] = {
     {"the file ends without an end record (type 01)", "die Datei endet ohne Endesatz (Typ 01)"},
     {"read error: {0}", "Lesefehler: {0}"},
     // A HEX file that was not loaded, and what follows from it
+    {"The file \"{0}\" cannot be opened: {1}.", "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden: {1}."},
     {"The file \"{0}\" cannot be opened (the system says: \"{1}\").",
      "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201e{1}\u201c)."},
     {"The file \"{0}\" cannot be opened.", "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden."},

@@ -10,8 +10,8 @@ namespace fs = std::filesystem;
 ExamplesCopyResult CopyExamples(const std::string& from, const std::string& to)
 {
     ExamplesCopyResult result;
-    const fs::path source = PathFromUtf8(from);
-    const fs::path target = PathFromUtf8(to);
+    const fs::path source = PathOf(from);
+    const fs::path target = PathOf(to);
     std::error_code ec;
     if (!fs::is_directory(source, ec)) {
         result.error = from + ": " + (ec ? ec.message() : std::string("not a folder"));

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -77,4 +78,13 @@ QFont ListingFont()
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
+}
+
+std::string FileLayerName(const QString& fileName)
+{
+#ifdef Q_OS_WIN
+    return fileName.toUtf8().toStdString();
+#else
+    return QFile::encodeName(fileName).toStdString();
+#endif
 }

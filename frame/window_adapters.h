@@ -62,3 +62,8 @@ private:
 // (Windows without its raster fonts, a bare font folder) another
 // fixed-pitch one, so the hex columns stay aligned.
 QFont ListingFont();
+
+// A file name from a dialog as the file layer takes it: UTF-8 on Windows
+// (its wide calls take UTF-8, whatever the ANSI code page), the name's own
+// bytes elsewhere.
+std::string FileLayerName(const QString& fileName);

@@ -14,7 +14,7 @@ AvrToolchain FindAvrToolchain()
     AvrToolchain tools{FindOnPath("avr-gcc"), FindOnPath("avr-objcopy")};
     const std::string self = ProgramFile();
     if (tools.Found() || self.empty()) return tools;
-    const std::filesystem::path folder = PathFromUtf8(self).parent_path();
+    const std::filesystem::path folder = PathOf(self).parent_path();
     for (const std::filesystem::path& bin : {folder, folder / "avr-gcc" / "bin"}) {
         AvrToolchain beside{FindOnPath(Utf8FromPath(bin / "avr-gcc.exe")),
                             FindOnPath(Utf8FromPath(bin / "avr-objcopy.exe"))};

@@ -62,7 +62,7 @@ CBuild BuildCProgram(const std::string& source, const Part& part, long hz, const
         return build;
     }
     std::error_code ec;
-    const fs::path absolute = fs::absolute(PathFromUtf8(source), ec);
+    const fs::path absolute = fs::absolute(PathOf(source), ec);
     fs::path folder;
     if (ec || !MakeBuildFolder(folder, build.detail)) {
         if (ec) build.detail = ec.message();

@@ -2,14 +2,11 @@
 #include "isp/flash_image.h"
 
 #include "frame/cli_messages.h"
+#include "files/file_layer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <sys/stat.h>
 
 std::uint8_t FlashImage[kFlashImageSize] = {};
 std::uint16_t HighestAddress = 0;
@@ -250,47 +247,16 @@ HexLoadResult LoadHexText(std::string_view text, ListingBox* listing, bool needD
 
 HexLoadResult LoadHexFile(const std::string& path, ListingBox* listing, bool needData, int lastAddress)
 {
+    // Through the file layer: a regular file only (never a link, FIFO or
+    // device, never waiting), read once and at most one byte beyond the
+    // limit (which tells a longer file); wide names on Windows.
     HexLoadResult result;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        // Windows refuses to open a folder with "permission denied": say what it is.
-        const int e = errno;
-        struct stat what {};
-        result.errorCode = e == EACCES && stat(path.c_str(), &what) == 0 && S_ISDIR(what.st_mode) ? EISDIR : e;
-        result.error = std::strerror(result.errorCode);
-        return result;
-    }
-    struct stat info {};
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        result.errorCode = EISDIR;
-        result.error = std::strerror(EISDIR);
-        return result;
-    }
-    // Read once, at most one byte beyond the limit (which tells a longer
-    // file), so that a pipe or a huge file is read no further.
     std::string text;
-    char buffer[65536];
-    bool readError = false;
-    int error = 0;
-    while (text.size() <= static_cast<std::size_t>(kHexFileLimit)) {
-        const std::size_t want =
-            std::min(sizeof buffer, static_cast<std::size_t>(kHexFileLimit) + 1 - text.size());
-        const std::size_t got = std::fread(buffer, 1, want, file);
-        text.append(buffer, got);
-        if (got < want) {
-            readError = std::ferror(file) != 0;
-            error = errno;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (readError) {
-        result.opened = true;
-        result.problemLine = 1;
-        for (char c : text) result.problemLine += c == '\n';
-        result.problem = MsgFillIn(true, "read error: {0}", {SystemReason(error, true)});
-        result.problemEnglish = MsgFillIn(false, "read error: {0}", {SystemReason(error, false)});
+    FileError error;
+    if (!ReadFileStart(path, static_cast<std::size_t>(kHexFileLimit) + 1, text, error)) {
+        result.error = error.reason;
+        result.notRegular = error.kind;
+        result.errorCode = FileErrno(error);
         return result;
     }
     const bool cut = text.size() > static_cast<std::size_t>(kHexFileLimit);

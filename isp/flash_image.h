@@ -7,6 +7,8 @@
 // image, HighestAddress and the listing as they were.
 #pragma once
 
+#include "files/file_layer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +42,7 @@ public:
 struct HexLoadResult {
     bool opened = false;
     std::string error;       // the OS's reason when not opened
+    NotRegular notRegular = NotRegular::No;  // not opened for what the name is
     int records = 0;         // records read, the end record included
                              // (when refused: those read before the problem)
     bool ok = false;         // opened, read to the end record, no problem
@@ -55,9 +58,10 @@ struct HexLoadResult {
 
 // Loads an Intel HEX file into FlashImage and lists its records in listing
 // (may be null). The file is read once, into memory, then as LoadHexText.
-//  - not opened: nothing changes; error holds the OS's reason.
+//  - not opened: nothing changes; error holds the OS's reason. A link,
+//    FIFO, device or folder is not opened (notRegular says which).
 //  - ok: image refilled with 0xFF, data records stored, every record listed.
-//  - refused (problemLine > 0; or a read error): nothing changes.
+//  - refused (problemLine > 0): nothing changes.
 // needData: a file without any data byte (only its end record, or address
 // records) is refused too, at its end record, with noData set.
 // lastAddress: the highest address a data byte may have (at most

@@ -5,6 +5,8 @@
 std::string HexLoadMessage(const std::string& file, const HexLoadResult& r, bool german)
 {
     if (!r.opened) {
+        if (r.notRegular != NotRegular::No)
+            return MsgFillIn(german, "The file \"{0}\" cannot be opened: {1}.", {file, NotRegularWords(r.notRegular, german)});
         // The system's own words, quoted in the sentence.
         const std::string why = r.errorCode != 0 ? SystemReason(r.errorCode, german) : r.error;
         if (why.empty()) return MsgFillIn(german, "The file \"{0}\" cannot be opened.", {file});

@@ -55,7 +55,7 @@ endfunction()
 
 korva_qt_free_test(parts_test SOURCES parts/parts_test.cpp LIBS korva_parts korva_files)
 korva_qt_free_test(hex_tests SOURCES hex/hex_reader_test.cpp hex/hex_listing_test.cpp hex/hex_examples_test.cpp
-                   LIBS korva_isp korva_hex_testsupport POSIX_ONLY LoadHexFileOpen.APipeIsReadInOnePass)
+                   LIBS korva_isp korva_hex_testsupport POSIX_ONLY LoadHexFileOpen.OnlyARegularFileIsOpened)
 korva_qt_free_test(isp_link_test SOURCES isp/isp_link_test.cpp LIBS korva_isp korva_testsupport)
 korva_qt_free_test(serial_line_test SOURCES serial/serial_line_test.cpp LIBS korva_serial korva_testsupport
                    POSIX_ONLY SerialLine.PortNamesMapToDevices)
@@ -75,6 +75,7 @@ korva_qt_free_test(interface_core_test SOURCES interface/board_commands_test.cpp
                    LIBS korvatest_core interface_testsupport)
 korva_qt_free_test(terminal_core_test SOURCES terminal/terminal_core_test.cpp
                    LIBS korvatest_core korva_testsupport POSIX_ONLY TerminalReopen.EveryListedRateIsAPosixRate)
+korva_qt_free_test(console_keys_test SOURCES terminal/console_keys_test.cpp LIBS korvatest_cli)
 korva_qt_free_test(file_layer_test SOURCES files/file_layer_test.cpp files/user_folder_win32_test.cpp
                    files/quote_windows_argument_test.cpp files/run_process_win32_test.cpp LIBS korva_files
                    POSIX_ONLY FileLayerTest.AFailedReadKeepsErrno FileLayerTest.LinksFifosFoldersAndDevicesAreRefusedWithoutWaiting
@@ -92,12 +93,13 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp cli/event_pass_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
-                   POSIX_ONLY KorvaispCliTest.ProgramReadsItsFileOnce KorvaispCliTest.NoRightsNamesTheDialoutGroup
+                   POSIX_ONLY KorvaispCliTest.NoRightsNamesTheDialoutGroup
                               KorvaispFiles.AFailedReadOutHarmsNoFile
                               KorvaispFiles.AnOutputThatCannotTakeTheReadOutIsRefusedFirst
                               KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters
                               KorvaispFiles.AStateFileThatCannotBeSavedFailsTheRun
                               KorvaispFiles.NamesArePrintedEscaped
+                              KorvaispFiles.AHexFileThatIsNoRegularFileIsRefusedAtOnce
                               KorvaispCliTest.PortsListsTheMenusEntriesAndPortTakesADevice)
 korva_qt_free_test(cli_testbench_tests SOURCES cli/korvatest_cli_test.cpp cli/korvatest_adapter_test.cpp
                    cli/event_pass_test.cpp LIBS korvatest_cli korva_board korva_hex_testsupport
@@ -128,6 +130,22 @@ if(WIN32)
   add_test(NAME win32_port_on_pty
            COMMAND ${CMAKE_CURRENT_BINARY_DIR}/com_port_driver ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/wine-prefix
                    $<TARGET_FILE:win32_port_test> ${CMAKE_CURRENT_BINARY_DIR}/modem_lines_preload.so)
+endif()
+# Both .exe carry their manifest, and under it (wine honours it as
+# Windows 10 1903 and later do) the ANSI code page is UTF-8.
+if(WIN32)
+  find_program(KORVA_WINDRES NAMES ${CMAKE_RC_COMPILER} x86_64-w64-mingw32-windres REQUIRED)
+  add_test(NAME tool_manifests
+           COMMAND ${CMAKE_COMMAND} -DWINDRES=${KORVA_WINDRES} "-DEXES=$<TARGET_FILE:korvaisp>;$<TARGET_FILE:korvatest>"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest_check.cmake)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/code_page_probe.rc "1 24 \"${CMAKE_BINARY_DIR}/korvaisp.manifest\"\n")
+  add_executable(code_page_probe windows/code_page_probe.cpp ${CMAKE_CURRENT_BINARY_DIR}/code_page_probe.rc)
+  target_link_libraries(code_page_probe PRIVATE korva_files)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/code_page_probe.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${CMAKE_BINARY_DIR}/korvaisp.manifest)
+  add_test(NAME manifest_code_page COMMAND code_page_probe)
+  set_tests_properties(manifest_code_page PROPERTIES PASS_REGULAR_EXPRESSION
+                       "ANSI code page 65001, console code page 65001\nthe narrow UTF-8 name is the wide name")
 endif()
 if(WIN32)
   korva_qt_free_test(cli_port_win32_test SOURCES cli/cli_port_win32_test.cpp

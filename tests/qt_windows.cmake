@@ -33,7 +33,8 @@ korva_window_test(frame_qt_test SOURCES frame/german_texts_test.cpp frame/german
 korva_window_test(ispprog_window_test SOURCES ispprog/window_test.cpp ispprog/german_window_test.cpp
                   LIBS korvaisp_ui korva_isp_testsupport
                   POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps
-                             Window.ExamplesAreCopiedForTheLearnerAndTheDialogOpensThere)
+                             Window.ExamplesAreCopiedForTheLearnerAndTheDialogOpensThere
+                             Window.AFifoAsFileIsRefusedAtOnce)
 korva_window_test(testbench_window_test SOURCES testbench/window_test.cpp testbench/german_window_test.cpp
                   LIBS korvatest_ui korva_testsupport POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps)
 korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp

@@ -10,6 +10,7 @@
 #include "isp/isp_read.h"
 #include "files/files_in_use.h"
 #include "files/replace_file.h"
+#include "files/utf8_path.h"
 #include "serial/serial_line.h"
 
 #include <algorithm>
@@ -412,7 +413,7 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
         if (const int code = RefuseUnwritableOutput(io, args.words[1])) return code;
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
-        if (std::filesystem::exists(args.words[1], ec)) {
+        if (std::filesystem::exists(PathOf(args.words[1]), ec)) {
             io.err << kIspTool << ": " << Printable(args.words[1])
                    << Msg(" exists; it is kept (use --force to replace it)") << "\n";
             return kExitFile;

@@ -11,6 +11,7 @@
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 {
     const std::string name = Printable(file);
+    if (r.notRegular != NotRegular::No) return name + Msg(": cannot be opened: ") + NotRegularWords(r.notRegular, CliGerman());
     if (!r.opened) {
         const std::string why = r.errorCode != 0 ? SystemReason(r.errorCode, CliGerman()) : r.error;
         return name + Msg(": cannot be opened: ") + (why.empty() ? Msg("unknown reason") : Printable(why));

@@ -241,7 +241,7 @@ void TForm1::ProgramHexClick()
     const QString fileName = chooseFile ? chooseFile() : ExecOpenDialog();
     WindowSequenceUi ui(this, Edit1, ProgressBar1, [this](const QString& t) { Message(t); });
     MemoListing listing(Memo2);
-    const std::string file = QFile::encodeName(fileName).toStdString();
+    const std::string file = FileLayerName(fileName);
     const auto overBootloader = [this] { return Question(QString::fromStdString(BootloaderEraseQuestion())); };
     const IspOutcome outcome = IsCSource(file) ? RunProgramSource(ui, &listing, file, overBootloader)
                                                : RunProgramHex(ui, &listing, file, overBootloader);

@@ -6,6 +6,7 @@
 #include "files/file_layer.h"
 #include "frame/cli_messages.h"
 #include "testbench/core/upload.h"
+#include "files/utf8_path.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
 #include "isp/isp_read.h"
@@ -163,7 +164,7 @@ std::string BootloaderDataFolder()
     const std::string program = ProgramFile();
     if (program.empty()) return "";
     std::error_code ec;
-    const std::filesystem::path exe(std::u8string(program.begin(), program.end()));
+    const std::filesystem::path exe = PathOf(program);
     const std::filesystem::path folder = (exe.parent_path() / KORVANO_DATA_FROM_BIN).lexically_normal();
     return std::filesystem::is_directory(folder, ec) ? folder.string() : "";
 }
@@ -183,7 +184,7 @@ BootloaderFile FindBootloaderFile()
         return f;
     }
     if (!f.dataFolder.empty()) {
-        const std::filesystem::path installed = std::filesystem::path(f.dataFolder) / kBootloaderFile;
+        const std::filesystem::path installed = PathOf(f.dataFolder) / kBootloaderFile;
         if (std::filesystem::exists(installed, ec)) {
             f.path = installed.string();
             f.found = f.inDataFolder = true;

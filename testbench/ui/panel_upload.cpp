@@ -31,7 +31,7 @@ std::optional<std::string> ChooseFile(TForm1& form)
     if (form.upload_.chooseFile) return form.upload_.chooseFile();
     const QString file = RunHexDialog(*form.OpenDialog1, TForm1::kToolName);
     if (file.isEmpty()) return std::nullopt;
-    return QFile::encodeName(file).toStdString();
+    return FileLayerName(file);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // tool's entry function with an argv and captures what it prints.
 #pragma once
 
+#include "files/utf8_path.h"
 #include "frame/cli_common.h"
 #include "serial/serial_line.h"
 #include "tests/support/row_scope.h"
@@ -90,15 +91,16 @@ public:  // table rows set the fixture up through a RowScope<CliBoard>
         work_.reset();
     }
 
-    // A file in the working directory; its name.
+    // A file in the working directory; its name (UTF-8, as the tools take
+    // names on every system).
     std::string Write(const std::string& name, const std::string& content)
     {
-        std::ofstream(name, std::ios::binary) << content;
+        std::ofstream(PathOf(name), std::ios::binary) << content;
         return name;
     }
     static std::string Read(const std::string& name)
     {
-        std::ifstream in(name, std::ios::binary);
+        std::ifstream in(PathOf(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     std::string Notes() { return board->GetTrace().Text(TraceKind::Note); }

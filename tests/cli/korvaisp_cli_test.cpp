@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -474,23 +475,31 @@ TEST_F(KorvaispCliTest, AddressAndStartRecordsStoreNothing)
     EXPECT_EQ(FlashCopy(), want);  // the start address did not land at 0x0000
 }
 
-// program reads its file once and verifies against that image: a pipe
-// gives its content only once.
+// program reads its file once and verifies against that image: the file
+// replaced by another one once the pages are written changes nothing.
 TEST_F(KorvaispCliTest, ProgramReadsItsFileOnce)
 {
     const std::vector<std::uint8_t> data = Pattern(100);
-    const std::string text = IntelHexText(data);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fds[1]);
-    const std::string name = "/dev/fd/" + std::to_string(fds[0]);
-    const CliRun run = Isp({"program", name});
-    close(fds[0]);
-    EXPECT_EQ(run.code, kExitOk) << run.err;
-    EXPECT_EQ(run.out, "programmed " + name + ": 4 pages (0x0000 to 0x007F)\n"
-                       "verified 100 bytes of " + name + ": the flash matches\n");
+    Write("prog.hex", IntelHexText(data));
+    // Standard output that swaps the file when "programmed" is printed,
+    // before the verify.
+    struct Swapping : std::stringbuf {
+        std::streamsize xsputn(const char* text, std::streamsize n) override
+        {
+            if (std::string_view(text, static_cast<std::size_t>(n)).find("programmed") != std::string_view::npos)
+                std::ofstream("prog.hex", std::ios::binary) << IntelHexText(std::vector<std::uint8_t>(100, 0x5A));
+            return std::stringbuf::xsputn(text, n);
+        }
+    } swapping;
+    std::ostream out(&swapping);
+    std::ostringstream err;
+    const char* const argv[] = {"korvaisp", "program", "prog.hex"};
+    const int code = KorvaispCli(3, argv, CliStreams{out, err, false});
+    EXPECT_EQ(code, kExitOk) << err.str();
+    EXPECT_EQ(swapping.str(), "programmed prog.hex: 4 pages (0x0000 to 0x007F)\n"
+                              "verified 100 bytes of prog.hex: the flash matches\n");
     EXPECT_TRUE(std::equal(data.begin(), data.end(), Flash().begin()));
+    EXPECT_EQ(Read("prog.hex"), IntelHexText(std::vector<std::uint8_t>(100, 0x5A)));  // the swap did happen
 }
 
 TEST_F(KorvaispCliTest, EraseWithoutVerifyExaminesTheEcho)

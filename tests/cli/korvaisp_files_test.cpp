@@ -234,6 +234,78 @@ TEST_F(KorvaispFiles, SettingsFileReadOnlyAsFarAsItMatters)
     std::filesystem::remove("Korvano.ini");
 }
 
+// A HEX file that is a FIFO (whose open would wait for a writer for ever),
+// a link or a device is refused at once, saying what it is in the user's
+// language; the chip is not touched.
+TEST_F(KorvaispFiles, AHexFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    Write("good.hex", IntelHexText(std::vector<std::uint8_t>(16, 0x42)));
+    ASSERT_EQ(::mkfifo("fifo.hex", 0600), 0);
+    const auto& flash = board->GetChip().Memory().flash;
+    const std::vector<std::uint8_t> before(flash.begin(), flash.end());
+    std::filesystem::create_symlink("good.hex", "link.hex");
+    const struct {
+        const char* file;
+        const char* english;
+        const char* german;
+    } kinds[] = {{"fifo.hex", "a FIFO, not a regular file", "ein FIFO, keine gew\u00f6hnliche Datei"},
+                 {"link.hex", "a link, not a regular file", "ein Link, keine gew\u00f6hnliche Datei"},
+                 {"/dev/zero", "a device, not a regular file", "ein Ger\u00e4t, keine gew\u00f6hnliche Datei"}};
+    for (const auto& kind : kinds) {
+        for (const char* language : {"en", "de"}) {
+            SCOPED_TRACE(std::string(kind.file) + " " + language);
+            setenv("LANGUAGE", language, 1);
+            const bool german = std::string(language) == "de";
+            const std::string why = german ? kind.german : kind.english;
+            const std::string cannot = german ? ": kann nicht ge\u00f6ffnet werden: " : ": cannot be opened: ";
+            const CliRun list = Isp({"list", kind.file});
+            EXPECT_EQ(list.code, kExitFile);
+            EXPECT_EQ(list.err, "korvaisp: " + std::string(kind.file) + cannot + why + "\n");
+            const CliRun verify = Isp({"verify", kind.file});
+            EXPECT_EQ(verify.code, kExitFile);
+            EXPECT_EQ(verify.err.rfind("korvaisp: " + std::string(kind.file) + cannot + why + "\n", 0), 0u) << verify.err;
+            // The sequence's sentence, in the run's language.
+            const CliRun program = Isp({"program", kind.file});
+            EXPECT_EQ(program.code, kExitFile);
+            const std::string sentence =
+                german ? "korvaisp: Die Datei \"" + std::string(kind.file) + "\" kann nicht ge\u00f6ffnet werden: " + why
+                       : "korvaisp: The file \"" + std::string(kind.file) + "\" cannot be opened: " + why;
+            EXPECT_EQ(program.err.rfind(sentence + ".\n", 0), 0u) << program.err;
+        }
+    }
+    UseTestEnvironment();
+    EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.end()), before);
+}
+
+// A pupil's folder and file named as Windows users name them: every action
+// takes them as they are written (on Windows through the wide calls), and
+// read keeps an existing file of such a name.
+TEST_F(KorvaispFiles, NamesWithUmlautsAreTheUsersFiles)
+{
+    const std::vector<std::uint8_t> data(40, 0x42);
+    std::filesystem::create_directory(PathOf("J\u00fcrgen"));
+    const std::string name = Write("J\u00fcrgen/\u00dcbung.hex", IntelHexText(data));
+    const CliRun list = Isp({"list", name});
+    EXPECT_EQ(list.code, kExitOk) << list.err;
+    EXPECT_NE(list.out.find("0000  42 42 42"), std::string::npos) << list.out;
+    const CliRun program = Isp({"program", name});
+    EXPECT_EQ(program.code, kExitOk) << program.err;
+    EXPECT_EQ(program.out, "programmed " + name + ": 2 pages (0x0000 to 0x003F)\n"
+                           "verified 40 bytes of " + name + ": the flash matches\n");
+    const CliRun verify = Isp({"verify", name});
+    EXPECT_EQ(verify.code, kExitOk) << verify.err;
+    EXPECT_EQ(verify.out, "verified 40 bytes of " + name + ": the flash matches\n");
+
+    const CliRun kept = Isp({"read", name});
+    EXPECT_EQ(kept.code, kExitFile);
+    EXPECT_EQ(kept.err, "korvaisp: " + name + " exists; it is kept (use --force to replace it)\n");
+    EXPECT_EQ(Read(name), IntelHexText(data));
+    const std::string out = "J\u00fcrgen/ausgelesen-\u00e4\u00f6\u00fc\u00df.hex";
+    const CliRun read = Isp({"read", out});
+    EXPECT_EQ(read.code, kExitOk) << read.err;
+    EXPECT_EQ(Read(out).rfind(":10000000" "42424242", 0), 0u) << Read(out).substr(0, 80);
+}
+
 // Names reach the terminal with their control characters escaped; "--"
 // ends the options, so a file may start with '-'.
 TEST_F(KorvaispFiles, NamesArePrintedEscaped)

@@ -184,6 +184,33 @@ TEST_F(KorvatestCliTest, UploadSendsThePagesThroughTheBootloader)
     EXPECT_EQ(chip.flash[0x2FC] + 256 * chip.flash[0x2FD], 0xCE8B);  // the moved reset jump
 }
 
+// A pupil's folder and file named as Windows users name them: the upload
+// and the installation take them as they are written, and the installed
+// data folder may lie below such a folder too.
+TEST_F(KorvatestCliTest, NamesWithUmlautsAreTheUsersFiles)
+{
+    std::filesystem::create_directories(PathOf("J\u00fcrgen/Programme"));
+    const std::string boot = Write("J\u00fcrgen/Programme/VTQT417.hex", IntelHexText(std::vector<std::uint8_t>(64, 0x22)));
+    const CliRun named = Bench({"install", "--file", boot});
+    EXPECT_EQ(named.code, kExitOk) << named.err;
+    EXPECT_EQ(board->GetChip().Memory().flash[32], 0x22);
+    board->GetChip().Memory().flash.fill(0xFF);
+    SetBootloaderDataFolder(dir + "/J\u00fcrgen/Programme");
+    const CliRun installed = Bench({"install"});
+    SetBootloaderDataFolder(std::nullopt);
+    EXPECT_EQ(installed.code, kExitOk) << installed.err;
+    EXPECT_NE(installed.out.find("J\u00fcrgen/Programme"), std::string::npos) << installed.out;
+    EXPECT_NE(installed.out.find("from the installed data folder"), std::string::npos) << installed.out;
+    EXPECT_EQ(board->GetChip().Memory().flash[32], 0x22);
+
+    BootStandIn& chip = Running();
+    const std::string program = Write("J\u00fcrgen/\u00dcbung.hex", IntelHexText(RjmpFirst(40)));
+    const CliRun upload = Bench({"upload", program});
+    ASSERT_EQ(upload.code, kExitOk) << upload.err;
+    EXPECT_EQ(upload.out, "uploaded " + program + ": pages 0 to 2 and page 23, then the run command\n");
+    EXPECT_EQ(chip.flash[2], 0x11);
+}
+
 // Under a German locale --help, the progress lines and the results are
 // German; English otherwise, as before.
 class KorvatestLanguage : public KorvatestCliTest {

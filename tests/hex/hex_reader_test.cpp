@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -270,32 +272,30 @@ TEST(LoadHexFileNeedData, AFileWithoutDataIsRefusedAndChangesNothing)
     }
 }
 
-// A pipe can be read only once: the reader takes it in one pass.
-TEST(LoadHexFileOpen, APipeIsReadInOnePass)
-{
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string text = Record(0x20, 0, {1, 2, 3}) + "\n:00000001FF\n";
-    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fds[1]);
-    LinesBox box;
-    const HexLoadResult r = LoadHexFile("/dev/fd/" + std::to_string(fds[0]), &box);
-    close(fds[0]);
-    EXPECT_TRUE(r.ok) << r.problem;
-    EXPECT_EQ(r.stored, (std::vector<std::uint16_t>{0x20, 0x21, 0x22}));
-    EXPECT_EQ(HighestAddress, 0x22);
-}
-
-TEST(LoadHexFileOpen, UnopenableFileChangesNothing)
+// Only a regular file is read. A FIFO (whose open would wait for a writer),
+// a link (a pipe as /dev/fd/N too), a device or a folder is refused at
+// once, saying what it is, and changes nothing.
+TEST(LoadHexFileOpen, OnlyARegularFileIsOpened)
 {
     TempDir dir;
+    const std::string good = dir.Write("good.hex", Record(0x20, 0, {1, 2, 3}) + "\n" + kEnd + "\n");
+    const std::string fifo = (dir.path() / "fifo.hex").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = (dir.path() / "link.hex").string();
+    std::filesystem::create_symlink(good, link);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);   // the writer stays open: a read would wait for ever
     const struct {
         const char* name;
         std::string path;
-        int err;
+        NotRegular kind;
+        const char* words;
     } cases[] = {
-        {"missing", (dir.path() / "missing.hex").string(), ENOENT},
-        {"folder", dir.path().string(), EISDIR},
+        {"FIFO", fifo, NotRegular::Fifo, "a FIFO, not a regular file"},
+        {"link to a good file", link, NotRegular::Link, "a link, not a regular file"},
+        {"pipe as /dev/fd", "/dev/fd/" + std::to_string(fds[0]), NotRegular::Link, "a link, not a regular file"},
+        {"device", "/dev/zero", NotRegular::Device, "a device, not a regular file"},
+        {"folder", dir.path().string(), NotRegular::Folder, "a folder, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,10 +305,46 @@ TEST(LoadHexFileOpen, UnopenableFileChangesNothing)
         const HexLoadResult r = LoadHexFile(c.path, &box);
         EXPECT_FALSE(r.opened);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, std::strerror(c.err));
+        EXPECT_EQ(r.notRegular, c.kind);
+        EXPECT_EQ(r.error, c.words);
         EXPECT_EQ(r.records, 0);
         EXPECT_TRUE(Snapshot(box) == before);
     }
+    close(fds[0]);
+    close(fds[1]);
+    LinesBox box;
+    EXPECT_TRUE(LoadHexFile(good, &box).ok);
+}
+
+TEST(LoadHexFileOpen, UnopenableFileChangesNothing)
+{
+    TempDir dir;
+    LinesBox box;
+    SeedState(box);
+    const ReaderState before = Snapshot(box);
+    const HexLoadResult r = LoadHexFile((dir.path() / "missing.hex").string(), &box);
+    EXPECT_FALSE(r.opened);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.notRegular, NotRegular::No);
+    EXPECT_FALSE(r.error.empty());   // the system's words (errno's on Linux, Windows' own there)
+    EXPECT_EQ(r.records, 0);
+    EXPECT_TRUE(Snapshot(box) == before);
+}
+
+// Names beyond ASCII are the user's folders and files as they are named
+// (on Windows through the wide calls: the names are UTF-8).
+TEST(LoadHexFileOpen, UmlautsInFolderAndFileNames)
+{
+    TempDir dir;
+    const auto utf8 = [](const std::string& name) { return std::filesystem::path(std::u8string(name.begin(), name.end())); };
+    const std::string folder = dir.path().string() + "/J\u00fcrgen";
+    const std::string name = folder + "/\u00dcbung.hex";
+    std::filesystem::create_directory(utf8(folder));
+    std::ofstream(utf8(name), std::ios::binary) << Record(0x40, 0, {7, 8}) << "\n" << kEnd << "\n";
+    LinesBox box;
+    const HexLoadResult r = LoadHexFile(name, &box);
+    EXPECT_TRUE(r.ok) << r.error << r.problem;
+    EXPECT_EQ(r.stored, (std::vector<std::uint16_t>{0x40, 0x41}));
 }
 
 TEST(HexDigits, HexToByte)

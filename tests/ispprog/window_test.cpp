@@ -31,6 +31,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Each test runs in a fresh working directory (the settings file lives
@@ -201,6 +203,40 @@ TEST_F(Window, RefusedFileNamesTheFileAndSendsNothing)
     EXPECT_EQ(port.Take(), "");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
+}
+
+// A FIFO chosen as HEX file (whose open would wait for a writer and hold
+// the window) is refused at once, in German, and nothing is sent.
+TEST_F(Window, AFifoAsFileIsRefusedAtOnce)
+{
+    TForm1& f = Open();
+    const QString path = dir.filePath("fifo.hex");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    f.chooseFile = [&] { return path; };
+    f.ProgramHex->click();
+    EXPECT_EQ(port.Take(), "");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("kann nicht ge\u00f6ffnet werden: ein FIFO, keine gew\u00f6hnliche Datei"))
+        << messages[0].toStdString();
+}
+
+// A file in a folder with umlauts, chosen in the dialog, is read (on
+// Windows the dialog's name reaches the file layer as UTF-8).
+TEST_F(Window, AFileInAFolderWithUmlautsIsRead)
+{
+    TForm1& f = Open();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8("J\u00fcrgen")));
+    const QString path = dir.filePath(QString::fromUtf8("J\u00fcrgen/\u00dcbung.hex"));
+    QFile hex(path);
+    ASSERT_TRUE(hex.open(QIODevice::WriteOnly));
+    hex.write(":0400000001020304F2\r\n:00000001FF\r\n");
+    hex.close();
+    f.chooseFile = [&] { return path; };
+    f.ProgramHex->click();  // silent chip: the file was read, the chip did not answer
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("Steckt der Jumper auf RES an GND?")) << messages[0].toStdString();
+    EXPECT_EQ(FlashImage[3], 0x04);
+    EXPECT_TRUE(f.Memo2->toPlainText().contains("01 02 03 04")) << f.Memo2->toPlainText().toStdString();
 }
 
 struct Lines : ListingBox {
