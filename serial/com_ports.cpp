@@ -8,6 +8,7 @@
 #include "serial/windows_devices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -265,3 +266,17 @@ bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memor
     return ReplaceFile(file, text, FileReplace::Always, error);
 }
 
+ComEntry ComEntryFor(int n)
+{
+    const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
+    if (value && std::string(value) == "virtual") {
+        ComEntry e;
+        e.number = n;
+        e.source = ComEntry::Source::Virtual;
+        e.device = e.path = value;
+        e.description = "virtuelles Board";
+        e.present = true;
+        return e;
+    }
+    return ListComPorts().entries[n - 1];
+}

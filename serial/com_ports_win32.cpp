@@ -174,21 +174,6 @@ ComAssignment ListComPorts()
     return a;
 }
 
-ComEntry ComEntryFor(int n)
-{
-    const char* value = std::getenv(("KORVANO_COM" + std::to_string(n)).c_str());
-    if (value && std::string(value) == "virtual") {
-        ComEntry e;
-        e.number = n;
-        e.source = ComEntry::Source::Virtual;
-        e.device = e.path = value;
-        e.description = "virtuelles Board";
-        e.present = true;
-        return e;
-    }
-    return ListComPorts().entries[n - 1];
-}
-
 bool IsDevicePath(const std::string& name)
 {
     return name.rfind("\\\\.\\", 0) == 0 || ComPortNumber(name) > 9;
