@@ -361,6 +361,16 @@ constexpr Entry kTable[] = {
     {"the file ends without an end record (type 01)", "die Datei endet ohne Endesatz (Typ 01)"},
     {"read error: {0}", "Lesefehler: {0}"},
     // A HEX file that was not loaded, and what follows from it
+    {"The chip had been erased before the port failed, so the old program is gone, and no page of the new one "
+     "({0} pages) was written. Plug the adapter in again, choose its port and program again.",
+     "Der Chip war schon gel\u00f6scht, als der Port ausfiel: das alte Programm ist also weg, und vom neuen ({0} "
+     "Seiten) wurde keine Seite geschrieben. Stecken Sie den Adapter wieder ein, w\u00e4hlen Sie seinen Port und "
+     "programmieren Sie noch einmal."},
+    {"The chip had been erased before the port failed, so the old program is gone; pages 0 to {0} of the new one "
+     "were written, the rest of its {1} pages not. Plug the adapter in again, choose its port and program again.",
+     "Der Chip war schon gel\u00f6scht, als der Port ausfiel: das alte Programm ist also weg; vom neuen wurden die "
+     "Seiten 0 bis {0} geschrieben, der Rest seiner {1} Seiten nicht. Stecken Sie den Adapter wieder ein, "
+     "w\u00e4hlen Sie seinen Port und programmieren Sie noch einmal."},
     {"The file \"{0}\" cannot be opened: {1}.", "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden: {1}."},
     {"The file \"{0}\" cannot be opened (the system says: \"{1}\").",
      "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201e{1}\u201c)."},

@@ -246,6 +246,9 @@ bool IspWriteFlash(const std::uint8_t* image, std::size_t size, std::uint16_t hi
     auto at = [&](std::size_t address) -> int { return address < size ? image[address] : 0xFF; };
     progress.SetMax(pages);
     for (int p = 0; p < pages; ++p) {
+        // A port that failed (the adapter pulled) takes no further page:
+        // the caller tells it now, not after the pages still to come.
+        if (ComFault()) return false;
         for (int w = 0; w < pageWords; ++w) {
             const std::size_t base = static_cast<std::size_t>(pageBytes) * p + 2 * w;
             // The loads need no answer: through an adapter CTS is not read.

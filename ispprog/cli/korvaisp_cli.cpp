@@ -94,8 +94,11 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     case IspOutcome::StoppedWriting:
         io.err << kIspTool << ": " << StoppedWritingMessage(CliGerman()) << "\n";
         return kExitNoAnswer;
-    case IspOutcome::PortFailed:
-        return ReportPortFailed(io, "while programming");
+    case IspOutcome::PortFailed: {
+        const int code = ReportPortFailed(io, "while programming");
+        if (LastWriteErased()) io.err << kIspTool << ": " << PortFailedAfterEraseMessage(CliGerman()) << "\n";
+        return code;
+    }
     case IspOutcome::UnknownPart:
         return ReportUnknownPart(io);
     case IspOutcome::BeyondPart:

@@ -88,9 +88,16 @@ std::string BootloaderEraseQuestion()
                      "RES at GND).\n\nProgram all the same?");
 }
 
+namespace {
+bool lastWriteErased = false;
+}  // namespace
+
+bool LastWriteErased() { return lastWriteErased; }
+
 IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart, const std::function<bool()>& overBootloader)
 {
     ClearComFault();
+    lastWriteErased = false;
     bool answered = IspEnableEcho([] {
         // Supply cycled with the ISP clock low; RES is held at GND by the user.
         SetTxd(0);
@@ -119,6 +126,7 @@ IspOutcome WriteLoadedImage(SequenceUi& ui, bool refuseBeyondPart, const std::fu
         ui.SetStatus(status::kBlank);
     } else if (answered) {
         IspChipErase();
+        lastWriteErased = true;
         Sleep(100);
         // Erased by now: a chip that stops answering on the way has lost its
         // old program and holds only the pages confirmed.
@@ -270,6 +278,23 @@ std::string UnknownPresetMessage(const std::string& preset)
                    "\"{0}\" is none of the clock presets. Nothing was sent to the chip.\nThe presets are: {1} (with a "
                    "comma or a point). Please choose one of them.",
                    {preset, possible});
+}
+
+std::string PortFailedAfterEraseMessage(bool german)
+{
+    const int written = IspPagesConfirmed();
+    const std::string all = std::to_string(IspImagePages());
+    if (written == 0)
+        return MsgFill(german,
+                       "The chip had been erased before the port failed, so the old program is gone, and no page of "
+                       "the new one ({0} pages) was written. Plug the adapter in again, choose its port and program "
+                       "again.",
+                       {all});
+    return MsgFill(german,
+                   "The chip had been erased before the port failed, so the old program is gone; pages 0 to {0} of "
+                   "the new one were written, the rest of its {1} pages not. Plug the adapter in again, choose its "
+                   "port and program again.",
+                   {std::to_string(written - 1), all});
 }
 
 std::string StoppedWritingMessage(bool german)

@@ -47,6 +47,11 @@ enum class IspOutcome {
 // The words for StoppedWriting: erased, which pages were written (of how
 // many), the old program gone, the next step; German for the window or English.
 std::string StoppedWritingMessage(bool german);
+// Whether the last WriteLoadedImage erased the chip (its old program is
+// gone then, whatever failed after).
+bool LastWriteErased();
+// The words for a port that failed after the erase: the pages confirmed.
+std::string PortFailedAfterEraseMessage(bool german);
 
 // "Programmieren" after the file dialog: loads fileName (listing it), then
 // cycles the supply, enters programming mode, erases and writes the image

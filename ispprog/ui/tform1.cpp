@@ -245,6 +245,12 @@ void TForm1::ProgramHexClick()
     const auto overBootloader = [this] { return Question(QString::fromStdString(BootloaderEraseQuestion())); };
     const IspOutcome outcome = IsCSource(file) ? RunProgramSource(ui, &listing, file, overBootloader)
                                                : RunProgramHex(ui, &listing, file, overBootloader);
+    if (outcome == IspOutcome::PortFailed && LastWriteErased()) {
+        // What the chip holds now, after what happened to the port.
+        Message(QString::fromStdString(FailureAdvice(Failure::PortGone, ComFaultReason()) + "\n\n" +
+                                       PortFailedAfterEraseMessage(true)));
+        return;
+    }
     TellFailure(outcome, Failure::NoIspEcho);
 }
 

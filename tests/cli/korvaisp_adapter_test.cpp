@@ -133,3 +133,27 @@ TEST_F(KorvaispAdapterTest, AnUnknownKindStillSearchesThePaceForASlowChip)
 }
 
 }  // namespace
+
+namespace {
+
+// The adapter pulled during the page writes through a CH340: the run ends
+// at the next page with the port's failure (exit 8), not after the pages
+// still to come, and says that the chip was erased and which pages it took.
+TEST_F(KorvaispAdapterTest, AnAdapterPulledDuringThePagesEndsTheRunThere)
+{
+    Use("ch340");
+    Write("full.hex", IntelHexText(Pattern(1024)));
+    board->UnplugAfterOpen(MsToNs(20000));
+    const double start = clock.NowMs();
+    const CliRun run = Isp({"program", "full.hex"});
+    EXPECT_EQ(run.code, kExitPortFailed) << run.err;
+    EXPECT_NE(run.err.find("virtual board: unplugged"), std::string::npos) << run.err;
+    // A page through a CH340 takes about 9 s: the run stops within one.
+    EXPECT_LT(clock.NowMs() - start, 20000 + 10000);
+    EXPECT_NE(run.err.find("korvaisp: The chip had been erased before the port failed, so the old program is gone; "
+                           "pages 0 to "),
+              std::string::npos)
+        << run.err;
+}
+
+}  // namespace
