@@ -1,6 +1,7 @@
 #include "board/board_port.h"
 
 #include "files/user_folder.h"
+#include "serial/port_problem.h"
 #include "serial/serial_line.h"
 #include "serial/usb_latency.h"
 
@@ -200,7 +201,7 @@ PortOpener BoardOpener(VirtualBoard& board)
     return [&board](const std::string&, OpenError& error) -> std::unique_ptr<PortBackend> {
         const int id = board.Attach(error.text);
         if (id == 0) {
-            if (board.HeldElsewhere()) error.code = EBUSY;   // another program has the board open
+            if (board.HeldElsewhere()) error.code = InUseCode();   // another program has the board open
             return nullptr;
         }
         return std::make_unique<BoardPort>(board, id);

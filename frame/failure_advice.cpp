@@ -2,6 +2,7 @@
 
 #include "frame/labels.h"
 #include "frame/cli_messages.h"
+#include "serial/port_problem.h"
 #include "serial/serial_line.h"
 
 #include <cerrno>
@@ -9,7 +10,7 @@
 Failure PortOr(Failure chip)
 {
     if (ComFault()) return Failure::PortGone;
-    if (!ComOpen()) return ComLastErrno() == EBUSY ? Failure::PortInUse : Failure::NoPort;
+    if (!ComOpen()) return PortProblemOf(ComLastErrno()) == PortProblem::InUse ? Failure::PortInUse : Failure::NoPort;
     return chip;
 }
 

@@ -13,3 +13,8 @@ enum class PortProblem {
 };
 
 PortProblem PortProblemOf(int code);
+
+// The code a refused open carries when another program holds the port or
+// the virtual board: EBUSY; on Windows ERROR_SHARING_VIOLATION. So that
+// PortProblemOf tells it on either system.
+int InUseCode();

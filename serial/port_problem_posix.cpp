@@ -18,3 +18,5 @@ PortProblem PortProblemOf(int code)
         return PortProblem::Other;
     }
 }
+
+int InUseCode() { return EBUSY; }

@@ -33,3 +33,5 @@ PortProblem PortProblemOf(int code)
         return PortProblem::Other;
     }
 }
+
+int InUseCode() { return static_cast<int>(ERROR_SHARING_VIOLATION); }

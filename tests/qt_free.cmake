@@ -93,7 +93,7 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp cli/event_pass_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport
-                   POSIX_ONLY KorvaispCliTest.NoRightsNamesTheDialoutGroup
+                   POSIX_ONLY KorvaispCliTest.NoRightsNamesTheDialoutGroup CliLanguage.NoRightsNamesBothWays
                               KorvaispFiles.AFailedReadOutHarmsNoFile
                               KorvaispFiles.AnOutputThatCannotTakeTheReadOutIsRefusedFirst
                               KorvaispFiles.SettingsFileReadOnlyAsFarAsItMatters

@@ -46,7 +46,8 @@ target_compile_definitions(korvaisp_on_screen_test PRIVATE KORVA_TOOL_HEADER="is
 target_compile_definitions(korvatest_on_screen_test PRIVATE KORVA_TOOL_HEADER="testbench/ui/form.h")
 korva_window_test(upload_window_test SOURCES upload/upload_window_test.cpp LIBS korvatest_ui upload_testsupport
                   POSIX_ONLY UploadWindow.ACFileIsBuiltForTheInstalledClockAndUploaded
-                             UploadWindow.ACompilerErrorIsShownAndNothingIsSent)
+                             UploadWindow.ACompilerErrorIsShownAndNothingIsSent
+                             UploadWindow.RefusedFileIsNamedInAMessageBox)
 korva_window_test(interface_window_test SOURCES interface/window_test.cpp interface/board_end_to_end_test.cpp
                   LIBS korvatest_ui korva_board interface_testsupport)
 korva_window_test(korvaisp_on_board_test SOURCES e2e/korvaisp_on_board_test.cpp LIBS korvaisp_ui korva_board

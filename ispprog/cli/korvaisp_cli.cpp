@@ -355,19 +355,20 @@ int RefuseUnwritableOutput(CliStreams& io, const std::string& file)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status what = fs::symlink_status(file, ec);
+    const fs::file_status what = fs::symlink_status(PathOf(file), ec);
     if (fs::exists(what) && !fs::is_regular_file(what)) {
         io.err << kIspTool << ": " << Printable(file)
                << Msg(" is no plain file (a folder, device, pipe or link); it is kept, name another file") << "\n";
         return kExitFile;
     }
-    const fs::path target(file);
+    // Names reach std::filesystem as UTF-8 (PathOf), and leave it so.
+    const fs::path target = PathOf(file);
     std::random_device random;
-    const fs::path probe = target.parent_path() / ("." + target.filename().string() + ".check-" +
-                                                   std::to_string(random() % 1000000000u));
+    const fs::path probe = target.parent_path() / PathOf("." + Utf8FromPath(target.filename()) + ".check-" +
+                                                         std::to_string(random() % 1000000000u));
     std::string error;
     int code = 0;
-    if (!ReplaceFile(probe.string(), "", FileReplace::NeverExisting, error, &code)) {
+    if (!ReplaceFile(Utf8FromPath(probe), "", FileReplace::NeverExisting, error, &code)) {
         io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
                << Msg(" (nothing was read from the chip)") << "\n";
         return kExitFile;

@@ -203,6 +203,8 @@ TEST_F(UploadWindow, ClickDuringAnUploadIsIgnored)
     EXPECT_EQ(f.Edit6->text(), "   ok");
 }
 
+// The reason is our German words for ENOENT; Windows gives its own words
+// (in its own language), so this case is Linux's.
 TEST_F(UploadWindow, RefusedFileIsNamedInAMessageBox)
 {
     RecordingForm& f = *form;
