@@ -311,18 +311,18 @@ constexpr Entry kTable[] = {
      "avr-gcc ist nicht installiert, darum k\u00f6nnen C-Dateien nicht \u00fcbersetzt werden (entpacken Sie "
      "eine AVR-8-Bit-Toolchain f\u00fcr Windows in den Ordner avr-gcc neben diesem Programm oder nehmen Sie "
      "ihren Ordner bin in PATH auf)"},
-    {"the compiler stopped with errors; nothing was sent to the chip:",
-     "der Compiler hat mit Fehlern abgebrochen; nichts wurde an den Chip gesendet:"},
-    {"the compiler could not be started; nothing was sent to the chip: ",
-     "der Compiler lie\u00df sich nicht starten; nichts wurde an den Chip gesendet: "},
-    {"the HEX file cannot be written beside the C file; nothing was sent to the chip: ",
-     "die HEX-Datei kann nicht neben die C-Datei geschrieben werden; nichts wurde an den Chip gesendet: "},
+    {"the compiler stopped with errors; nothing was written to the chip:",
+     "der Compiler hat mit Fehlern abgebrochen; nichts wurde in den Chip geschrieben:"},
+    {"the compiler could not be started; nothing was written to the chip: ",
+     "der Compiler lie\u00df sich nicht starten; nichts wurde in den Chip geschrieben: "},
+    {"the HEX file cannot be written beside the C file; nothing was written to the chip: ",
+     "die HEX-Datei kann nicht neben die C-Datei geschrieben werden; nichts wurde in den Chip geschrieben: "},
     {"built for the {0} at F_CPU = {1} Hz", "\u00fcbersetzt f\u00fcr den {0} mit F_CPU = {1} Hz"},
     {"built {0} for the {1} at {2} Hz (F_CPU): {3}", "{0} f\u00fcr den {1} mit {2} Hz (F_CPU) \u00fcbersetzt: {3}"},
-    {"the chip's fuses select no clock the board can run, so no F_CPU to build for; nothing was sent to the chip "
+    {"the chip's fuses select no clock the board can run, so no F_CPU to build for; nothing was written to the chip "
      "(write a clock preset with korvaisp fuses)",
      "die Fuses des Chips w\u00e4hlen keinen Takt, mit dem das Board l\u00e4uft, also kein F_CPU zum "
-     "\u00dcbersetzen; nichts wurde an den Chip gesendet (schreiben Sie eine Taktvorgabe mit korvaisp fuses)"},
+     "\u00dcbersetzen; nichts wurde in den Chip geschrieben (schreiben Sie eine Taktvorgabe mit korvaisp fuses)"},
     // Progress labels
     {"Pages", "Seiten"},
     {"Write", "Schreiben"},
@@ -371,6 +371,10 @@ constexpr Entry kTable[] = {
      "Der Chip war schon gel\u00f6scht, als der Port ausfiel: das alte Programm ist also weg; vom neuen wurden die "
      "Seiten 0 bis {0} geschrieben, der Rest seiner {1} Seiten nicht. Stecken Sie den Adapter wieder ein, "
      "w\u00e4hlen Sie seinen Port und programmieren Sie noch einmal."},
+    {"{0} holds data up to address {1}. Only the chip's 32 pages (up to 0x03FF) were written; the rest was not.",
+     "{0} enth\u00e4lt Daten bis Adresse {1}. Geschrieben wurden nur die 32 Seiten des Chips (bis 0x03FF); der "
+     "Rest wurde nicht geschrieben."},
+    {"program too long", "Programm zu lang"},
     {"The file \"{0}\" cannot be opened: {1}.", "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden: {1}."},
     {"The file \"{0}\" cannot be opened (the system says: \"{1}\").",
      "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201e{1}\u201c)."},

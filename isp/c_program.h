@@ -43,12 +43,12 @@ CBuild BuildCProgram(const std::string& source, const Part& part, long hz, const
 
 // The messages the tools give for a build, in English for the message
 // table (Msg, GermanMsg give them in the user's language).
-inline constexpr const char* kBuildFailed = "the compiler stopped with errors; nothing was sent to the chip:";
-inline constexpr const char* kBuildCannotRun = "the compiler could not be started; nothing was sent to the chip: ";
+inline constexpr const char* kBuildFailed = "the compiler stopped with errors; nothing was written to the chip:";
+inline constexpr const char* kBuildCannotRun = "the compiler could not be started; nothing was written to the chip: ";
 inline constexpr const char* kBuildCannotWrite =
-    "the HEX file cannot be written beside the C file; nothing was sent to the chip: ";
+    "the HEX file cannot be written beside the C file; nothing was written to the chip: ";
 inline constexpr const char* kBuildNoClock =
-    "the chip's fuses select no clock the board can run, so no F_CPU to build for; nothing was sent to the chip "
+    "the chip's fuses select no clock the board can run, so no F_CPU to build for; nothing was written to the chip "
     "(write a clock preset with korvaisp fuses)";
 // The one sentence on what to install, for this platform.
 const char* NoToolchainMessage();

@@ -197,7 +197,7 @@ int Upload(CliStreams& io, const std::string& file)
     bool fileRefused = false;
     ui.onMessage = [&](const std::string& text) {
         if (text == kUploadTooLong) {
-            io.err << kTool << ": " << Msg("warning: ") << text
+            io.err << kTool << ": " << Msg("warning: ") << Msg("program too long")
                    << Msg(": only pages 0 to 23 are sent, the rest of the program is dropped") << "\n";
         } else {
             fileRefused = true;

@@ -140,9 +140,10 @@ InstallResult Install(SequenceUi& ui, const std::string& file, const std::string
     if (result.portFailed) ui.SetStatus(kStatusFault);
     if (neededSlowClock) ui.TellSlowClock(slowNote);
     if (echoed && beyondChip && !result.wrongPart)
-        ui.ShowMessage(file + " enth\u00e4lt Daten bis Adresse " +
-                       Hex4(HighestAddress) + ". Geschrieben wurden nur die 32 Seiten des Chips "
-                       "(bis 0x03FF); der Rest wurde nicht geschrieben.");
+        ui.ShowMessage(MsgFillIn(ui.German(),
+                                 "{0} holds data up to address {1}. Only the chip's 32 pages (up to 0x03FF) were "
+                                 "written; the rest was not.",
+                                 {file, Hex4(HighestAddress)}));
     return result;
 }
 

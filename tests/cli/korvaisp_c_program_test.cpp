@@ -87,7 +87,7 @@ TEST_F(KorvaispCProgram, ACompilerErrorSendsNothing)
     Write("broken.c", "int main(void) { return undeclared_name; }\n");
     const CliRun run = Isp({"program", "broken.c"});
     EXPECT_EQ(run.code, kExitFile);
-    EXPECT_NE(run.err.find("korvaisp: the compiler stopped with errors; nothing was sent to the chip:\n"),
+    EXPECT_NE(run.err.find("korvaisp: the compiler stopped with errors; nothing was written to the chip:\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("broken.c:1:"), std::string::npos) << run.err;

@@ -300,7 +300,7 @@ TEST_F(UploadWindow, ACompilerErrorIsShownAndNothingIsSent)
 
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].startsWith(
-        QString::fromUtf8("Der Compiler hat mit Fehlern abgebrochen; nichts wurde an den Chip gesendet:\n\n")))
+        QString::fromUtf8("Der Compiler hat mit Fehlern abgebrochen; nichts wurde in den Chip geschrieben:\n\n")))
         << f.messages[0].toStdString();
     EXPECT_TRUE(f.messages[0].contains("broken.c:1:")) << f.messages[0].toStdString();
     EXPECT_TRUE(f.messages[0].contains("undeclared_name"));
