@@ -280,3 +280,26 @@ ComEntry ComEntryFor(int n)
     }
     return ListComPorts().entries[n - 1];
 }
+
+ComAssignment AssignWithMemory(const SerialScan& scan, const std::array<std::string, 9>& overrides,
+                               const std::array<bool, 9>& overridePresent, const std::string& root)
+{
+    // A memory that could not be written is kept here for the rest of the run.
+    static bool holding = false;
+    static std::string heldFile;
+    static std::vector<ComMemory> held;
+    const std::string file = ComMemoryFile();
+    if (heldFile != file) holding = false;
+    std::vector<ComMemory> memory;
+    if (holding)
+        memory = held;
+    else if (!file.empty())
+        memory = ReadComMemory(file);
+    ComAssignment a = AssignComNumbers(scan, overrides, overridePresent, memory, root);
+    if (a.memoryChanged) {
+        holding = file.empty() || !WriteComMemory(file, a.memory);
+        heldFile = file;
+        held = a.memory;
+    }
+    return a;
+}

@@ -88,6 +88,11 @@ std::vector<ComMemory> ReadComMemory(const std::string& file);
 // it could not be written; the old file is then unchanged.
 bool WriteComMemory(const std::string& file, const std::vector<ComMemory>& memory);
 
+// AssignComNumbers with the memory file: read before, written back when it
+// changed (a memory that cannot be written is kept for the rest of the run).
+ComAssignment AssignWithMemory(const SerialScan& scan, const std::array<std::string, 9>& overrides,
+                               const std::array<bool, 9>& overridePresent, const std::string& root);
+
 // The whole look: scans below SysRoot() (on Windows: the ports the system
 // lists), reads the environment and the memory, applies the rule, and
 // writes the memory back when it changed.

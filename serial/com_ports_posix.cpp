@@ -50,24 +50,7 @@ ComAssignment ListComPorts()
         std::error_code ec;
         present[n - 1] = fs::exists(value, ec);  // stat only
     }
-    // A memory that could not be written is kept here for the rest of the run.
-    static bool holding = false;
-    static std::string heldFile;
-    static std::vector<ComMemory> held;
-    const std::string file = ComMemoryFile();
-    if (heldFile != file) holding = false;
-    std::vector<ComMemory> memory;
-    if (holding)
-        memory = held;
-    else if (!file.empty())
-        memory = ReadComMemory(file);
-    ComAssignment a = AssignComNumbers(ScanSerialDevices(root), overrides, present, memory, root);
-    if (a.memoryChanged) {
-        holding = file.empty() || !WriteComMemory(file, a.memory);
-        heldFile = file;
-        held = a.memory;
-    }
-    return a;
+    return AssignWithMemory(ScanSerialDevices(root), overrides, present, root);
 }
 
 bool IsDevicePath(const std::string& name)

@@ -153,25 +153,7 @@ ComAssignment ListComPorts()
         overrides[n - 1] = value;
         present[n - 1] = true;  // opening it tells whether it is there
     }
-    // A memory that could not be written is kept here for the rest of the run.
-    static bool holding = false;
-    static std::string heldFile;
-    static std::vector<ComMemory> held;
-    const std::string file = ComMemoryFile();
-    if (heldFile != file) holding = false;
-    std::vector<ComMemory> memory;
-    if (holding)
-        memory = held;
-    else if (!file.empty())
-        memory = ReadComMemory(file);
-    ComAssignment a =
-        AssignComNumbers(ScanFromWindowsDevices(ListWindowsComDevices()), overrides, present, memory, "");
-    if (a.memoryChanged) {
-        holding = file.empty() || !WriteComMemory(file, a.memory);
-        heldFile = file;
-        held = a.memory;
-    }
-    return a;
+    return AssignWithMemory(ScanFromWindowsDevices(ListWindowsComDevices()), overrides, present, "");
 }
 
 bool IsDevicePath(const std::string& name)
