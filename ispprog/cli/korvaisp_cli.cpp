@@ -66,10 +66,12 @@ int ReportBeyondPart(CliStreams& io, const std::string& file, const HexLoadResul
 {
     const Part& part = IspPart();
     const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), part.flashBytes);
-    io.err << kIspTool << ": " << Printable(file) << Msg(" sets data at ")
-           << CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress) << Msg(", above the chip's flash (")
-           << part.name << ": " << FlashSizeText(part) << ", 0x0000" << Msg(" to ") << LastFlashAddressText(part)
-           << Msg("; up to ") << CliHex4(HighestAddress) << Msg("): refused, ") << Msg("nothing was programmed")
+    io.err << kIspTool << ": "
+           << MsgFill("{0} sets data at {1}, above the chip's flash ({2}: {3}, 0x0000 to {4}; up to {5}): refused, "
+                      "nothing was programmed",
+                      {Printable(file), CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress),
+                       std::string(part.name), FlashSizeText(part), LastFlashAddressText(part),
+                       CliHex4(HighestAddress)})
            << "\n";
     return kExitFile;
 }
@@ -109,8 +111,11 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     }
     const int pageBytes = IspPart().flashPageBytes;
     const int pages = HighestAddress / pageBytes + 1;
-    io.out << Msg("programmed ") << Printable(file) << ": " << pages << Msg(pages == 1 ? " page" : " pages") << " ("
-           << CliHex4(0) << Msg(" to ") << CliHex4(pages * pageBytes - 1) << ")\n";
+    const std::initializer_list<std::string> values = {Printable(file), std::to_string(pages), CliHex4(0),
+                                                       CliHex4(pages * pageBytes - 1)};
+    io.out << (pages == 1 ? MsgFill("programmed {0}: {1} page ({2} to {3})", values)
+                          : MsgFill("programmed {0}: {1} pages ({2} to {3})", values))
+           << "\n";
     // Against the image just written: the file is not read a second time.
     return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
 }
@@ -165,10 +170,15 @@ int CheckFusesWritten(CliStreams& io)
     }
     const bool extended = IspPart().fuseBytes > 2;
     if (f.high != HighFuse || f.low != LowFuse || (extended && f.extended != ExtendedFuse)) {
-        io.err << kIspTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(f.high)
-               << Msg(", low ") << CliHex2(f.low) << (extended ? Msg(", extended ") + CliHex2(f.extended) : "")
-               << Msg(" after writing high ") << CliHex2(HighFuse) << Msg(", low ") << CliHex2(LowFuse)
-               << (extended ? Msg(", extended ") + CliHex2(ExtendedFuse) : "") << "\n";
+        io.err << kIspTool << ": "
+               << (extended ? MsgFill("verify mismatch: the chip holds fuses high {0}, low {1}, extended {2} after "
+                                      "writing high {3}, low {4}, extended {5}",
+                                      {CliHex2(f.high), CliHex2(f.low), CliHex2(f.extended), CliHex2(HighFuse),
+                                       CliHex2(LowFuse), CliHex2(ExtendedFuse)})
+                            : MsgFill("verify mismatch: the chip holds fuses high {0}, low {1} after writing high "
+                                      "{2}, low {3}",
+                                      {CliHex2(f.high), CliHex2(f.low), CliHex2(HighFuse), CliHex2(LowFuse)}))
+               << "\n";
         return kExitVerify;
     }
     return kExitOk;
@@ -178,7 +188,7 @@ int CheckFusesWritten(CliStreams& io)
 int CheckPreset(CliStreams& io, const std::string& preset)
 {
     if (FindPreset(preset)) return kExitOk;
-    io.err << kIspTool << ": " << Msg("unknown fuse preset \"") << Printable(preset) << Msg("\"; use one of:");
+    io.err << kIspTool << ": " << MsgFill("unknown fuse preset \"{0}\"; use one of:", {Printable(preset)});
     for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
     io.err << "\n";
     return kExitUsage;
@@ -193,10 +203,12 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         // The last write's bytes have no echo: reading the pair back shows
         // that the chip took both.
         if (const int code = CheckFusesWritten(io)) return code;
-        io.out << Msg("fuses written for \"") << FindPreset(preset)->text << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
-               << CliHex2(LowFuse)
-               << (IspPart().fuseBytes > 2 ? Msg(", extended ") + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
-                                           : std::string())
+        io.out << (IspPart().fuseBytes > 2
+                       ? MsgFill("fuses written for \"{0}\": high {1}, low {2}, extended {3} ({4})",
+                                 {FindPreset(preset)->text, CliHex2(HighFuse), CliHex2(LowFuse),
+                                  CliHex2(ExtendedFuse), std::string(IspPart().name)})
+                       : MsgFill("fuses written for \"{0}\": high {1}, low {2}",
+                                 {FindPreset(preset)->text, CliHex2(HighFuse), CliHex2(LowFuse)}))
                << "\n";
         return kExitOk;
     case IspOutcome::PortFailed:
@@ -267,11 +279,14 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     int code = 0;
     if (!ReplaceFile(file, IntelHexText(flash), force ? FileReplace::Always : FileReplace::NeverExisting, error,
                      &code)) {
-        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
-               << (code == EEXIST ? Msg(" (use --force to replace it)") : "") << "\n";
+        io.err << kIspTool << ": "
+               << (code == EEXIST ? MsgFill("{0}: cannot be written: {1} (use --force to replace it)",
+                                            {Printable(file), std::strerror(code)})
+                                  : MsgFill("{0}: cannot be written: {1}", {Printable(file), std::strerror(code)}))
+               << "\n";
         return kExitFile;
     }
-    io.out << Msg("read ") << flash.size() << Msg(" bytes of flash into ") << Printable(file) << "\n";
+    io.out << MsgFill("read {0} bytes of flash into {1}", {std::to_string(flash.size()), Printable(file)}) << "\n";
     return kExitOk;
 }
 
@@ -339,11 +354,15 @@ int RefuseBoardStateFile(CliStreams& io, const std::string& file)
     // Its lock file too: replaced, it would let a second board in.
     const bool lock = SameFileOrName(file, chip + ".lock");
     if (!lock && !SameFileOrName(file, chip)) return kExitOk;
-    io.err << kIspTool << ": " << Printable(file)
-           << Msg(lock ? " is the lock file of the virtual board's state file"
-                  : state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
-                          : " is the virtual board's shared chip file")
-           << Msg("; it is kept, name another file") << "\n";
+    const std::initializer_list<std::string> name = {Printable(file)};
+    io.err << kIspTool << ": "
+           << (lock    ? MsgFill("{0} is the lock file of the virtual board's state file; it is kept, name another file",
+                                 name)
+               : state ? MsgFill("{0} is the virtual board's state file (KORVANO_BOARD_STATE); it is kept, name "
+                                 "another file",
+                                 name)
+                       : MsgFill("{0} is the virtual board's shared chip file; it is kept, name another file", name))
+           << "\n";
     return kExitFile;
 }
 
@@ -357,8 +376,10 @@ int RefuseUnwritableOutput(CliStreams& io, const std::string& file)
     std::error_code ec;
     const fs::file_status what = fs::symlink_status(PathOf(file), ec);
     if (fs::exists(what) && !fs::is_regular_file(what)) {
-        io.err << kIspTool << ": " << Printable(file)
-               << Msg(" is no plain file (a folder, device, pipe or link); it is kept, name another file") << "\n";
+        io.err << kIspTool << ": "
+               << MsgFill("{0} is no plain file (a folder, device, pipe or link); it is kept, name another file",
+                          {Printable(file)})
+               << "\n";
         return kExitFile;
     }
     // Names reach std::filesystem as UTF-8 (PathOf), and leave it so.
@@ -369,8 +390,10 @@ int RefuseUnwritableOutput(CliStreams& io, const std::string& file)
     std::string error;
     int code = 0;
     if (!ReplaceFile(Utf8FromPath(probe), "", FileReplace::NeverExisting, error, &code)) {
-        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
-               << Msg(" (nothing was read from the chip)") << "\n";
+        io.err << kIspTool << ": "
+               << MsgFill("{0}: cannot be written: {1} (nothing was read from the chip)",
+                          {Printable(file), std::strerror(code)})
+               << "\n";
         return kExitFile;
     }
     fs::remove(probe, ec);
@@ -418,8 +441,9 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
         if (std::filesystem::exists(PathOf(args.words[1]), ec)) {
-            io.err << kIspTool << ": " << Printable(args.words[1])
-                   << Msg(" exists; it is kept (use --force to replace it)") << "\n";
+            io.err << kIspTool << ": "
+                   << MsgFill("{0} exists; it is kept (use --force to replace it)", {Printable(args.words[1])})
+                   << "\n";
             return kExitFile;
         }
     }
