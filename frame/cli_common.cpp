@@ -91,7 +91,7 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
         if (valued.count(a)) {
             if (!hasValue) {
                 if (i + 1 >= argc) {
-                    args.error = a + Msg(" needs a value");
+                    args.error = MsgFill("{0} needs a value", {a});
                     return args;
                 }
                 value = argv[++i];
@@ -99,12 +99,12 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
             args.values[a] = value;
         } else if (flags.count(a)) {
             if (hasValue) {
-                args.error = a + Msg(" takes no value");
+                args.error = MsgFill("{0} takes no value", {a});
                 return args;
             }
             args.flags.insert(a);
         } else {
-            args.error = Msg("unknown option ") + Printable(a);
+            args.error = MsgFill("unknown option {0}", {Printable(a)});
             return args;
         }
     }

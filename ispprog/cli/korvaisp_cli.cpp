@@ -420,17 +420,17 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (args.words.empty()) return Usage(io, Msg("no action given"));
     const std::string name = args.words[0];
     const Action* found = FindAction(name);
-    if (!found) return Usage(io, std::string(Msg("unknown action")) + " \"" + Printable(name) + "\"");
+    if (!found) return Usage(io, MsgFill("unknown action \"{0}\"", {Printable(name)}));
     const Action& action = *found;
     for (const std::string& flag : args.flags)
         if (flag != "--help" && !action.options.count(flag))
-            return Usage(io, flag + Msg(" does not go with ") + name);
+            return Usage(io, MsgFill("{0} does not go with {1}", {flag, name}));
     if (args.values.count("--port") && !action.usesPort)
-        return Usage(io, "--port" + std::string(Msg(" does not go with ")) + name + Msg(": it uses no port"));
+        return Usage(io, MsgFill("--port does not go with {0}: it uses no port", {name}));
     const int words = (name == "fuses" && args.Has("--read")) ? 0 : action.words;
     if (static_cast<int>(args.words.size()) - 1 != words)
-        return Usage(io, name + Msg(" takes ") + Msg(words == 0 ? "no argument" : "one argument"));
-    if (words == 1 && args.words[1].empty()) return Usage(io, name + Msg(": empty file name"));
+        return Usage(io, words == 0 ? MsgFill("{0} takes no argument", {name}) : MsgFill("{0} takes one argument", {name}));
+    if (words == 1 && args.words[1].empty()) return Usage(io, MsgFill("{0}: empty file name", {name}));
 
     // The board's own state file holds the chip: a read-out written there
     // would leave the board unusable ("not a board state file").

@@ -296,33 +296,33 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     if (args.words.empty()) return Usage(io, Msg("no action given"));
     const std::string name = args.words[0];
     const Action* action = FindAction(name);
-    if (!action) return Usage(io, std::string(Msg("unknown action")) + " \"" + Printable(name) + "\"");
+    if (!action) return Usage(io, MsgFill("unknown action \"{0}\"", {Printable(name)}));
     for (const auto& [option, value] : args.values)
         if (option != "--port" && !action->valued.count(option))
-            return Usage(io, option + Msg(" does not go with ") + name);
+            return Usage(io, MsgFill("{0} does not go with {1}", {option, name}));
     const int words = action->words;
     if (static_cast<int>(args.words.size()) - 1 != words)
-        return Usage(io, name + Msg(" takes ") + Msg(words == 0 ? "no argument" : "one argument"));
+        return Usage(io, words == 0 ? MsgFill("{0} takes no argument", {name}) : MsgFill("{0} takes one argument", {name}));
     const auto file = args.values.find("--file");
     if ((words == 1 && args.words[1].empty()) || (file != args.values.end() && file->second.empty()))
-        return Usage(io, name + Msg(": empty file name"));
+        return Usage(io, MsgFill("{0}: empty file name", {name}));
 
     if (!action->usesPort) {
         if (args.values.count("--port"))
-            return Usage(io, "--port" + std::string(Msg(" does not go with ")) + name + Msg(": it uses no port"));
+            return Usage(io, MsgFill("--port does not go with {0}: it uses no port", {name}));
         return action->run(io, args, TerminalOptions{});
     }
-    if (args.Has("--hex") && name != "terminal") return Usage(io, "--hex" + std::string(Msg(" does not go with ")) + name);
-    if (args.Has("--no-verify") && name != "install") return Usage(io, "--no-verify" + std::string(Msg(" does not go with ")) + name);
+    if (args.Has("--hex") && name != "terminal") return Usage(io, MsgFill("{0} does not go with {1}", {"--hex", name}));
+    if (args.Has("--no-verify") && name != "install") return Usage(io, MsgFill("{0} does not go with {1}", {"--no-verify", name}));
     TerminalOptions terminal;
     if (name == "terminal") {
         if (const auto baud = args.values.find("--baud"); baud != args.values.end()) {
             if (!ParseDecimalWhole(baud->second, terminal.baud) || terminal.baud < 50 || terminal.baud > 4000000)
-                return Usage(io, "--baud " + Printable(baud->second) + Msg(": a rate from 50 to 4000000"));
+                return Usage(io, MsgFill("--baud {0}: a rate from 50 to 4000000", {Printable(baud->second)}));
         }
         if (const auto s = args.values.find("--seconds"); s != args.values.end()) {
             if (!ParseDecimalReal(s->second, terminal.seconds) || terminal.seconds > 86400)
-                return Usage(io, "--seconds " + Printable(s->second) + Msg(": a number from 0 to 86400"));
+                return Usage(io, MsgFill("--seconds {0}: a number from 0 to 86400", {Printable(s->second)}));
         }
         terminal.hex = args.Has("--hex");
     }
