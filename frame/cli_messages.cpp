@@ -61,7 +61,6 @@ constexpr Entry kTable[] = {
     {"chosen by ", "gew\u00e4hlt durch "},
     {"the default: there is no {0}", "die Voreinstellung: es gibt keine Datei {0}"},
     {"the default: {0} is not a readable file", "die Voreinstellung: {0} ist keine lesbare Datei"},
-    {"the port failed ", "der Port ist ausgefallen "},
     {"note: ", "Hinweis: "},
     {"the FTDI adapter ", "der FTDI-Adapter "},
     {" delivers received bytes only every ", " liefert empfangene Bytes nur alle "},
@@ -100,34 +99,58 @@ constexpr Entry kTable[] = {
     {"while reading the installation back", "beim Zur\u00fccklesen der Installation"},
     {"while entering programming mode for the read-back",
      "beim Eintritt in den Programmiermodus zum Zur\u00fccklesen"},
+    {"the port failed {0}: {1}", "der Port ist ausgefallen {0}: {1}"},
     // The chip's answers
-    {"the chip does not answer", "der Chip antwortet nicht"},
-    {" (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the board connected and "
-     "RES held at GND?",
-     " (kein Echo 0x53 auf Programming Enable, auch nicht mit langsameren ISP-Takten): ist das Board "
-     "angeschlossen und steckt der Jumper auf RES an GND?"},
-    {"the chip stopped answering ", "der Chip antwortet nicht mehr "},
-    {" (its instructions came back without their echo): is the board still connected?",
-     " (seine Befehle kamen ohne Echo zur\u00fcck): ist das Board noch angeschlossen?"},
+    {"the chip does not answer (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the "
+     "board connected and RES held at GND?",
+     "der Chip antwortet nicht (kein Echo 0x53 auf Programming Enable, auch nicht mit langsameren ISP-Takten): ist "
+     "das Board angeschlossen und steckt der Jumper auf RES an GND?"},
+    {"the chip does not answer {0} (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the "
+     "board connected and RES held at GND?",
+     "der Chip antwortet nicht {0} (kein Echo 0x53 auf Programming Enable, auch nicht mit langsameren ISP-Takten): "
+     "ist das Board angeschlossen und steckt der Jumper auf RES an GND?"},
+    {"the chip stopped answering {0} (its instructions came back without their echo): is the board still connected?",
+     "der Chip antwortet nicht mehr {0} (seine Befehle kamen ohne Echo zur\u00fcck): ist das Board noch "
+     "angeschlossen?"},
+    {"the chip's signature {0} is no known chip ({1}): nothing was erased or written; is a chip in the socket, "
+     "seated well, and RES held at GND?",
+     "die Signatur des Chips {0} ist kein bekannter Chip ({1}): nichts wurde gel\u00f6scht oder geschrieben; steckt "
+     "ein Chip richtig im Sockel und der Jumper auf RES an GND?"},
+    {"the chip's signature {0} is no known chip ({1}): nothing was erased or written; is it another AVR? Put in one "
+     "of the chips named.",
+     "die Signatur des Chips {0} ist kein bekannter Chip ({1}): nichts wurde gel\u00f6scht oder geschrieben; ist es "
+     "ein anderer AVR? Setzen Sie einen der genannten Chips ein."},
+    {"the chip is an {0}: its fuses have no clock for \"{1}\" (the presets are the ATtiny13's); nothing was "
+     "written; use one of:",
+     "der Chip ist ein {0}: seine Fuses haben keinen Takt f\u00fcr \"{1}\" (die Vorgaben sind die des ATtiny13); "
+     "nichts wurde geschrieben; m\u00f6glich sind:"},
+    {"korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an {0}: nothing "
+     "was erased or written",
+     "korvatest ist f\u00fcr den ATtiny13 (Bootloader und Firmware sind f\u00fcr ihn geschrieben); der Chip ist ein "
+     "{0}: nichts wurde gel\u00f6scht oder geschrieben"},
+    {"korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an unknown one, "
+     "signature {0}: nothing was erased or written",
+     "korvatest ist f\u00fcr den ATtiny13 (Bootloader und Firmware sind f\u00fcr ihn geschrieben); der Chip ist ein "
+     "ein unbekannter, Signatur {0}: nichts wurde gel\u00f6scht oder geschrieben"},
+    {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
+     "the bootloader is incomplete; the fuses were written; is the board still connected? Install again",
+     "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
+     "Bootloader ist unvollst\u00e4ndig; die Fuses wurden geschrieben; ist das Board noch angeschlossen? "
+     "Installieren Sie noch einmal"},
+    {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
+     "the bootloader is incomplete, and the fuse step did not succeed either; is the board still connected? "
+     "Install again",
+     "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
+     "Bootloader ist unvollst\u00e4ndig, und auch das Schreiben der Fuses gelang nicht; ist das Board noch "
+     "angeschlossen? Installieren Sie noch einmal"},
+    {"the bootloader's answer is wrong, the upload was stopped there (no further page, no run command): {0}",
+     "die Antwort des Bootloaders ist falsch, der Upload wurde dort abgebrochen (keine weitere Seite, kein "
+     "Startbefehl): {0}"},
     {"(nothing was erased or written)", "(nichts wurde gel\u00f6scht oder geschrieben)"},
     {"(nothing was erased)", "(nichts wurde gel\u00f6scht)"},
     {"(nothing was written)", "(nichts wurde geschrieben)"},
     {"while the fuses were written", "beim Schreiben der Fuses"},
-    {"the chip's signature ", "die Signatur des Chips "},
-    {" is no known chip (", " ist kein bekannter Chip ("},
-    {"): nothing was erased or written; ", "): nichts wurde gel\u00f6scht oder geschrieben; "},
-    {"is a chip in the socket, seated well, and RES held at GND?",
-     "steckt ein Chip richtig im Sockel und der Jumper auf RES an GND?"},
-    {"is it another AVR? Put in one of the chips named.",
-     "ist es ein anderer AVR? Setzen Sie einen der genannten Chips ein."},
     {"(no known chip)", "(kein bekannter Chip)"},
-    {"the chip is an ", "der Chip ist ein "},
-    {": its fuses have no clock for \"", ": seine Fuses haben keinen Takt f\u00fcr \""},
-    {"\" (the presets are the ATtiny13's); nothing was written; use one of:",
-     "\" (die Vorgaben sind die des ATtiny13); nichts wurde geschrieben; m\u00f6glich sind:"},
-    {"korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an ",
-     "korvatest ist f\u00fcr den ATtiny13 (Bootloader und Firmware sind f\u00fcr ihn geschrieben); der Chip ist ein "},
-    {": nothing was erased or written", ": nichts wurde gel\u00f6scht oder geschrieben"},
     {"nothing was programmed", "es wurde nichts programmiert"},
     {"the chip does not answer (no 0x53 echo to Programming Enable): nothing was written; is the board "
      "connected and RES held at GND?",
@@ -136,9 +159,6 @@ constexpr Entry kTable[] = {
     {"the bootloader does not answer (no greeting 0x69): is it installed and RES open?",
      "der Bootloader antwortet nicht (keine Begr\u00fc\u00dfung 0x69): ist er installiert und der "
      "Jumper auf RES offen?"},
-    {"the bootloader's answer is wrong, the upload was stopped there (no further page, no run command): ",
-     "die Antwort des Bootloaders ist falsch, der Upload wurde dort abgebrochen (keine weitere Seite, "
-     "kein Startbefehl): "},
     {"the chip answered only at the slow ISP clock, ", "der Chip antwortete nur mit dem langsamen ISP-Takt, "},
     {" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter delivers CTS later "
      "than expected)",
@@ -152,15 +172,6 @@ constexpr Entry kTable[] = {
      "connected?",
      "der Chip antwortet beim Zur\u00fccklesen der Installation nicht mehr: sie ist nicht gepr\u00fcft; ist das "
      "Board noch angeschlossen?"},
-    {"unknown one, signature ", "ein unbekannter, Signatur "},
-    {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
-     "the bootloader is incomplete",
-     "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
-     "Bootloader ist unvollst\u00e4ndig"},
-    {"; the fuses were written", "; die Fuses wurden geschrieben"},
-    {", and the fuse step did not succeed either", ", und auch das Schreiben der Fuses gelang nicht"},
-    {"; is the board still connected? Install again",
-     "; ist das Board noch angeschlossen? Installieren Sie noch einmal"},
     {"the flash was written, but the chip did not answer in the fuse step (no 0x53 echo)",
      "der Flash wurde geschrieben, aber beim Schreiben der Fuses antwortete der Chip nicht (kein Echo 0x53)"},
     {"the flash was written, but the fuse writes came back without their echo (no 0xA8): the fuses may not be "
@@ -212,15 +223,9 @@ constexpr Entry kTable[] = {
      ", aber beim Zur\u00fccklesen antwortete der Chip nicht mehr: sie sind nicht gepr\u00fcft; ist das Board noch "
      "angeschlossen? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
     // Files and fuse presets
-    {": cannot be opened: ", ": kann nicht ge\u00f6ffnet werden: "},
-    {": refused by the HEX reader", ": vom HEX-Leser abgewiesen"},
-    {", line ", ", Zeile "},
     {"using ", "benutzt wird "},
     {" from the installed data folder", " aus dem installierten Datenordner"},
     {" from the working directory ", " aus dem Arbeitsverzeichnis "},
-    {"warning: ", "Warnung: "},
-    {": only pages 0 to 23 are sent, the rest of the program is dropped",
-     ": nur die Seiten 0 bis 23 werden gesendet, der Rest des Programms entf\u00e4llt"},
     {"The program's first word is {0}, no RJMP (relative jump, 0xCxxx): its reset jump cannot be moved aside "
      "for the bootloader. Nothing was sent to the chip.",
      "Das erste Wort des Programms ist {0}, kein RJMP (relativer Sprung, 0xCxxx): der Reset-Sprung kann nicht "
@@ -264,27 +269,35 @@ constexpr Entry kTable[] = {
     {"{0} is no plain file (a folder, device, pipe or link); it is kept, name another file",
      "{0} ist keine gew\u00f6hnliche Datei (ein Ordner, Ger\u00e4t, eine Pipe oder ein Link); sie bleibt, wie sie "
      "ist, nennen Sie eine andere Datei"},
+    {"{0}: cannot be opened: {1}", "{0}: kann nicht ge\u00f6ffnet werden: {1}"},
+    {"{0}: refused by the HEX reader: {1}", "{0}: vom HEX-Leser abgewiesen: {1}"},
+    {"{0}: refused by the HEX reader, line {1}: {2}", "{0}: vom HEX-Leser abgewiesen, Zeile {1}: {2}"},
     // Verifying
-    {"verify mismatch at ", "Vergleich misslungen bei "},
-    {": file ", ": Datei "},
-    {", chip ", ", Chip "},
-    {" of ", " von "},
-    {" bytes differ)", " Bytes verschieden)"},
-    {"verify mismatch: the chip holds fuses high ", "Vergleich misslungen: der Chip hat die Fuses High "},
-    {", low ", ", Low "},
-    {" after writing high ", " nach dem Schreiben von High "},
     {"verify mismatch: the chip holds fuses high {0}, low {1} after writing high {2}, low {3}",
      "Vergleich misslungen: der Chip hat die Fuses High {0}, Low {1} nach dem Schreiben von High {2}, Low {3}"},
     {"verify mismatch: the chip holds fuses high {0}, low {1}, extended {2} after writing high {3}, low {4}, "
      "extended {5}",
      "Vergleich misslungen: der Chip hat die Fuses High {0}, Low {1}, Extended {2} nach dem Schreiben von High "
      "{3}, Low {4}, Extended {5}"},
-    {"verify mismatch: the flash is not blank at ", "Vergleich misslungen: der Flash ist nicht leer bei "},
-    {": expected 0xFF, chip ", ": erwartet 0xFF, Chip "},
     {"verify failed: {0} sets {1} bytes from {2} on, beyond the {3}'s {4}-byte flash",
      "Vergleich misslungen: {0} setzt {1} Bytes ab {2}, jenseits des Flash des {3} ({4} Bytes)"},
     {"nothing was verified", "es wurde nichts verglichen"},
-    {" sets no byte: nothing was verified", " setzt kein Byte: es wurde nichts verglichen"},
+    {"verify mismatch at {0}: file {1}, chip {2} ({3} of {4} bytes differ)",
+     "Vergleich misslungen bei {0}: Datei {1}, Chip {2} ({3} von {4} Bytes verschieden)"},
+    {"verify mismatch: the flash is not blank at {0}: expected 0xFF, chip {1}",
+     "Vergleich misslungen: der Flash ist nicht leer bei {0}: erwartet 0xFF, Chip {1}"},
+    {"{0} sets no byte: nothing was verified", "{0} setzt kein Byte: es wurde nichts verglichen"},
+    {"verified {0} bytes of {1}: the flash matches", "verglichen: {0} Bytes von {1}: der Flash stimmt \u00fcberein"},
+    {"verified: all {0} bytes read 0xFF", "gepr\u00fcft: alle {0} Bytes lesen sich als 0xFF"},
+    {"verified {0} bytes of flash and both fuses", "verglichen: {0} Bytes des Flash und beide Fuses"},
+    {"installed {0}: {1} page; fuses high {2}, low {3}", "installiert: {0}: {1} Seite; Fuses High {2}, Low {3}"},
+    {"installed {0}: {1} pages; fuses high {2}, low {3}", "installiert: {0}: {1} Seiten; Fuses High {2}, Low {3}"},
+    {"uploaded {0}: pages 0 to {1} and page {2}, then the run command",
+     "hochgeladen: {0}: Seiten 0 bis {1} und Seite {2}, dann der Startbefehl"},
+    {"warning: {0}", "Warnung: {0}"},
+    {"warning: program too long: only pages 0 to 23 are sent, the rest of the program is dropped",
+     "Warnung: Programm zu lang: nur die Seiten 0 bis 23 werden gesendet, der Rest des Programms entf\u00e4llt"},
+    {"{0} cannot be opened: {1}", "{0} kann nicht ge\u00f6ffnet werden: {1}"},
     // Results
     {"erase sequence sent", "L\u00f6schfolge gesendet"},
     {"programmed {0}: {1} page ({2} to {3})", "programmiert: {0}: {1} Seite ({2} bis {3})"},
@@ -293,23 +306,9 @@ constexpr Entry kTable[] = {
     {"fuses written for \"{0}\": high {1}, low {2}, extended {3} ({4})",
      "Fuses geschrieben f\u00fcr \"{0}\": High {1}, Low {2}, Extended {3} ({4})"},
     {"read {0} bytes of flash into {1}", "gelesen: {0} Bytes des Flash, gespeichert in {1}"},
-    {"uploaded ", "hochgeladen: "},
-    {" page", " Seite"},
-    {" pages", " Seiten"},
-    {"verified ", "verglichen: "},
-    {" bytes of ", " Bytes von "},
-    {": the flash matches", ": der Flash stimmt \u00fcberein"},
-    {"verified: all ", "gepr\u00fcft: alle "},
-    {" bytes read 0xFF", " Bytes lesen sich als 0xFF"},
-    {" bytes of flash and both fuses", " Bytes des Flash und beide Fuses"},
-    {"installed ", "installiert: "},
-    {"; fuses high ", "; Fuses High "},
     {"calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards",
      "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms; danach meldete sich der "
      "Bootloader"},
-    {": pages 0 to ", ": Seiten 0 bis "},
-    {" and page ", " und Seite "},
-    {", then the run command", ", dann der Startbefehl"},
     // A C file built before it is written
     {"avr-gcc is not installed, so C files cannot be built (sudo apt install gcc-avr avr-libc)",
      "avr-gcc ist nicht installiert, darum k\u00f6nnen C-Dateien nicht \u00fcbersetzt werden "
@@ -382,7 +381,6 @@ constexpr Entry kTable[] = {
     {"{0} holds data up to address {1}. Only the chip's 32 pages (up to 0x03FF) were written; the rest was not.",
      "{0} enth\u00e4lt Daten bis Adresse {1}. Geschrieben wurden nur die 32 Seiten des Chips (bis 0x03FF); der "
      "Rest wurde nicht geschrieben."},
-    {"program too long", "Programm zu lang"},
     {"The file \"{0}\" cannot be opened: {1}.", "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden: {1}."},
     {"The file \"{0}\" cannot be opened (the system says: \"{1}\").",
      "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201e{1}\u201c)."},
