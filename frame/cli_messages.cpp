@@ -33,17 +33,6 @@ constexpr Entry kTable[] = {
     {"see korvaisp --help", "siehe korvaisp --help"},
     {"see korvatest --help", "siehe korvatest --help"},
     // The port
-    {"no port selected: ", "kein Port gew\u00e4hlt: "},
-    {" selects none (COM0); choose one with --port COMn",
-     " w\u00e4hlt keinen (COM0); w\u00e4hlen Sie einen mit --port COMn"},
-    {": no serial port of this machine is there (", ": an diesem Rechner ist dort keine serielle Schnittstelle ("},
-    {" ports lists them; KORVANO_COMn names any other device)",
-     " ports zeigt sie; KORVANO_COMn benennt jedes andere Ger\u00e4t)"},
-    {": use COM1 to COM9 or a device path", ": w\u00e4hlen Sie COM1 bis COM9 oder einen Ger\u00e4tepfad"},
-    {"no such port: ", "kein solcher Port: "},
-    {" ports lists the ports", " ports zeigt die Ports"},
-    {": permission denied: ", ": keine Berechtigung: "},
-    {": in use by another program: ", ": von einem anderen Programm belegt: "},
     {"hint: close the program that holds the port (a terminal program, or korvaisp or korvatest in another "
      "window) and try again",
      "Hinweis: schlie\u00dfen Sie das Programm, das den Port belegt (ein Terminalprogramm, oder korvaisp oder "
@@ -55,13 +44,10 @@ constexpr Entry kTable[] = {
      "sobald die udev-Regel des Pakets korvano da ist (das Paket installieren, dann den Adapter neu einstecken); "
      "jede serielle Schnittstelle \u00f6ffnet sich den Mitgliedern der Gruppe dialout (sudo adduser $USER "
      "dialout, dann neu anmelden)"},
-    {" cannot be opened: ", " kann nicht ge\u00f6ffnet werden: "},
     {"unknown reason", "unbekannter Grund"},
     {"chosen by --port", "gew\u00e4hlt mit --port"},
-    {"chosen by ", "gew\u00e4hlt durch "},
     {"the default: there is no {0}", "die Voreinstellung: es gibt keine Datei {0}"},
     {"the default: {0} is not a readable file", "die Voreinstellung: {0} ist keine lesbare Datei"},
-    {"note: ", "Hinweis: "},
     {"the FTDI adapter ", "der FTDI-Adapter "},
     {" delivers received bytes only every ", " liefert empfangene Bytes nur alle "},
     {" ms (its latency_timer may not be changed): uploads and the terminal are slower. To allow it, add the udev "
@@ -78,6 +64,40 @@ constexpr Entry kTable[] = {
     {"device gone or I/O error", "Ger\u00e4t verschwunden oder Ein-/Ausgabefehler"},
     {"the result could not be written to standard output",
      "das Ergebnis konnte nicht auf die Standardausgabe geschrieben werden"},
+    {"--port {0}: no serial port of this machine is there ({1} ports lists them; KORVANO_COMn names any other "
+     "device)",
+     "--port {0}: an diesem Rechner ist dort keine serielle Schnittstelle ({1} ports zeigt sie; KORVANO_COMn "
+     "benennt jedes andere Ger\u00e4t)"},
+    {"chosen by --port {0}", "gew\u00e4hlt mit --port {0}"},
+    {"--port {0}: use COM1 to COM9 or a device path", "--port {0}: w\u00e4hlen Sie COM1 bis COM9 oder einen Ger\u00e4tepfad"},
+    {"chosen by {0}", "gew\u00e4hlt durch {0}"},
+    {"no port selected: {0} selects none (COM0); choose one with --port COMn",
+     "kein Port gew\u00e4hlt: {0} w\u00e4hlt keinen (COM0); w\u00e4hlen Sie einen mit --port COMn"},
+    {"note: {0}", "Hinweis: {0}"},
+    {"no such port: {0} ({1}); {2} ports lists the ports", "kein solcher Port: {0} ({1}); {2} ports zeigt die Ports"},
+    {"{0} ({1}): permission denied: {2}", "{0} ({1}): keine Berechtigung: {2}"},
+    {"no such port: {0} ({1}, {2}): {3}", "kein solcher Port: {0} ({1}, {2}): {3}"},
+    {"{0} ({1}, {2}): in use by another program: {3}", "{0} ({1}, {2}): von einem anderen Programm belegt: {3}"},
+    {"{0} ({1}, {2}) cannot be opened: {3}", "{0} ({1}, {2}) kann nicht ge\u00f6ffnet werden: {3}"},
+    {"note: the chip answered only at the slow ISP clock, {0} ms a step (it runs on a very slow clock, such as "
+     "\"128 kHz / 8\", or the USB adapter delivers CTS later than expected)",
+     "Hinweis: der Chip antwortete nur mit dem langsamen ISP-Takt, {0} ms je Schritt (er l\u00e4uft mit einem sehr "
+     "langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter liefert CTS sp\u00e4ter als erwartet)"},
+    {"the result could not be written to standard output: {0}",
+     "das Ergebnis konnte nicht auf die Standardausgabe geschrieben werden: {0}"},
+    {"{0} from the installed data folder", "{0} aus dem installierten Datenordner"},
+    {"{0} from the working directory {1}", "{0} aus dem Arbeitsverzeichnis {1}"},
+    {"using {0}", "benutzt wird {0}"},
+    {"the fuses were written (high {0}, low {1}), but the chip does not answer for the read-back (no 0x53 echo to "
+     "Programming Enable): they are not verified; is the board still connected and RES held at GND? Check them "
+     "with korvaisp fuses --read",
+     "die Fuses wurden geschrieben (High {0}, Low {1}), aber beim Zur\u00fccklesen antwortet der Chip nicht (kein "
+     "Echo 0x53 auf Programming Enable): sie sind nicht gepr\u00fcft; ist das Board noch angeschlossen und steckt "
+     "der Jumper auf RES an GND? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
+    {"the fuses were written (high {0}, low {1}), but the chip stopped answering while they were read back: they "
+     "are not verified; is the board still connected? Check them with korvaisp fuses --read",
+     "die Fuses wurden geschrieben (High {0}, Low {1}), aber beim Zur\u00fccklesen antwortete der Chip nicht mehr: "
+     "sie sind nicht gepr\u00fcft; ist das Board noch angeschlossen? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
     // When a port failed
     {"while programming", "beim Programmieren"},
     {"while erasing", "beim L\u00f6schen"},
@@ -159,11 +179,6 @@ constexpr Entry kTable[] = {
     {"the bootloader does not answer (no greeting 0x69): is it installed and RES open?",
      "der Bootloader antwortet nicht (keine Begr\u00fc\u00dfung 0x69): ist er installiert und der "
      "Jumper auf RES offen?"},
-    {"the chip answered only at the slow ISP clock, ", "der Chip antwortete nur mit dem langsamen ISP-Takt, "},
-    {" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter delivers CTS later "
-     "than expected)",
-     " ms je Schritt (er l\u00e4uft mit einem sehr langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter "
-     "liefert CTS sp\u00e4ter als erwartet)"},
     {"the chip does not answer for the read-back (no 0x53 echo): the installation is not verified; is RES still "
      "held at GND?",
      "der Chip antwortet beim Zur\u00fccklesen nicht (kein Echo 0x53): die Installation ist nicht gepr\u00fcft; "
@@ -213,19 +228,7 @@ constexpr Entry kTable[] = {
      "Rest seiner {1} Seiten nicht. Ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Dann "
      "noch einmal programmieren."},
     {"the fuses were written (high {0}, low {1})", "die Fuses wurden geschrieben (High {0}, Low {1})"},
-    {", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): they are not verified; "
-     "is the board still connected and RES held at GND? Check them with korvaisp fuses --read",
-     ", aber beim Zur\u00fccklesen antwortet der Chip nicht (kein Echo 0x53 auf Programming Enable): sie sind nicht "
-     "gepr\u00fcft; ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Pr\u00fcfen Sie sie mit "
-     "korvaisp fuses --read"},
-    {", but the chip stopped answering while they were read back: they are not verified; is the board still "
-     "connected? Check them with korvaisp fuses --read",
-     ", aber beim Zur\u00fccklesen antwortete der Chip nicht mehr: sie sind nicht gepr\u00fcft; ist das Board noch "
-     "angeschlossen? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
     // Files and fuse presets
-    {"using ", "benutzt wird "},
-    {" from the installed data folder", " aus dem installierten Datenordner"},
-    {" from the working directory ", " aus dem Arbeitsverzeichnis "},
     {"The program's first word is {0}, no RJMP (relative jump, 0xCxxx): its reset jump cannot be moved aside "
      "for the bootloader. Nothing was sent to the chip.",
      "Das erste Wort des Programms ist {0}, kein RJMP (relativer Sprung, 0xCxxx): der Reset-Sprung kann nicht "

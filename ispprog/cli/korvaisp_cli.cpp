@@ -84,7 +84,7 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     // A note, never a question: scripts run on.
     const IspOutcome outcome = WriteLoadedImage(ui, true, [&] {
         ui.EndBar();
-        io.err << kIspTool << ": " << Msg("note: ") << BootloaderEraseNote(CliGerman()) << "\n";
+        io.err << kIspTool << ": " << MsgFill("note: {0}", {BootloaderEraseNote(CliGerman())}) << "\n";
         return true;
     });
     ui.EndBar();
@@ -142,8 +142,7 @@ int CheckFusesWritten(CliStreams& io)
     ClearComFault();
     FuseBytes f;
     // The writes were echoed: a read-back that fails does not undo them.
-    const std::string written = MsgFill("the fuses were written (high {0}, low {1})",
-                                        {CliHex2(HighFuse), CliHex2(LowFuse)});
+    const std::initializer_list<std::string> fuses = {CliHex2(HighFuse), CliHex2(LowFuse)};
     bool entered = false;
     const ReadOutcome outcome = IspReadSession([&] {
         entered = true;
@@ -155,17 +154,20 @@ int CheckFusesWritten(CliStreams& io)
         break;
     case ReadOutcome::NoAnswer:
     case ReadOutcome::StoppedAnswering:
-        io.err << kIspTool << ": " << written
-               << Msg(outcome == ReadOutcome::NoAnswer
-                          ? ", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): "
-                            "they are not verified; is the board still connected and RES held at GND? Check them "
-                            "with korvaisp fuses --read"
-                          : ", but the chip stopped answering while they were read back: they are not verified; is "
-                            "the board still connected? Check them with korvaisp fuses --read")
+        io.err << kIspTool << ": "
+               << (outcome == ReadOutcome::NoAnswer
+                       ? MsgFill("the fuses were written (high {0}, low {1}), but the chip does not answer for the "
+                                 "read-back (no 0x53 echo to Programming Enable): they are not verified; is the "
+                                 "board still connected and RES held at GND? Check them with korvaisp fuses --read",
+                                 fuses)
+                       : MsgFill("the fuses were written (high {0}, low {1}), but the chip stopped answering while "
+                                 "they were read back: they are not verified; is the board still connected? Check "
+                                 "them with korvaisp fuses --read",
+                                 fuses))
                << "\n";
         return kExitNoAnswer;
     case ReadOutcome::PortFailed:
-        io.err << kIspTool << ": " << written << "\n";
+        io.err << kIspTool << ": " << MsgFill("the fuses were written (high {0}, low {1})", fuses) << "\n";
         return ReportPortFailed(io, entered ? "while reading the fuses back" : "while entering programming mode for the read-back");
     }
     const bool extended = IspPart().fuseBytes > 2;

@@ -160,9 +160,10 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     std::string file = named ? *named : found.path;
     if (!named && found.found) {
         std::error_code ec;
-        file += found.inDataFolder ? Msg(" from the installed data folder")
-                                   : Msg(" from the working directory ") + std::filesystem::current_path(ec).string();
-        io.err << kTool << ": " << Msg("using ") << Printable(file) << "\n";
+        file = found.inDataFolder ? MsgFill("{0} from the installed data folder", {file})
+                                  : MsgFill("{0} from the working directory {1}",
+                                            {file, std::filesystem::current_path(ec).string()});
+        io.err << kTool << ": " << MsgFill("using {0}", {Printable(file)}) << "\n";
     }
     CliUi ui(kTool, io);
     ui.SetLabel("Write");
