@@ -60,7 +60,7 @@ constexpr Entry kTable[] = {
      (" ms: Uploads und das Terminal sind langsamer. Stellen Sie 1 ms ein: Ger\u00e4temanager \u2192 "
       "Anschl\u00fcsse \u2192 Eigenschaften \u2192 Anschlusseinstellungen \u2192 Erweitert \u2192 Wartezeit "
       "(ms) = 1")},
-    {"the port failed in the terminal: ", "der Port ist im Terminal ausgefallen: "},
+    {"the port failed in the terminal: {0}", "der Port ist im Terminal ausgefallen: {0}"},
     {"device gone or I/O error", "Ger\u00e4t verschwunden oder Ein-/Ausgabefehler"},
     {"the result could not be written to standard output",
      "das Ergebnis konnte nicht auf die Standardausgabe geschrieben werden"},
