@@ -14,8 +14,10 @@ struct Entry {
     const char* german;
 };
 
-// Whole messages and the pieces messages are joined from, in the order
-// they are joined.
+// Whole messages, with {0}, {1}, ... where their values stand (in German
+// word order in the German text); the phrases filled into them ("while
+// programming"); and the pieces MsgPieces finds in texts of the layers
+// below (the port's reasons, the adapter's latency note).
 constexpr Entry kTable[] = {
     // Arguments and help
     {"no action given", "keine Aktion angegeben"},
