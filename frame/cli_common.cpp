@@ -91,7 +91,7 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
         if (valued.count(a)) {
             if (!hasValue) {
                 if (i + 1 >= argc) {
-                    args.error = a + Msg(" needs a value");
+                    args.error = MsgFill("{0} needs a value", {a});
                     return args;
                 }
                 value = argv[++i];
@@ -99,12 +99,12 @@ CliArgs ParseCliArgs(int argc, const char* const* argv, const std::set<std::stri
             args.values[a] = value;
         } else if (flags.count(a)) {
             if (hasValue) {
-                args.error = a + Msg(" takes no value");
+                args.error = MsgFill("{0} takes no value", {a});
                 return args;
             }
             args.flags.insert(a);
         } else {
-            args.error = Msg("unknown option ") + Printable(a);
+            args.error = MsgFill("unknown option {0}", {Printable(a)});
             return args;
         }
     }
@@ -121,30 +121,35 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
             // A device path: the COM number the port has now.
             PortNumber = ComNumberForPath(ListComPorts(), name);
             if (PortNumber == 0) {
-                err << tool << ": --port " << Printable(name) << Msg(": no serial port of this machine is there (")
-                    << tool << Msg(" ports lists them; KORVANO_COMn names any other device)") << "\n";
+                err << tool << ": "
+                    << MsgFill("--port {0}: no serial port of this machine is there ({1} ports lists them; "
+                               "KORVANO_COMn names any other device)",
+                               {Printable(name), tool})
+                    << "\n";
                 return kExitNoPort;
             }
-            from = Msg("chosen by --port") + (" " + Printable(name));
+            from = MsgFill("chosen by --port {0}", {Printable(name)});
         } else {
             PortNumber = ComNumber(name);
             if (PortNumber == 0) {
-                err << tool << ": --port " << Printable(name) << Msg(": use COM1 to COM9 or a device path") << "\n";
+                err << tool << ": " << MsgFill("--port {0}: use COM1 to COM9 or a device path", {Printable(name)})
+                    << "\n";
                 return kExitUsage;
             }
             from = Msg("chosen by --port");
         }
     } else {
         switch (ReadPortSetting()) {
-        case PortSource::File: from = std::string(Msg("chosen by ")) + kSettingsFile; break;
+        case PortSource::File: from = MsgFill("chosen by {0}", {kSettingsFile}); break;
         case PortSource::NoFile: from = MsgFill("the default: there is no {0}", {kSettingsFile}); break;
         case PortSource::NotReadable:
             from = MsgFill("the default: {0} is not a readable file", {kSettingsFile});
             break;
         }
         if (PortNumber < 1 || PortNumber > 9) {
-            err << tool << ": " << Msg("no port selected: ") << kSettingsFile
-                << Msg(" selects none (COM0); choose one with --port COMn") << "\n";
+            err << tool << ": "
+                << MsgFill("no port selected: {0} selects none (COM0); choose one with --port COMn", {kSettingsFile})
+                << "\n";
             return kExitNoPort;
         }
     }
@@ -153,7 +158,7 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     if (OpenSelectedPort(mode) == 1) {
         // Once: an FTDI adapter whose latency timer stays high.
         if (const std::string note = ComTakeNote(); !note.empty())
-            err << tool << ": " << Msg("note: ") << MsgPieces(note, kLatencyNotePieces) << "\n";
+            err << tool << ": " << MsgFill("note: {0}", {MsgPieces(note, kLatencyNotePieces)}) << "\n";
         return kExitOk;
     }
 
@@ -161,14 +166,14 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     const int code = ComLastErrno();
     const std::string device = Printable(ComDeviceFor(name));
     if (device.empty()) {
-        err << tool << ": " << Msg("no such port: ") << why << " (" << from << "); " << tool
-            << Msg(" ports lists the ports") << "\n";
+        err << tool << ": " << MsgFill("no such port: {0} ({1}); {2} ports lists the ports", {why, from, tool})
+            << "\n";
         return kExitNoPort;
     }
     // What the code means is the system's own (port_problem.h).
     switch (PortProblemOf(code)) {
     case PortProblem::NoRights:
-        err << tool << ": " << name << " (" << device << ")" << Msg(": permission denied: ") << why << "\n"
+        err << tool << ": " << MsgFill("{0} ({1}): permission denied: {2}", {name, device, why}) << "\n"
             << tool << ": "
             << Msg("hint: a USB serial adapter (ttyUSB, ttyACM) opens for the user logged in at the computer once "
                    "the udev rule of the korvano package is there (install the package, then plug the adapter in "
@@ -177,7 +182,7 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
             << "\n";
         return kExitPermission;
     case PortProblem::Missing:
-        err << tool << ": " << Msg("no such port: ") << name << " (" << device << ", " << from << "): " << why << "\n";
+        err << tool << ": " << MsgFill("no such port: {0} ({1}, {2}): {3}", {name, device, from, why}) << "\n";
         return kExitNoPort;
     case PortProblem::InUse:
         if (device == "virtual") {
@@ -190,8 +195,8 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
                 << "\n";
             return kExitNoPort;
         }
-        err << tool << ": " << name << " (" << device << ", " << from << ")" << Msg(": in use by another program: ")
-            << why << "\n"
+        err << tool << ": "
+            << MsgFill("{0} ({1}, {2}): in use by another program: {3}", {name, device, from, why}) << "\n"
             << tool << ": "
             << Msg("hint: close the program that holds the port (a terminal program, or korvaisp or korvatest "
                    "in another window) and try again")
@@ -200,8 +205,10 @@ int OpenCliPort(const std::string& tool, const CliArgs& args, const ToolPortMode
     case PortProblem::Other:
         break;
     }
-    err << tool << ": " << name << " (" << device << ", " << from << ")" << Msg(" cannot be opened: ")
-        << (why.empty() ? std::string(Msg("unknown reason")) : why) << "\n";
+    err << tool << ": "
+        << MsgFill("{0} ({1}, {2}) cannot be opened: {3}",
+                   {name, device, from, why.empty() ? std::string(Msg("unknown reason")) : why})
+        << "\n";
     return kExitNoPort;
 }
 
@@ -255,9 +262,10 @@ void NoteSlowClockOnce(const std::string& tool, CliStreams& io)
     pace << IspPace();
     std::string ms = pace.str();
     if (CliGerman()) std::replace(ms.begin(), ms.end(), '.', ',');   // "0,3 ms je Schritt"
-    io.err << tool << ": " << Msg("note: ") << Msg("the chip answered only at the slow ISP clock, ") << ms
-           << Msg(" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter "
-                  "delivers CTS later than expected)")
+    io.err << tool << ": "
+           << MsgFill("note: the chip answered only at the slow ISP clock, {0} ms a step (it runs on a very slow "
+                      "clock, such as \"128 kHz / 8\", or the USB adapter delivers CTS later than expected)",
+                      {ms})
            << "\n";
 }
 
@@ -351,8 +359,10 @@ int FinishOutput(const std::string& tool, CliStreams& io, int code)
     io.out.flush();
     if (io.out) return code;
     const int why = errno;
-    io.err << tool << ": " << Msg("the result could not be written to standard output")
-           << (why ? std::string(": ") + std::strerror(why) : std::string()) << "\n";
+    io.err << tool << ": "
+           << (why ? MsgFill("the result could not be written to standard output: {0}", {std::strerror(why)})
+                   : std::string(Msg("the result could not be written to standard output")))
+           << "\n";
     return code == kExitOk ? kExitFile : code;
 }
 

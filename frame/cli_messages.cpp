@@ -14,37 +14,27 @@ struct Entry {
     const char* german;
 };
 
-// Whole messages and the pieces messages are joined from, in the order
-// they are joined.
+// Whole messages, with {0}, {1}, ... where their values stand (in German
+// word order in the German text); the phrases filled into them ("while
+// programming"); and the pieces MsgPieces finds in texts of the layers
+// below (the port's reasons, the adapter's latency note).
 constexpr Entry kTable[] = {
     // Arguments and help
     {"no action given", "keine Aktion angegeben"},
-    {"unknown action", "unbekannte Aktion"},
+    {"unknown action \"{0}\"", "unbekannte Aktion \"{0}\""},
+    {"{0} does not go with {1}", "{0} passt nicht zu {1}"},
+    {"--port does not go with {0}: it uses no port", "--port passt nicht zu {0}: es benutzt keinen Port"},
+    {"{0} takes no argument", "{0} erwartet kein Argument"},
+    {"{0} takes one argument", "{0} erwartet ein Argument"},
+    {"{0}: empty file name", "{0}: leerer Dateiname"},
+    {"{0} needs a value", "{0} braucht einen Wert"},
+    {"{0} takes no value", "{0} nimmt keinen Wert"},
+    {"unknown option {0}", "unbekannte Option {0}"},
+    {"--baud {0}: a rate from 50 to 4000000", "--baud {0}: eine Baudrate von 50 bis 4000000"},
+    {"--seconds {0}: a number from 0 to 86400", "--seconds {0}: eine Zahl von 0 bis 86400"},
     {"see korvaisp --help", "siehe korvaisp --help"},
     {"see korvatest --help", "siehe korvatest --help"},
-    {" does not go with ", " passt nicht zu "},
-    {": it uses no port", ": es benutzt keinen Port"},
-    {" takes ", " erwartet "},
-    {"no argument", "kein Argument"},
-    {"one argument", "ein Argument"},
-    {": empty file name", ": leerer Dateiname"},
-    {" needs a value", " braucht einen Wert"},
-    {" takes no value", " nimmt keinen Wert"},
-    {"unknown option ", "unbekannte Option "},
-    {": a rate from 50 to 4000000", ": eine Baudrate von 50 bis 4000000"},
-    {": a number from 0 to 86400", ": eine Zahl von 0 bis 86400"},
     // The port
-    {"no port selected: ", "kein Port gew\u00e4hlt: "},
-    {" selects none (COM0); choose one with --port COMn",
-     " w\u00e4hlt keinen (COM0); w\u00e4hlen Sie einen mit --port COMn"},
-    {": no serial port of this machine is there (", ": an diesem Rechner ist dort keine serielle Schnittstelle ("},
-    {" ports lists them; KORVANO_COMn names any other device)",
-     " ports zeigt sie; KORVANO_COMn benennt jedes andere Ger\u00e4t)"},
-    {": use COM1 to COM9 or a device path", ": w\u00e4hlen Sie COM1 bis COM9 oder einen Ger\u00e4tepfad"},
-    {"no such port: ", "kein solcher Port: "},
-    {" ports lists the ports", " ports zeigt die Ports"},
-    {": permission denied: ", ": keine Berechtigung: "},
-    {": in use by another program: ", ": von einem anderen Programm belegt: "},
     {"hint: close the program that holds the port (a terminal program, or korvaisp or korvatest in another "
      "window) and try again",
      "Hinweis: schlie\u00dfen Sie das Programm, das den Port belegt (ein Terminalprogramm, oder korvaisp oder "
@@ -56,14 +46,10 @@ constexpr Entry kTable[] = {
      "sobald die udev-Regel des Pakets korvano da ist (das Paket installieren, dann den Adapter neu einstecken); "
      "jede serielle Schnittstelle \u00f6ffnet sich den Mitgliedern der Gruppe dialout (sudo adduser $USER "
      "dialout, dann neu anmelden)"},
-    {" cannot be opened: ", " kann nicht ge\u00f6ffnet werden: "},
     {"unknown reason", "unbekannter Grund"},
     {"chosen by --port", "gew\u00e4hlt mit --port"},
-    {"chosen by ", "gew\u00e4hlt durch "},
     {"the default: there is no {0}", "die Voreinstellung: es gibt keine Datei {0}"},
     {"the default: {0} is not a readable file", "die Voreinstellung: {0} ist keine lesbare Datei"},
-    {"the port failed ", "der Port ist ausgefallen "},
-    {"note: ", "Hinweis: "},
     {"the FTDI adapter ", "der FTDI-Adapter "},
     {" delivers received bytes only every ", " liefert empfangene Bytes nur alle "},
     {" ms (its latency_timer may not be changed): uploads and the terminal are slower. To allow it, add the udev "
@@ -76,10 +62,44 @@ constexpr Entry kTable[] = {
      (" ms: Uploads und das Terminal sind langsamer. Stellen Sie 1 ms ein: Ger\u00e4temanager \u2192 "
       "Anschl\u00fcsse \u2192 Eigenschaften \u2192 Anschlusseinstellungen \u2192 Erweitert \u2192 Wartezeit "
       "(ms) = 1")},
-    {"the port failed in the terminal: ", "der Port ist im Terminal ausgefallen: "},
+    {"the port failed in the terminal: {0}", "der Port ist im Terminal ausgefallen: {0}"},
     {"device gone or I/O error", "Ger\u00e4t verschwunden oder Ein-/Ausgabefehler"},
     {"the result could not be written to standard output",
      "das Ergebnis konnte nicht auf die Standardausgabe geschrieben werden"},
+    {"--port {0}: no serial port of this machine is there ({1} ports lists them; KORVANO_COMn names any other "
+     "device)",
+     "--port {0}: an diesem Rechner ist dort keine serielle Schnittstelle ({1} ports zeigt sie; KORVANO_COMn "
+     "benennt jedes andere Ger\u00e4t)"},
+    {"chosen by --port {0}", "gew\u00e4hlt mit --port {0}"},
+    {"--port {0}: use COM1 to COM9 or a device path", "--port {0}: w\u00e4hlen Sie COM1 bis COM9 oder einen Ger\u00e4tepfad"},
+    {"chosen by {0}", "gew\u00e4hlt durch {0}"},
+    {"no port selected: {0} selects none (COM0); choose one with --port COMn",
+     "kein Port gew\u00e4hlt: {0} w\u00e4hlt keinen (COM0); w\u00e4hlen Sie einen mit --port COMn"},
+    {"note: {0}", "Hinweis: {0}"},
+    {"no such port: {0} ({1}); {2} ports lists the ports", "kein solcher Port: {0} ({1}); {2} ports zeigt die Ports"},
+    {"{0} ({1}): permission denied: {2}", "{0} ({1}): keine Berechtigung: {2}"},
+    {"no such port: {0} ({1}, {2}): {3}", "kein solcher Port: {0} ({1}, {2}): {3}"},
+    {"{0} ({1}, {2}): in use by another program: {3}", "{0} ({1}, {2}): von einem anderen Programm belegt: {3}"},
+    {"{0} ({1}, {2}) cannot be opened: {3}", "{0} ({1}, {2}) kann nicht ge\u00f6ffnet werden: {3}"},
+    {"note: the chip answered only at the slow ISP clock, {0} ms a step (it runs on a very slow clock, such as "
+     "\"128 kHz / 8\", or the USB adapter delivers CTS later than expected)",
+     "Hinweis: der Chip antwortete nur mit dem langsamen ISP-Takt, {0} ms je Schritt (er l\u00e4uft mit einem sehr "
+     "langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter liefert CTS sp\u00e4ter als erwartet)"},
+    {"the result could not be written to standard output: {0}",
+     "das Ergebnis konnte nicht auf die Standardausgabe geschrieben werden: {0}"},
+    {"{0} from the installed data folder", "{0} aus dem installierten Datenordner"},
+    {"{0} from the working directory {1}", "{0} aus dem Arbeitsverzeichnis {1}"},
+    {"using {0}", "benutzt wird {0}"},
+    {"the fuses were written (high {0}, low {1}), but the chip does not answer for the read-back (no 0x53 echo to "
+     "Programming Enable): they are not verified; is the board still connected and RES held at GND? Check them "
+     "with korvaisp fuses --read",
+     "die Fuses wurden geschrieben (High {0}, Low {1}), aber beim Zur\u00fccklesen antwortet der Chip nicht (kein "
+     "Echo 0x53 auf Programming Enable): sie sind nicht gepr\u00fcft; ist das Board noch angeschlossen und steckt "
+     "der Jumper auf RES an GND? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
+    {"the fuses were written (high {0}, low {1}), but the chip stopped answering while they were read back: they "
+     "are not verified; is the board still connected? Check them with korvaisp fuses --read",
+     "die Fuses wurden geschrieben (High {0}, Low {1}), aber beim Zur\u00fccklesen antwortete der Chip nicht mehr: "
+     "sie sind nicht gepr\u00fcft; ist das Board noch angeschlossen? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
     // When a port failed
     {"while programming", "beim Programmieren"},
     {"while erasing", "beim L\u00f6schen"},
@@ -101,34 +121,58 @@ constexpr Entry kTable[] = {
     {"while reading the installation back", "beim Zur\u00fccklesen der Installation"},
     {"while entering programming mode for the read-back",
      "beim Eintritt in den Programmiermodus zum Zur\u00fccklesen"},
+    {"the port failed {0}: {1}", "der Port ist ausgefallen {0}: {1}"},
     // The chip's answers
-    {"the chip does not answer", "der Chip antwortet nicht"},
-    {" (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the board connected and "
-     "RES held at GND?",
-     " (kein Echo 0x53 auf Programming Enable, auch nicht mit langsameren ISP-Takten): ist das Board "
-     "angeschlossen und steckt der Jumper auf RES an GND?"},
-    {"the chip stopped answering ", "der Chip antwortet nicht mehr "},
-    {" (its instructions came back without their echo): is the board still connected?",
-     " (seine Befehle kamen ohne Echo zur\u00fcck): ist das Board noch angeschlossen?"},
+    {"the chip does not answer (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the "
+     "board connected and RES held at GND?",
+     "der Chip antwortet nicht (kein Echo 0x53 auf Programming Enable, auch nicht mit langsameren ISP-Takten): ist "
+     "das Board angeschlossen und steckt der Jumper auf RES an GND?"},
+    {"the chip does not answer {0} (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the "
+     "board connected and RES held at GND?",
+     "der Chip antwortet nicht {0} (kein Echo 0x53 auf Programming Enable, auch nicht mit langsameren ISP-Takten): "
+     "ist das Board angeschlossen und steckt der Jumper auf RES an GND?"},
+    {"the chip stopped answering {0} (its instructions came back without their echo): is the board still connected?",
+     "der Chip antwortet nicht mehr {0} (seine Befehle kamen ohne Echo zur\u00fcck): ist das Board noch "
+     "angeschlossen?"},
+    {"the chip's signature {0} is no known chip ({1}): nothing was erased or written; is a chip in the socket, "
+     "seated well, and RES held at GND?",
+     "die Signatur des Chips {0} ist kein bekannter Chip ({1}): nichts wurde gel\u00f6scht oder geschrieben; steckt "
+     "ein Chip richtig im Sockel und der Jumper auf RES an GND?"},
+    {"the chip's signature {0} is no known chip ({1}): nothing was erased or written; is it another AVR? Put in one "
+     "of the chips named.",
+     "die Signatur des Chips {0} ist kein bekannter Chip ({1}): nichts wurde gel\u00f6scht oder geschrieben; ist es "
+     "ein anderer AVR? Setzen Sie einen der genannten Chips ein."},
+    {"the chip is an {0}: its fuses have no clock for \"{1}\" (the presets are the ATtiny13's); nothing was "
+     "written; use one of:",
+     "der Chip ist ein {0}: seine Fuses haben keinen Takt f\u00fcr \"{1}\" (die Vorgaben sind die des ATtiny13); "
+     "nichts wurde geschrieben; m\u00f6glich sind:"},
+    {"korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an {0}: nothing "
+     "was erased or written",
+     "korvatest ist f\u00fcr den ATtiny13 (Bootloader und Firmware sind f\u00fcr ihn geschrieben); der Chip ist ein "
+     "{0}: nichts wurde gel\u00f6scht oder geschrieben"},
+    {"korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an unknown one, "
+     "signature {0}: nothing was erased or written",
+     "korvatest ist f\u00fcr den ATtiny13 (Bootloader und Firmware sind f\u00fcr ihn geschrieben); der Chip ist ein "
+     "ein unbekannter, Signatur {0}: nichts wurde gel\u00f6scht oder geschrieben"},
+    {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
+     "the bootloader is incomplete; the fuses were written; is the board still connected? Install again",
+     "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
+     "Bootloader ist unvollst\u00e4ndig; die Fuses wurden geschrieben; ist das Board noch angeschlossen? "
+     "Installieren Sie noch einmal"},
+    {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
+     "the bootloader is incomplete, and the fuse step did not succeed either; is the board still connected? "
+     "Install again",
+     "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
+     "Bootloader ist unvollst\u00e4ndig, und auch das Schreiben der Fuses gelang nicht; ist das Board noch "
+     "angeschlossen? Installieren Sie noch einmal"},
+    {"the bootloader's answer is wrong, the upload was stopped there (no further page, no run command): {0}",
+     "die Antwort des Bootloaders ist falsch, der Upload wurde dort abgebrochen (keine weitere Seite, kein "
+     "Startbefehl): {0}"},
     {"(nothing was erased or written)", "(nichts wurde gel\u00f6scht oder geschrieben)"},
     {"(nothing was erased)", "(nichts wurde gel\u00f6scht)"},
     {"(nothing was written)", "(nichts wurde geschrieben)"},
     {"while the fuses were written", "beim Schreiben der Fuses"},
-    {"the chip's signature ", "die Signatur des Chips "},
-    {" is no known chip (", " ist kein bekannter Chip ("},
-    {"): nothing was erased or written; ", "): nichts wurde gel\u00f6scht oder geschrieben; "},
-    {"is a chip in the socket, seated well, and RES held at GND?",
-     "steckt ein Chip richtig im Sockel und der Jumper auf RES an GND?"},
-    {"is it another AVR? Put in one of the chips named.",
-     "ist es ein anderer AVR? Setzen Sie einen der genannten Chips ein."},
     {"(no known chip)", "(kein bekannter Chip)"},
-    {"the chip is an ", "der Chip ist ein "},
-    {": its fuses have no clock for \"", ": seine Fuses haben keinen Takt f\u00fcr \""},
-    {"\" (the presets are the ATtiny13's); nothing was written; use one of:",
-     "\" (die Vorgaben sind die des ATtiny13); nichts wurde geschrieben; m\u00f6glich sind:"},
-    {"korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an ",
-     "korvatest ist f\u00fcr den ATtiny13 (Bootloader und Firmware sind f\u00fcr ihn geschrieben); der Chip ist ein "},
-    {": nothing was erased or written", ": nichts wurde gel\u00f6scht oder geschrieben"},
     {"nothing was programmed", "es wurde nichts programmiert"},
     {"the chip does not answer (no 0x53 echo to Programming Enable): nothing was written; is the board "
      "connected and RES held at GND?",
@@ -137,14 +181,6 @@ constexpr Entry kTable[] = {
     {"the bootloader does not answer (no greeting 0x69): is it installed and RES open?",
      "der Bootloader antwortet nicht (keine Begr\u00fc\u00dfung 0x69): ist er installiert und der "
      "Jumper auf RES offen?"},
-    {"the bootloader's answer is wrong, the upload was stopped there (no further page, no run command): ",
-     "die Antwort des Bootloaders ist falsch, der Upload wurde dort abgebrochen (keine weitere Seite, "
-     "kein Startbefehl): "},
-    {"the chip answered only at the slow ISP clock, ", "der Chip antwortete nur mit dem langsamen ISP-Takt, "},
-    {" ms a step (it runs on a very slow clock, such as \"128 kHz / 8\", or the USB adapter delivers CTS later "
-     "than expected)",
-     " ms je Schritt (er l\u00e4uft mit einem sehr langsamen Takt wie \"128 kHz / 8\", oder der USB-Adapter "
-     "liefert CTS sp\u00e4ter als erwartet)"},
     {"the chip does not answer for the read-back (no 0x53 echo): the installation is not verified; is RES still "
      "held at GND?",
      "der Chip antwortet beim Zur\u00fccklesen nicht (kein Echo 0x53): die Installation ist nicht gepr\u00fcft; "
@@ -153,15 +189,6 @@ constexpr Entry kTable[] = {
      "connected?",
      "der Chip antwortet beim Zur\u00fccklesen der Installation nicht mehr: sie ist nicht gepr\u00fcft; ist das "
      "Board noch angeschlossen?"},
-    {"unknown one, signature ", "ein unbekannter, Signatur "},
-    {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
-     "the bootloader is incomplete",
-     "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
-     "Bootloader ist unvollst\u00e4ndig"},
-    {"; the fuses were written", "; die Fuses wurden geschrieben"},
-    {", and the fuse step did not succeed either", ", und auch das Schreiben der Fuses gelang nicht"},
-    {"; is the board still connected? Install again",
-     "; ist das Board noch angeschlossen? Installieren Sie noch einmal"},
     {"the flash was written, but the chip did not answer in the fuse step (no 0x53 echo)",
      "der Flash wurde geschrieben, aber beim Schreiben der Fuses antwortete der Chip nicht (kein Echo 0x53)"},
     {"the flash was written, but the fuse writes came back without their echo (no 0xA8): the fuses may not be "
@@ -203,44 +230,7 @@ constexpr Entry kTable[] = {
      "Rest seiner {1} Seiten nicht. Ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Dann "
      "noch einmal programmieren."},
     {"the fuses were written (high {0}, low {1})", "die Fuses wurden geschrieben (High {0}, Low {1})"},
-    {", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): they are not verified; "
-     "is the board still connected and RES held at GND? Check them with korvaisp fuses --read",
-     ", aber beim Zur\u00fccklesen antwortet der Chip nicht (kein Echo 0x53 auf Programming Enable): sie sind nicht "
-     "gepr\u00fcft; ist das Board noch angeschlossen und steckt der Jumper auf RES an GND? Pr\u00fcfen Sie sie mit "
-     "korvaisp fuses --read"},
-    {", but the chip stopped answering while they were read back: they are not verified; is the board still "
-     "connected? Check them with korvaisp fuses --read",
-     ", aber beim Zur\u00fccklesen antwortete der Chip nicht mehr: sie sind nicht gepr\u00fcft; ist das Board noch "
-     "angeschlossen? Pr\u00fcfen Sie sie mit korvaisp fuses --read"},
     // Files and fuse presets
-    {"unknown fuse preset \"", "unbekannte Fuse-Vorgabe \""},
-    {"\"; use one of:", "\"; m\u00f6glich sind:"},
-    {" sets data at ", " setzt Daten bei "},
-    {", above the chip's flash (", ", oberhalb des Flash des Chips ("},
-    {"; up to ", "; Daten bis "},
-    {"): refused, ", "): abgewiesen, "},
-    {": cannot be opened: ", ": kann nicht ge\u00f6ffnet werden: "},
-    {": refused by the HEX reader", ": vom HEX-Leser abgewiesen"},
-    {", line ", ", Zeile "},
-    {": cannot be written: ", ": kann nicht geschrieben werden: "},
-    {" (use --force to replace it)", " (mit --force wird sie ersetzt)"},
-    {" exists; it is kept (use --force to replace it)",
-     " ist schon vorhanden; sie bleibt erhalten (mit --force wird sie ersetzt)"},
-    {" is the virtual board's state file (KORVANO_BOARD_STATE)",
-     " ist die Zustandsdatei des virtuellen Boards (KORVANO_BOARD_STATE)"},
-    {" is the virtual board's shared chip file", " ist die gemeinsame Chip-Datei des virtuellen Boards"},
-    {" is the lock file of the virtual board's state file", " ist die Sperrdatei der Zustandsdatei des virtuellen Boards"},
-    {" is no plain file (a folder, device, pipe or link); it is kept, name another file",
-     " ist keine gew\u00f6hnliche Datei (ein Ordner, Ger\u00e4t, eine Pipe oder ein Link); sie bleibt, wie sie ist, "
-     "nennen Sie eine andere Datei"},
-    {" (nothing was read from the chip)", " (vom Chip wurde nichts gelesen)"},
-    {"; it is kept, name another file", "; sie bleibt erhalten, nennen Sie eine andere Datei"},
-    {"using ", "benutzt wird "},
-    {" from the installed data folder", " aus dem installierten Datenordner"},
-    {" from the working directory ", " aus dem Arbeitsverzeichnis "},
-    {"warning: ", "Warnung: "},
-    {": only pages 0 to 23 are sent, the rest of the program is dropped",
-     ": nur die Seiten 0 bis 23 werden gesendet, der Rest des Programms entf\u00e4llt"},
     {"The program's first word is {0}, no RJMP (relative jump, 0xCxxx): its reset jump cannot be moved aside "
      "for the bootloader. Nothing was sent to the chip.",
      "Das erste Wort des Programms ist {0}, kein RJMP (relativer Sprung, 0xCxxx): der Reset-Sprung kann nicht "
@@ -261,47 +251,69 @@ constexpr Entry kTable[] = {
      "Das Programm enth\u00e4lt Daten bis Adresse {0}, jenseits des Flash des ATtiny13 (1 KB, 0x0000 bis 0x03FF): "
      "es ist f\u00fcr einen gr\u00f6\u00dferen Chip gemacht. Es wurde nichts zum Chip gesendet. \u00dcbersetzen Sie es "
      "f\u00fcr den ATtiny13 (die gr\u00f6\u00dferen Chips programmiert korvaisp)."},
+    {"{0} sets data at {1}, above the chip's flash ({2}: {3}, 0x0000 to {4}; up to {5}): refused, nothing was "
+     "programmed",
+     "{0} setzt Daten bei {1}, oberhalb des Flash des Chips ({2}: {3}, 0x0000 bis {4}; Daten bis {5}): "
+     "abgewiesen, es wurde nichts programmiert"},
+    {"unknown fuse preset \"{0}\"; use one of:", "unbekannte Fuse-Vorgabe \"{0}\"; m\u00f6glich sind:"},
+    {"{0}: cannot be written: {1}", "{0}: kann nicht geschrieben werden: {1}"},
+    {"{0}: cannot be written: {1} (use --force to replace it)",
+     "{0}: kann nicht geschrieben werden: {1} (mit --force wird sie ersetzt)"},
+    {"{0}: cannot be written: {1} (nothing was read from the chip)",
+     "{0}: kann nicht geschrieben werden: {1} (vom Chip wurde nichts gelesen)"},
+    {"{0} exists; it is kept (use --force to replace it)",
+     "{0} ist schon vorhanden; sie bleibt erhalten (mit --force wird sie ersetzt)"},
+    {"{0} is the virtual board's state file (KORVANO_BOARD_STATE); it is kept, name another file",
+     "{0} ist die Zustandsdatei des virtuellen Boards (KORVANO_BOARD_STATE); sie bleibt erhalten, nennen Sie "
+     "eine andere Datei"},
+    {"{0} is the virtual board's shared chip file; it is kept, name another file",
+     "{0} ist die gemeinsame Chip-Datei des virtuellen Boards; sie bleibt erhalten, nennen Sie eine andere Datei"},
+    {"{0} is the lock file of the virtual board's state file; it is kept, name another file",
+     "{0} ist die Sperrdatei der Zustandsdatei des virtuellen Boards; sie bleibt erhalten, nennen Sie eine andere "
+     "Datei"},
+    {"{0} is no plain file (a folder, device, pipe or link); it is kept, name another file",
+     "{0} ist keine gew\u00f6hnliche Datei (ein Ordner, Ger\u00e4t, eine Pipe oder ein Link); sie bleibt, wie sie "
+     "ist, nennen Sie eine andere Datei"},
+    {"{0}: cannot be opened: {1}", "{0}: kann nicht ge\u00f6ffnet werden: {1}"},
+    {"{0}: refused by the HEX reader: {1}", "{0}: vom HEX-Leser abgewiesen: {1}"},
+    {"{0}: refused by the HEX reader, line {1}: {2}", "{0}: vom HEX-Leser abgewiesen, Zeile {1}: {2}"},
     // Verifying
-    {"verify mismatch at ", "Vergleich misslungen bei "},
-    {": file ", ": Datei "},
-    {", chip ", ", Chip "},
-    {" of ", " von "},
-    {" bytes differ)", " Bytes verschieden)"},
-    {"verify mismatch: the chip holds fuses high ", "Vergleich misslungen: der Chip hat die Fuses High "},
-    {", low ", ", Low "},
-    {", extended ", ", Extended "},
-    {" after writing high ", " nach dem Schreiben von High "},
-    {"verify mismatch: the flash is not blank at ", "Vergleich misslungen: der Flash ist nicht leer bei "},
-    {": expected 0xFF, chip ", ": erwartet 0xFF, Chip "},
+    {"verify mismatch: the chip holds fuses high {0}, low {1} after writing high {2}, low {3}",
+     "Vergleich misslungen: der Chip hat die Fuses High {0}, Low {1} nach dem Schreiben von High {2}, Low {3}"},
+    {"verify mismatch: the chip holds fuses high {0}, low {1}, extended {2} after writing high {3}, low {4}, "
+     "extended {5}",
+     "Vergleich misslungen: der Chip hat die Fuses High {0}, Low {1}, Extended {2} nach dem Schreiben von High "
+     "{3}, Low {4}, Extended {5}"},
     {"verify failed: {0} sets {1} bytes from {2} on, beyond the {3}'s {4}-byte flash",
      "Vergleich misslungen: {0} setzt {1} Bytes ab {2}, jenseits des Flash des {3} ({4} Bytes)"},
     {"nothing was verified", "es wurde nichts verglichen"},
-    {" sets no byte: nothing was verified", " setzt kein Byte: es wurde nichts verglichen"},
+    {"verify mismatch at {0}: file {1}, chip {2} ({3} of {4} bytes differ)",
+     "Vergleich misslungen bei {0}: Datei {1}, Chip {2} ({3} von {4} Bytes verschieden)"},
+    {"verify mismatch: the flash is not blank at {0}: expected 0xFF, chip {1}",
+     "Vergleich misslungen: der Flash ist nicht leer bei {0}: erwartet 0xFF, Chip {1}"},
+    {"{0} sets no byte: nothing was verified", "{0} setzt kein Byte: es wurde nichts verglichen"},
+    {"verified {0} bytes of {1}: the flash matches", "verglichen: {0} Bytes von {1}: der Flash stimmt \u00fcberein"},
+    {"verified: all {0} bytes read 0xFF", "gepr\u00fcft: alle {0} Bytes lesen sich als 0xFF"},
+    {"verified {0} bytes of flash and both fuses", "verglichen: {0} Bytes des Flash und beide Fuses"},
+    {"installed {0}: {1} page; fuses high {2}, low {3}", "installiert: {0}: {1} Seite; Fuses High {2}, Low {3}"},
+    {"installed {0}: {1} pages; fuses high {2}, low {3}", "installiert: {0}: {1} Seiten; Fuses High {2}, Low {3}"},
+    {"uploaded {0}: pages 0 to {1} and page {2}, then the run command",
+     "hochgeladen: {0}: Seiten 0 bis {1} und Seite {2}, dann der Startbefehl"},
+    {"warning: {0}", "Warnung: {0}"},
+    {"warning: program too long: only pages 0 to 23 are sent, the rest of the program is dropped",
+     "Warnung: Programm zu lang: nur die Seiten 0 bis 23 werden gesendet, der Rest des Programms entf\u00e4llt"},
+    {"{0} cannot be opened: {1}", "{0} kann nicht ge\u00f6ffnet werden: {1}"},
     // Results
     {"erase sequence sent", "L\u00f6schfolge gesendet"},
-    {"programmed ", "programmiert: "},
-    {"uploaded ", "hochgeladen: "},
-    {" page", " Seite"},
-    {" pages", " Seiten"},
-    {" to ", " bis "},
-    {"fuses written for \"", "Fuses geschrieben f\u00fcr \""},
-    {"\": high ", "\": High "},
-    {"read ", "gelesen: "},
-    {" bytes of flash into ", " Bytes des Flash, gespeichert in "},
-    {"verified ", "verglichen: "},
-    {" bytes of ", " Bytes von "},
-    {": the flash matches", ": der Flash stimmt \u00fcberein"},
-    {"verified: all ", "gepr\u00fcft: alle "},
-    {" bytes read 0xFF", " Bytes lesen sich als 0xFF"},
-    {" bytes of flash and both fuses", " Bytes des Flash und beide Fuses"},
-    {"installed ", "installiert: "},
-    {"; fuses high ", "; Fuses High "},
+    {"programmed {0}: {1} page ({2} to {3})", "programmiert: {0}: {1} Seite ({2} bis {3})"},
+    {"programmed {0}: {1} pages ({2} to {3})", "programmiert: {0}: {1} Seiten ({2} bis {3})"},
+    {"fuses written for \"{0}\": high {1}, low {2}", "Fuses geschrieben f\u00fcr \"{0}\": High {1}, Low {2}"},
+    {"fuses written for \"{0}\": high {1}, low {2}, extended {3} ({4})",
+     "Fuses geschrieben f\u00fcr \"{0}\": High {1}, Low {2}, Extended {3} ({4})"},
+    {"read {0} bytes of flash into {1}", "gelesen: {0} Bytes des Flash, gespeichert in {1}"},
     {"calibration stream sent: 0xFF, then twenty 0x00 at 20 ms; the bootloader greeted afterwards",
      "Kalibrierfolge gesendet: 0xFF, dann zwanzigmal 0x00 im Abstand von 20 ms; danach meldete sich der "
      "Bootloader"},
-    {": pages 0 to ", ": Seiten 0 bis "},
-    {" and page ", " und Seite "},
-    {", then the run command", ", dann der Startbefehl"},
     // A C file built before it is written
     {"avr-gcc is not installed, so C files cannot be built (sudo apt install gcc-avr avr-libc)",
      "avr-gcc ist nicht installiert, darum k\u00f6nnen C-Dateien nicht \u00fcbersetzt werden "
@@ -374,7 +386,6 @@ constexpr Entry kTable[] = {
     {"{0} holds data up to address {1}. Only the chip's 32 pages (up to 0x03FF) were written; the rest was not.",
      "{0} enth\u00e4lt Daten bis Adresse {1}. Geschrieben wurden nur die 32 Seiten des Chips (bis 0x03FF); der "
      "Rest wurde nicht geschrieben."},
-    {"program too long", "Programm zu lang"},
     {"The file \"{0}\" cannot be opened: {1}.", "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden: {1}."},
     {"The file \"{0}\" cannot be opened (the system says: \"{1}\").",
      "Die Datei \"{0}\" kann nicht ge\u00f6ffnet werden (Meldung des Systems: \u201e{1}\u201c)."},

@@ -66,10 +66,12 @@ int ReportBeyondPart(CliStreams& io, const std::string& file, const HexLoadResul
 {
     const Part& part = IspPart();
     const auto beyond = std::lower_bound(loaded.stored.begin(), loaded.stored.end(), part.flashBytes);
-    io.err << kIspTool << ": " << Printable(file) << Msg(" sets data at ")
-           << CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress) << Msg(", above the chip's flash (")
-           << part.name << ": " << FlashSizeText(part) << ", 0x0000" << Msg(" to ") << LastFlashAddressText(part)
-           << Msg("; up to ") << CliHex4(HighestAddress) << Msg("): refused, ") << Msg("nothing was programmed")
+    io.err << kIspTool << ": "
+           << MsgFill("{0} sets data at {1}, above the chip's flash ({2}: {3}, 0x0000 to {4}; up to {5}): refused, "
+                      "nothing was programmed",
+                      {Printable(file), CliHex4(beyond != loaded.stored.end() ? *beyond : HighestAddress),
+                       std::string(part.name), FlashSizeText(part), LastFlashAddressText(part),
+                       CliHex4(HighestAddress)})
            << "\n";
     return kExitFile;
 }
@@ -82,7 +84,7 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     // A note, never a question: scripts run on.
     const IspOutcome outcome = WriteLoadedImage(ui, true, [&] {
         ui.EndBar();
-        io.err << kIspTool << ": " << Msg("note: ") << BootloaderEraseNote(CliGerman()) << "\n";
+        io.err << kIspTool << ": " << MsgFill("note: {0}", {BootloaderEraseNote(CliGerman())}) << "\n";
         return true;
     });
     ui.EndBar();
@@ -109,8 +111,11 @@ int Program(CliStreams& io, const std::string& file, const HexLoadResult& loaded
     }
     const int pageBytes = IspPart().flashPageBytes;
     const int pages = HighestAddress / pageBytes + 1;
-    io.out << Msg("programmed ") << Printable(file) << ": " << pages << Msg(pages == 1 ? " page" : " pages") << " ("
-           << CliHex4(0) << Msg(" to ") << CliHex4(pages * pageBytes - 1) << ")\n";
+    const std::initializer_list<std::string> values = {Printable(file), std::to_string(pages), CliHex4(0),
+                                                       CliHex4(pages * pageBytes - 1)};
+    io.out << (pages == 1 ? MsgFill("programmed {0}: {1} page ({2} to {3})", values)
+                          : MsgFill("programmed {0}: {1} pages ({2} to {3})", values))
+           << "\n";
     // Against the image just written: the file is not read a second time.
     return verify ? VerifyLoadedImage(io, file, loaded.stored) : kExitOk;
 }
@@ -137,8 +142,7 @@ int CheckFusesWritten(CliStreams& io)
     ClearComFault();
     FuseBytes f;
     // The writes were echoed: a read-back that fails does not undo them.
-    const std::string written = MsgFill("the fuses were written (high {0}, low {1})",
-                                        {CliHex2(HighFuse), CliHex2(LowFuse)});
+    const std::initializer_list<std::string> fuses = {CliHex2(HighFuse), CliHex2(LowFuse)};
     bool entered = false;
     const ReadOutcome outcome = IspReadSession([&] {
         entered = true;
@@ -150,25 +154,33 @@ int CheckFusesWritten(CliStreams& io)
         break;
     case ReadOutcome::NoAnswer:
     case ReadOutcome::StoppedAnswering:
-        io.err << kIspTool << ": " << written
-               << Msg(outcome == ReadOutcome::NoAnswer
-                          ? ", but the chip does not answer for the read-back (no 0x53 echo to Programming Enable): "
-                            "they are not verified; is the board still connected and RES held at GND? Check them "
-                            "with korvaisp fuses --read"
-                          : ", but the chip stopped answering while they were read back: they are not verified; is "
-                            "the board still connected? Check them with korvaisp fuses --read")
+        io.err << kIspTool << ": "
+               << (outcome == ReadOutcome::NoAnswer
+                       ? MsgFill("the fuses were written (high {0}, low {1}), but the chip does not answer for the "
+                                 "read-back (no 0x53 echo to Programming Enable): they are not verified; is the "
+                                 "board still connected and RES held at GND? Check them with korvaisp fuses --read",
+                                 fuses)
+                       : MsgFill("the fuses were written (high {0}, low {1}), but the chip stopped answering while "
+                                 "they were read back: they are not verified; is the board still connected? Check "
+                                 "them with korvaisp fuses --read",
+                                 fuses))
                << "\n";
         return kExitNoAnswer;
     case ReadOutcome::PortFailed:
-        io.err << kIspTool << ": " << written << "\n";
+        io.err << kIspTool << ": " << MsgFill("the fuses were written (high {0}, low {1})", fuses) << "\n";
         return ReportPortFailed(io, entered ? "while reading the fuses back" : "while entering programming mode for the read-back");
     }
     const bool extended = IspPart().fuseBytes > 2;
     if (f.high != HighFuse || f.low != LowFuse || (extended && f.extended != ExtendedFuse)) {
-        io.err << kIspTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(f.high)
-               << Msg(", low ") << CliHex2(f.low) << (extended ? Msg(", extended ") + CliHex2(f.extended) : "")
-               << Msg(" after writing high ") << CliHex2(HighFuse) << Msg(", low ") << CliHex2(LowFuse)
-               << (extended ? Msg(", extended ") + CliHex2(ExtendedFuse) : "") << "\n";
+        io.err << kIspTool << ": "
+               << (extended ? MsgFill("verify mismatch: the chip holds fuses high {0}, low {1}, extended {2} after "
+                                      "writing high {3}, low {4}, extended {5}",
+                                      {CliHex2(f.high), CliHex2(f.low), CliHex2(f.extended), CliHex2(HighFuse),
+                                       CliHex2(LowFuse), CliHex2(ExtendedFuse)})
+                            : MsgFill("verify mismatch: the chip holds fuses high {0}, low {1} after writing high "
+                                      "{2}, low {3}",
+                                      {CliHex2(f.high), CliHex2(f.low), CliHex2(HighFuse), CliHex2(LowFuse)}))
+               << "\n";
         return kExitVerify;
     }
     return kExitOk;
@@ -178,7 +190,7 @@ int CheckFusesWritten(CliStreams& io)
 int CheckPreset(CliStreams& io, const std::string& preset)
 {
     if (FindPreset(preset)) return kExitOk;
-    io.err << kIspTool << ": " << Msg("unknown fuse preset \"") << Printable(preset) << Msg("\"; use one of:");
+    io.err << kIspTool << ": " << MsgFill("unknown fuse preset \"{0}\"; use one of:", {Printable(preset)});
     for (const char* p : kFusePresetTexts) io.err << " \"" << p << "\"";
     io.err << "\n";
     return kExitUsage;
@@ -193,10 +205,12 @@ int WriteFuses(CliStreams& io, const std::string& preset)
         // The last write's bytes have no echo: reading the pair back shows
         // that the chip took both.
         if (const int code = CheckFusesWritten(io)) return code;
-        io.out << Msg("fuses written for \"") << FindPreset(preset)->text << Msg("\": high ") << CliHex2(HighFuse) << Msg(", low ")
-               << CliHex2(LowFuse)
-               << (IspPart().fuseBytes > 2 ? Msg(", extended ") + CliHex2(ExtendedFuse) + " (" + std::string(IspPart().name) + ")"
-                                           : std::string())
+        io.out << (IspPart().fuseBytes > 2
+                       ? MsgFill("fuses written for \"{0}\": high {1}, low {2}, extended {3} ({4})",
+                                 {FindPreset(preset)->text, CliHex2(HighFuse), CliHex2(LowFuse),
+                                  CliHex2(ExtendedFuse), std::string(IspPart().name)})
+                       : MsgFill("fuses written for \"{0}\": high {1}, low {2}",
+                                 {FindPreset(preset)->text, CliHex2(HighFuse), CliHex2(LowFuse)}))
                << "\n";
         return kExitOk;
     case IspOutcome::PortFailed:
@@ -267,11 +281,14 @@ int ReadFlash(CliStreams& io, const std::string& file, bool force)
     int code = 0;
     if (!ReplaceFile(file, IntelHexText(flash), force ? FileReplace::Always : FileReplace::NeverExisting, error,
                      &code)) {
-        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
-               << (code == EEXIST ? Msg(" (use --force to replace it)") : "") << "\n";
+        io.err << kIspTool << ": "
+               << (code == EEXIST ? MsgFill("{0}: cannot be written: {1} (use --force to replace it)",
+                                            {Printable(file), std::strerror(code)})
+                                  : MsgFill("{0}: cannot be written: {1}", {Printable(file), std::strerror(code)}))
+               << "\n";
         return kExitFile;
     }
-    io.out << Msg("read ") << flash.size() << Msg(" bytes of flash into ") << Printable(file) << "\n";
+    io.out << MsgFill("read {0} bytes of flash into {1}", {std::to_string(flash.size()), Printable(file)}) << "\n";
     return kExitOk;
 }
 
@@ -339,11 +356,15 @@ int RefuseBoardStateFile(CliStreams& io, const std::string& file)
     // Its lock file too: replaced, it would let a second board in.
     const bool lock = SameFileOrName(file, chip + ".lock");
     if (!lock && !SameFileOrName(file, chip)) return kExitOk;
-    io.err << kIspTool << ": " << Printable(file)
-           << Msg(lock ? " is the lock file of the virtual board's state file"
-                  : state ? " is the virtual board's state file (KORVANO_BOARD_STATE)"
-                          : " is the virtual board's shared chip file")
-           << Msg("; it is kept, name another file") << "\n";
+    const std::initializer_list<std::string> name = {Printable(file)};
+    io.err << kIspTool << ": "
+           << (lock    ? MsgFill("{0} is the lock file of the virtual board's state file; it is kept, name another file",
+                                 name)
+               : state ? MsgFill("{0} is the virtual board's state file (KORVANO_BOARD_STATE); it is kept, name "
+                                 "another file",
+                                 name)
+                       : MsgFill("{0} is the virtual board's shared chip file; it is kept, name another file", name))
+           << "\n";
     return kExitFile;
 }
 
@@ -357,8 +378,10 @@ int RefuseUnwritableOutput(CliStreams& io, const std::string& file)
     std::error_code ec;
     const fs::file_status what = fs::symlink_status(PathOf(file), ec);
     if (fs::exists(what) && !fs::is_regular_file(what)) {
-        io.err << kIspTool << ": " << Printable(file)
-               << Msg(" is no plain file (a folder, device, pipe or link); it is kept, name another file") << "\n";
+        io.err << kIspTool << ": "
+               << MsgFill("{0} is no plain file (a folder, device, pipe or link); it is kept, name another file",
+                          {Printable(file)})
+               << "\n";
         return kExitFile;
     }
     // Names reach std::filesystem as UTF-8 (PathOf), and leave it so.
@@ -369,8 +392,10 @@ int RefuseUnwritableOutput(CliStreams& io, const std::string& file)
     std::string error;
     int code = 0;
     if (!ReplaceFile(Utf8FromPath(probe), "", FileReplace::NeverExisting, error, &code)) {
-        io.err << kIspTool << ": " << Printable(file) << Msg(": cannot be written: ") << std::strerror(code)
-               << Msg(" (nothing was read from the chip)") << "\n";
+        io.err << kIspTool << ": "
+               << MsgFill("{0}: cannot be written: {1} (nothing was read from the chip)",
+                          {Printable(file), std::strerror(code)})
+               << "\n";
         return kExitFile;
     }
     fs::remove(probe, ec);
@@ -397,17 +422,17 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (args.words.empty()) return Usage(io, Msg("no action given"));
     const std::string name = args.words[0];
     const Action* found = FindAction(name);
-    if (!found) return Usage(io, std::string(Msg("unknown action")) + " \"" + Printable(name) + "\"");
+    if (!found) return Usage(io, MsgFill("unknown action \"{0}\"", {Printable(name)}));
     const Action& action = *found;
     for (const std::string& flag : args.flags)
         if (flag != "--help" && !action.options.count(flag))
-            return Usage(io, flag + Msg(" does not go with ") + name);
+            return Usage(io, MsgFill("{0} does not go with {1}", {flag, name}));
     if (args.values.count("--port") && !action.usesPort)
-        return Usage(io, "--port" + std::string(Msg(" does not go with ")) + name + Msg(": it uses no port"));
+        return Usage(io, MsgFill("--port does not go with {0}: it uses no port", {name}));
     const int words = (name == "fuses" && args.Has("--read")) ? 0 : action.words;
     if (static_cast<int>(args.words.size()) - 1 != words)
-        return Usage(io, name + Msg(" takes ") + Msg(words == 0 ? "no argument" : "one argument"));
-    if (words == 1 && args.words[1].empty()) return Usage(io, name + Msg(": empty file name"));
+        return Usage(io, words == 0 ? MsgFill("{0} takes no argument", {name}) : MsgFill("{0} takes one argument", {name}));
+    if (words == 1 && args.words[1].empty()) return Usage(io, MsgFill("{0}: empty file name", {name}));
 
     // The board's own state file holds the chip: a read-out written there
     // would leave the board unusable ("not a board state file").
@@ -418,8 +443,9 @@ int KorvaispCli(int argc, const char* const* argv, CliStreams io)
     if (name == "read" && !args.Has("--force")) {
         std::error_code ec;
         if (std::filesystem::exists(PathOf(args.words[1]), ec)) {
-            io.err << kIspTool << ": " << Printable(args.words[1])
-                   << Msg(" exists; it is kept (use --force to replace it)") << "\n";
+            io.err << kIspTool << ": "
+                   << MsgFill("{0} exists; it is kept (use --force to replace it)", {Printable(args.words[1])})
+                   << "\n";
             return kExitFile;
         }
     }

@@ -11,21 +11,27 @@
 std::string DescribeHexProblem(const std::string& file, const HexLoadResult& r)
 {
     const std::string name = Printable(file);
-    if (r.notRegular != NotRegular::No) return name + Msg(": cannot be opened: ") + NotRegularWords(r.notRegular, CliGerman());
+    if (r.notRegular != NotRegular::No)
+        return MsgFill("{0}: cannot be opened: {1}", {name, NotRegularWords(r.notRegular, CliGerman())});
     if (!r.opened) {
         const std::string why = r.errorCode != 0 ? SystemReason(r.errorCode, CliGerman()) : r.error;
-        return name + Msg(": cannot be opened: ") + (why.empty() ? Msg("unknown reason") : Printable(why));
+        return MsgFill("{0}: cannot be opened: {1}", {name, why.empty() ? Msg("unknown reason") : Printable(why)});
     }
-    std::string text = name + Msg(": refused by the HEX reader");
-    if (r.problemLine > 0) text += Msg(", line ") + std::to_string(r.problemLine);
-    return text + ": " + Printable(r.Problem(CliGerman()));
+    const std::string problem = Printable(r.Problem(CliGerman()));
+    if (r.problemLine > 0)
+        return MsgFill("{0}: refused by the HEX reader, line {1}: {2}",
+                       {name, std::to_string(r.problemLine), problem});
+    return MsgFill("{0}: refused by the HEX reader: {1}", {name, problem});
 }
 
 int ReportNoAnswer(CliStreams& io, const std::string& when)
 {
-    io.err << kIspTool << ": " << Msg("the chip does not answer") << (when.empty() ? "" : " " + Msg(when))
-           << Msg(" (no 0x53 echo to Programming Enable, also not at the slower ISP clocks): is the board "
-                  "connected and RES held at GND?")
+    io.err << kIspTool << ": "
+           << (when.empty() ? Msg("the chip does not answer (no 0x53 echo to Programming Enable, also not at the "
+                                  "slower ISP clocks): is the board connected and RES held at GND?")
+                            : MsgFill("the chip does not answer {0} (no 0x53 echo to Programming Enable, also not at "
+                                      "the slower ISP clocks): is the board connected and RES held at GND?",
+                                      {Msg(when)}))
            << "\n";
     return kExitNoAnswer;
 }
@@ -37,8 +43,11 @@ void NoteSlowClock(CliStreams& io)
 
 int ReportStoppedAnswering(CliStreams& io, const std::string& during)
 {
-    io.err << kIspTool << ": " << Msg("the chip stopped answering ") << Msg(during)
-           << Msg(" (its instructions came back without their echo): is the board still connected?") << "\n";
+    io.err << kIspTool << ": "
+           << MsgFill("the chip stopped answering {0} (its instructions came back without their echo): is the "
+                      "board still connected?",
+                      {Msg(during)})
+           << "\n";
     return kExitNoAnswer;
 }
 
@@ -46,10 +55,14 @@ int ReportUnknownPart(CliStreams& io)
 {
     const Signature& sig = IspLastSignature();
     const bool silent = sig == Signature{0x00, 0x00, 0x00} || sig == Signature{0xFF, 0xFF, 0xFF};
-    io.err << kIspTool << ": " << Msg("the chip's signature ") << SignatureText(sig) << Msg(" is no known chip (")
-           << KnownPartNames() << Msg("): nothing was erased or written; ")
-           << Msg(silent ? "is a chip in the socket, seated well, and RES held at GND?"
-                         : "is it another AVR? Put in one of the chips named.")
+    const std::initializer_list<std::string> values = {SignatureText(sig), KnownPartNames()};
+    io.err << kIspTool << ": "
+           << (silent ? MsgFill("the chip's signature {0} is no known chip ({1}): nothing was erased or written; "
+                                "is a chip in the socket, seated well, and RES held at GND?",
+                                values)
+                      : MsgFill("the chip's signature {0} is no known chip ({1}): nothing was erased or written; "
+                                "is it another AVR? Put in one of the chips named.",
+                                values))
            << "\n";
     return kExitNoAnswer;
 }
@@ -57,8 +70,10 @@ int ReportUnknownPart(CliStreams& io)
 int ReportPresetNotForPart(CliStreams& io, const std::string& preset)
 {
     const Part& part = IspPart();
-    io.err << kIspTool << ": " << Msg("the chip is an ") << part.name << Msg(": its fuses have no clock for \"")
-           << Printable(preset) << Msg("\" (the presets are the ATtiny13's); nothing was written; use one of:");
+    io.err << kIspTool << ": "
+           << MsgFill("the chip is an {0}: its fuses have no clock for \"{1}\" (the presets are the ATtiny13's); "
+                      "nothing was written; use one of:",
+                      {std::string(part.name), Printable(preset)});
     for (const char* p : PresetTextsFor(part)) io.err << " \"" << p << "\"";
     io.err << "\n";
     return kExitUsage;
@@ -67,8 +82,11 @@ int ReportPresetNotForPart(CliStreams& io, const std::string& preset)
 int ReportPortFailed(CliStreams& io, const std::string& during)
 {
     const std::string& why = ComFaultReason();
-    io.err << kIspTool << ": " << Msg("the port failed ") << Msg(during) << ": "
-           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(PortReasonIn(CliGerman(), why))) << "\n";
+    io.err << kIspTool << ": "
+           << MsgFill("the port failed {0}: {1}",
+                      {Msg(during), why.empty() ? std::string(Msg("device gone or I/O error"))
+                                                : Printable(PortReasonIn(CliGerman(), why))})
+           << "\n";
     return kExitPortFailed;
 }
 
@@ -137,7 +155,7 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
 {
     const std::vector<int> addresses(stored.begin(), stored.end());  // ascending
     if (addresses.empty()) {
-        io.err << kIspTool << ": " << Printable(file) << Msg(" sets no byte: nothing was verified") << "\n";
+        io.err << kIspTool << ": " << MsgFill("{0} sets no byte: nothing was verified", {Printable(file)}) << "\n";
         return kExitFile;
     }
     std::vector<std::uint8_t> got;
@@ -160,13 +178,15 @@ int VerifyLoadedImage(CliStreams& io, const std::string& file,
         if (got[i] != FlashImage[addresses[i]] && differ++ == 0) first = i;
     }
     if (differ > 0) {
-        io.err << kIspTool << ": " << Msg("verify mismatch at ") << CliHex4(addresses[first]) << Msg(": file ")
-               << CliHex2(FlashImage[addresses[first]]) << Msg(", chip ") << CliHex2(got[first]) << " ("
-               << differ << Msg(" of ") << addresses.size() << Msg(" bytes differ)") << "\n";
+        io.err << kIspTool << ": "
+               << MsgFill("verify mismatch at {0}: file {1}, chip {2} ({3} of {4} bytes differ)",
+                          {CliHex4(addresses[first]), CliHex2(FlashImage[addresses[first]]), CliHex2(got[first]),
+                           std::to_string(differ), std::to_string(addresses.size())})
+               << "\n";
         return kExitVerify;
     }
-    io.out << Msg("verified ") << addresses.size() << Msg(" bytes of ") << Printable(file)
-           << Msg(": the flash matches") << "\n";
+    io.out << MsgFill("verified {0} bytes of {1}: the flash matches", {std::to_string(addresses.size()), Printable(file)})
+           << "\n";
     return kExitOk;
 }
 
@@ -177,10 +197,12 @@ int VerifyBlank(CliStreams& io)
     const auto it = std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != 0xFF; });
     if (it != got.end()) {
         const int a = static_cast<int>(it - got.begin());
-        io.err << kIspTool << ": " << Msg("verify mismatch: the flash is not blank at ") << CliHex4(a)
-               << Msg(": expected 0xFF, chip ") << CliHex2(*it) << "\n";
+        io.err << kIspTool << ": "
+               << MsgFill("verify mismatch: the flash is not blank at {0}: expected 0xFF, chip {1}",
+                          {CliHex4(a), CliHex2(*it)})
+               << "\n";
         return kExitVerify;
     }
-    io.out << Msg("verified: all ") << got.size() << Msg(" bytes read 0xFF") << "\n";
+    io.out << MsgFill("verified: all {0} bytes read 0xFF", {std::to_string(got.size())}) << "\n";
     return kExitOk;
 }

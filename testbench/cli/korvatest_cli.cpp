@@ -23,8 +23,11 @@ constexpr const char* kTool = "korvatest";
 int PortFailed(CliStreams& io, const std::string& during)
 {
     const std::string& why = ComFaultReason();
-    io.err << kTool << ": " << Msg("the port failed ") << Msg(during) << ": "
-           << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(PortReasonIn(CliGerman(), why))) << "\n";
+    io.err << kTool << ": "
+           << MsgFill("the port failed {0}: {1}",
+                      {Msg(during), why.empty() ? std::string(Msg("device gone or I/O error"))
+                                                : Printable(PortReasonIn(CliGerman(), why))})
+           << "\n";
     return kExitPortFailed;
 }
 
@@ -78,18 +81,21 @@ int VerifyInstall(CliStreams& io)
     for (std::size_t i = 0; i < addresses.size(); ++i)
         if (got[i] != FlashImage[addresses[i]] && differ++ == 0) first = i;
     if (differ > 0) {
-        io.err << kTool << ": " << Msg("verify mismatch at ") << CliHex4(addresses[first]) << Msg(": file ")
-               << CliHex2(FlashImage[addresses[first]]) << Msg(", chip ") << CliHex2(got[first]) << " (" << differ
-               << Msg(" of ") << addresses.size() << Msg(" bytes differ)") << "\n";
+        io.err << kTool << ": "
+               << MsgFill("verify mismatch at {0}: file {1}, chip {2} ({3} of {4} bytes differ)",
+                          {CliHex4(addresses[first]), CliHex2(FlashImage[addresses[first]]), CliHex2(got[first]),
+                           std::to_string(differ), std::to_string(addresses.size())})
+               << "\n";
         return kExitVerify;
     }
     if (fuses.high != HighFuse || fuses.low != LowFuse) {
-        io.err << kTool << ": " << Msg("verify mismatch: the chip holds fuses high ") << CliHex2(fuses.high)
-               << Msg(", low ") << CliHex2(fuses.low) << Msg(" after writing high ") << CliHex2(HighFuse)
-               << Msg(", low ") << CliHex2(LowFuse) << "\n";
+        io.err << kTool << ": "
+               << MsgFill("verify mismatch: the chip holds fuses high {0}, low {1} after writing high {2}, low {3}",
+                          {CliHex2(fuses.high), CliHex2(fuses.low), CliHex2(HighFuse), CliHex2(LowFuse)})
+               << "\n";
         return kExitVerify;
     }
-    io.out << Msg("verified ") << addresses.size() << Msg(" bytes of flash and both fuses") << "\n";
+    io.out << MsgFill("verified {0} bytes of flash and both fuses", {std::to_string(addresses.size())}) << "\n";
     return kExitOk;
 }
 
@@ -101,9 +107,13 @@ int ReportInstallFailure(CliStreams& io, const InstallResult& r)
         const Signature& sig = IspLastSignature();
         const Part* part = PartBySignature(sig);
         io.err << kTool << ": "
-               << Msg("korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an ")
-               << (part ? std::string(part->name) : Msg("unknown one, signature ") + SignatureText(sig))
-               << Msg(": nothing was erased or written") << "\n";
+               << (part ? MsgFill("korvatest is for the ATtiny13 (its bootloader and firmware are written for it); "
+                                  "the chip is an {0}: nothing was erased or written",
+                                  {std::string(part->name)})
+                        : MsgFill("korvatest is for the ATtiny13 (its bootloader and firmware are written for it); "
+                                  "the chip is an unknown one, signature {0}: nothing was erased or written",
+                                  {SignatureText(sig)}))
+               << "\n";
         return kExitNoAnswer;
     }
     if (!r.flashEntered) {
@@ -115,10 +125,14 @@ int ReportInstallFailure(CliStreams& io, const InstallResult& r)
     }
     if (!r.flashWritten) {
         io.err << kTool << ": "
-               << Msg("the chip stopped answering while the flash was written (its instructions came back "
-                      "without their echo): the bootloader is incomplete")
-               << Msg(r.fuses.written ? "; the fuses were written" : ", and the fuse step did not succeed either")
-               << Msg("; is the board still connected? Install again") << "\n";
+               << Msg(r.fuses.written ? "the chip stopped answering while the flash was written (its instructions "
+                                        "came back without their echo): the bootloader is incomplete; the fuses "
+                                        "were written; is the board still connected? Install again"
+                                      : "the chip stopped answering while the flash was written (its instructions "
+                                        "came back without their echo): the bootloader is incomplete, and the "
+                                        "fuse step did not succeed either; is the board still connected? Install "
+                                        "again")
+               << "\n";
         return kExitNoAnswer;
     }
     if (!r.fuses.entered) {
@@ -146,9 +160,10 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     std::string file = named ? *named : found.path;
     if (!named && found.found) {
         std::error_code ec;
-        file += found.inDataFolder ? Msg(" from the installed data folder")
-                                   : Msg(" from the working directory ") + std::filesystem::current_path(ec).string();
-        io.err << kTool << ": " << Msg("using ") << Printable(file) << "\n";
+        file = found.inDataFolder ? MsgFill("{0} from the installed data folder", {file})
+                                  : MsgFill("{0} from the working directory {1}",
+                                            {file, std::filesystem::current_path(ec).string()});
+        io.err << kTool << ": " << MsgFill("using {0}", {Printable(file)}) << "\n";
     }
     CliUi ui(kTool, io);
     ui.SetLabel("Write");
@@ -158,7 +173,8 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
     ui.onMessage = [&](const std::string& text) {
         const bool early = !Has(ui.statuses, kStatusBusy);
         fileRefused = fileRefused || early;
-        io.err << kTool << ": " << (early ? "" : Msg("warning: ")) << PrintableMessage(text, file) << "\n";
+        const std::string said = PrintableMessage(text, file);
+        io.err << kTool << ": " << (early ? said : MsgFill("warning: {0}", {said})) << "\n";
     };
     const InstallResult r = named ? InstallBootloader(ui, *named) : InstallBootloader(ui, found);
     ui.EndBar();
@@ -167,8 +183,11 @@ int Install(CliStreams& io, const std::optional<std::string>& named, bool verify
 
     if (const int code = ReportInstallFailure(io, r)) return code;
     const int pages = IspImagePages();
-    io.out << Msg("installed ") << Printable(file) << ": " << pages << Msg(pages == 1 ? " page" : " pages")
-           << Msg("; fuses high ") << CliHex2(HighFuse) << Msg(", low ") << CliHex2(LowFuse) << "\n";
+    const std::initializer_list<std::string> values = {Printable(file), std::to_string(pages), CliHex2(HighFuse),
+                                                       CliHex2(LowFuse)};
+    io.out << (pages == 1 ? MsgFill("installed {0}: {1} page; fuses high {2}, low {3}", values)
+                          : MsgFill("installed {0}: {1} pages; fuses high {2}, low {3}", values))
+           << "\n";
     return verify ? VerifyInstall(io) : kExitOk;
 }
 
@@ -197,8 +216,9 @@ int Upload(CliStreams& io, const std::string& file)
     bool fileRefused = false;
     ui.onMessage = [&](const std::string& text) {
         if (text == kUploadTooLong) {
-            io.err << kTool << ": " << Msg("warning: ") << Msg("program too long")
-                   << Msg(": only pages 0 to 23 are sent, the rest of the program is dropped") << "\n";
+            io.err << kTool << ": "
+                   << Msg("warning: program too long: only pages 0 to 23 are sent, the rest of the program is dropped")
+                   << "\n";
         } else {
             fileRefused = true;
             // The upload's own checks speak the command line's language.
@@ -212,10 +232,10 @@ int Upload(CliStreams& io, const std::string& file)
     if (ComFault()) return PortFailed(io, "during the upload");
     if (result.failedPage >= 0) {
         io.err << kTool << ": "
-               << Msg("the bootloader's answer is wrong, the upload was stopped there (no further page, no "
-                      "run command): ")
-               << (CliGerman() ? DescribePageAnswerGerman(result.failedPage, result.answer)
-                               : DescribePageAnswer(result.failedPage, result.answer))
+               << MsgFill("the bootloader's answer is wrong, the upload was stopped there (no further page, no "
+                          "run command): {0}",
+                          {CliGerman() ? DescribePageAnswerGerman(result.failedPage, result.answer)
+                                       : DescribePageAnswer(result.failedPage, result.answer)})
                << "\n";
         return kExitNoAnswer;
     }
@@ -225,8 +245,9 @@ int Upload(CliStreams& io, const std::string& file)
         return kExitNoAnswer;
     }
     const PagePlan plan = PlanPages(HighestAddress);
-    io.out << Msg("uploaded ") << Printable(file) << Msg(": pages 0 to ") << plan.last << Msg(" and page ")
-           << boot::kLastPage << Msg(", then the run command") << "\n";
+    io.out << MsgFill("uploaded {0}: pages 0 to {1} and page {2}, then the run command",
+                      {Printable(file), std::to_string(plan.last), std::to_string(boot::kLastPage)})
+           << "\n";
     return kExitOk;
 }
 
@@ -236,7 +257,7 @@ int Terminal(CliStreams& io, const TerminalOptions& options)
         const std::string mode = "COM" + std::to_string(PortNumber) + ":" + std::to_string(options.baud) + ",N,8,1";
         CloseCom();
         if (OpenCom(mode) != 1) {
-            io.err << kTool << ": " << mode << Msg(" cannot be opened: ") << Printable(ComLastError()) << "\n";
+            io.err << kTool << ": " << MsgFill("{0} cannot be opened: {1}", {mode, Printable(ComLastError())}) << "\n";
             return kExitNoPort;
         }
     }
@@ -296,33 +317,33 @@ int KorvatestCli(int argc, const char* const* argv, CliStreams io)
     if (args.words.empty()) return Usage(io, Msg("no action given"));
     const std::string name = args.words[0];
     const Action* action = FindAction(name);
-    if (!action) return Usage(io, std::string(Msg("unknown action")) + " \"" + Printable(name) + "\"");
+    if (!action) return Usage(io, MsgFill("unknown action \"{0}\"", {Printable(name)}));
     for (const auto& [option, value] : args.values)
         if (option != "--port" && !action->valued.count(option))
-            return Usage(io, option + Msg(" does not go with ") + name);
+            return Usage(io, MsgFill("{0} does not go with {1}", {option, name}));
     const int words = action->words;
     if (static_cast<int>(args.words.size()) - 1 != words)
-        return Usage(io, name + Msg(" takes ") + Msg(words == 0 ? "no argument" : "one argument"));
+        return Usage(io, words == 0 ? MsgFill("{0} takes no argument", {name}) : MsgFill("{0} takes one argument", {name}));
     const auto file = args.values.find("--file");
     if ((words == 1 && args.words[1].empty()) || (file != args.values.end() && file->second.empty()))
-        return Usage(io, name + Msg(": empty file name"));
+        return Usage(io, MsgFill("{0}: empty file name", {name}));
 
     if (!action->usesPort) {
         if (args.values.count("--port"))
-            return Usage(io, "--port" + std::string(Msg(" does not go with ")) + name + Msg(": it uses no port"));
+            return Usage(io, MsgFill("--port does not go with {0}: it uses no port", {name}));
         return action->run(io, args, TerminalOptions{});
     }
-    if (args.Has("--hex") && name != "terminal") return Usage(io, "--hex" + std::string(Msg(" does not go with ")) + name);
-    if (args.Has("--no-verify") && name != "install") return Usage(io, "--no-verify" + std::string(Msg(" does not go with ")) + name);
+    if (args.Has("--hex") && name != "terminal") return Usage(io, MsgFill("{0} does not go with {1}", {"--hex", name}));
+    if (args.Has("--no-verify") && name != "install") return Usage(io, MsgFill("{0} does not go with {1}", {"--no-verify", name}));
     TerminalOptions terminal;
     if (name == "terminal") {
         if (const auto baud = args.values.find("--baud"); baud != args.values.end()) {
             if (!ParseDecimalWhole(baud->second, terminal.baud) || terminal.baud < 50 || terminal.baud > 4000000)
-                return Usage(io, "--baud " + Printable(baud->second) + Msg(": a rate from 50 to 4000000"));
+                return Usage(io, MsgFill("--baud {0}: a rate from 50 to 4000000", {Printable(baud->second)}));
         }
         if (const auto s = args.values.find("--seconds"); s != args.values.end()) {
             if (!ParseDecimalReal(s->second, terminal.seconds) || terminal.seconds > 86400)
-                return Usage(io, "--seconds " + Printable(s->second) + Msg(": a number from 0 to 86400"));
+                return Usage(io, MsgFill("--seconds {0}: a number from 0 to 86400", {Printable(s->second)}));
         }
         terminal.hex = args.Has("--hex");
     }

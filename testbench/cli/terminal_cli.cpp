@@ -96,8 +96,11 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     io.out.flush();
     if (ComFault()) {
         const std::string& why = ComFaultReason();
-        io.err << "korvatest: " << Msg("the port failed in the terminal: ")
-               << (why.empty() ? std::string(Msg("device gone or I/O error")) : Printable(PortReasonIn(CliGerman(), why))) << "\n";
+        io.err << "korvatest: "
+               << MsgFill("the port failed in the terminal: {0}",
+                          {why.empty() ? std::string(Msg("device gone or I/O error"))
+                                       : Printable(PortReasonIn(CliGerman(), why))})
+               << "\n";
         return kExitPortFailed;
     }
     return kExitOk;
