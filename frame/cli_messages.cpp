@@ -535,8 +535,6 @@ std::string FillText(const std::string& text, const std::vector<std::string>& v)
 
 }  // namespace
 
-int CliMessageCount() { return static_cast<int>(sizeof kTable / sizeof kTable[0]); }
-
 std::vector<MessageRow> MessageTable()
 {
     std::vector<MessageRow> rows;

@@ -68,8 +68,6 @@ std::string MsgPieces(std::string text, const char* const (&pieces)[N], bool ger
     return text;
 }
 
-// The number of messages in the table.
-int CliMessageCount();
 // Every row of the table, English and German (for the check that it is
 // complete and that an English run says no German word of it).
 struct MessageRow {
