@@ -153,7 +153,7 @@ constexpr Entry kTable[] = {
     {"korvatest is for the ATtiny13 (its bootloader and firmware are written for it); the chip is an unknown one, "
      "signature {0}: nothing was erased or written",
      "korvatest ist f\u00fcr den ATtiny13 (Bootloader und Firmware sind f\u00fcr ihn geschrieben); der Chip ist ein "
-     "ein unbekannter, Signatur {0}: nichts wurde gel\u00f6scht oder geschrieben"},
+     "unbekannter, Signatur {0}: nichts wurde gel\u00f6scht oder geschrieben"},
     {"the chip stopped answering while the flash was written (its instructions came back without their echo): "
      "the bootloader is incomplete; the fuses were written; is the board still connected? Install again",
      "der Chip antwortet beim Schreiben des Flash nicht mehr (seine Befehle kamen ohne Echo zur\u00fcck): der "
