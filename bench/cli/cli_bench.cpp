@@ -11,7 +11,11 @@
 // the scheduler's figure for it is printed, and the ratio without it.
 // Where the rest goes: the number of waits, the work between them, and
 // one run in process on the real clock (no start-up; what it takes beyond
-// the waits and the work is their overshoot, per wait). The binaries run
+// the waits and the work is their overshoot, per wait). The machine's
+// floor: the same waits replayed one after another in a bare loop on the
+// real clock, right after each run, so that a run's ratio to it is taken
+// in one go under the same load; and what a process costs beyond its
+// sequence (`korvaisp list`: start, file, end). The binaries run
 // on a chip of their run only, as in process. Every port name maps to the
 // virtual board.
 #include "board/board_port.h"
@@ -78,17 +82,41 @@ public:
     void Spin(double ms) override
     {
         ++waits;
+        steps.push_back({false, ms});
         VirtualClock::Spin(ms);
     }
     void Sleep(double ms) override
     {
         ++waits;
+        steps.push_back({true, ms});
         VirtualClock::Sleep(ms);
     }
     long waits = 0;
+    std::vector<std::pair<bool, double>> steps;   // sleep?, ms
 };
 
-double WaitsMs(const Case& c, double& workMs, long& count)
+// The machine's floor: the same waits one after the other in a bare loop
+// on the real clock, each counted from the end of the one before, as
+// the tools count a wait from the line change that began it. What it
+// takes beyond their sum is the machine's own overshoot (interrupts, a
+// virtual machine's exits), which no program avoids.
+double FloorMs(const std::vector<std::pair<bool, double>>& steps)
+{
+    Clock& clock = RealClock();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& [sleep, ms] : steps) {
+        if (sleep) {
+            clock.Sleep(ms);
+            continue;
+        }
+        const std::int64_t end = clock.Ticks() + std::llround(ms * 1e6 * static_cast<double>(clock.Frequency()) / 1e9);
+        while (clock.Ticks() < end) {
+        }
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double WaitsMs(const Case& c, double& workMs, long& count, std::vector<std::pair<bool, double>>* steps = nullptr)
 {
     CountingClock clock;
     VirtualBoard board(clock);
@@ -101,6 +129,7 @@ double WaitsMs(const Case& c, double& workMs, long& count)
     workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (code != 0) std::exit(1);
     count = clock.waits;
+    if (steps) *steps = std::move(clock.steps);
     return clock.NowMs() - start;
 }
 
@@ -230,31 +259,48 @@ int main(int argc, char** argv)
         {"korvatest", KorvatestCli, KORVATEST_PATH, {"upload", "program.hex", "--port", "COM1"}, installed,
          {{"KORVANO_BOARD_STATE", state}, {"KORVANO_BOARD_RESET", "open"}}},
     };
+    {
+        // What a process costs beyond its sequence: start (loading, the
+        // environment, the message table), the HEX file read, the exit.
+        const Case list{"korvaisp", KorvaispCli, KORVAISP_PATH, {"list", "image.hex"}, nullptr, thisRunOnly};
+        std::vector<double> starts;
+        for (int i = 0; i < 7; ++i) starts.push_back(RunBinary(list).wallMs);
+        std::printf("korvaisp list image.hex (a process's start, file and end, no port): median of 7 %.1f ms\n",
+                    Median(starts));
+    }
     for (const Case& c : cases) {
         double work = 0;
         long count = 0;
-        const double waits = WaitsMs(c, work, count);
+        std::vector<std::pair<bool, double>> steps;
+        const double waits = WaitsMs(c, work, count, &steps);
         std::printf("%s %s\n  sum of waits  %10.1f ms (%ld waits); work between them %.1f ms (%.2f %%)\n",
                     c.tool, Joined(c.args).c_str(), waits, count, work, 100.0 * work / waits);
+        const double floor = FloorMs(steps);
+        std::printf("  the same waits in a bare loop (the machine's floor) %10.1f ms, ratio %.4f\n", floor,
+                    floor / waits);
         if (!c.prepare) {
             const double inProcess = InProcessRealMs(c);
             const double beyond = inProcess - waits - work;
             std::printf("  in process on the real clock %10.1f ms, ratio %.4f; beyond the waits and the work: "
-                        "%.1f ms (%.2f us a wait)\n",
-                        inProcess, inProcess / waits, beyond, 1000.0 * beyond / static_cast<double>(count));
+                        "%.1f ms (%.2f us a wait); beyond the floor: ratio %.4f\n",
+                        inProcess, inProcess / waits, beyond, 1000.0 * beyond / static_cast<double>(count),
+                        inProcess / floor);
         }
-        std::vector<double> walls, owns;
+        std::vector<double> walls, owns, floors;
         for (int i = 0; i < runs; ++i) {
             const Real r = RunBinary(c);
             const double own = r.wallMs - r.runQueueMs;
+            const double runFloor = FloorMs(steps);   // the machine as it is now
             walls.push_back(r.wallMs);
             owns.push_back(own);
+            floors.push_back(r.wallMs / runFloor);
             std::printf("  run %d: wall %10.1f ms  ratio %.4f (%+.2f %%)  cpu %.2f s (user %.2f, sys %.2f)"
                         "  max RSS %.1f MB\n"
-                        "         waiting for a processor %.1f ms; without it %.1f ms, ratio %.4f (%+.2f %%)\n",
+                        "         waiting for a processor %.1f ms; without it %.1f ms, ratio %.4f (%+.2f %%)\n"
+                        "         the floor just after it %.1f ms (ratio %.4f): the run beyond the floor %.4f\n",
                         i + 1, r.wallMs, r.wallMs / waits, 100.0 * (r.wallMs / waits - 1), r.userS + r.sysS,
                         r.userS, r.sysS, r.maxRssMb, r.runQueueMs, own, own / waits,
-                        100.0 * (own / waits - 1));
+                        100.0 * (own / waits - 1), runFloor, runFloor / waits, r.wallMs / runFloor);
             std::fflush(stdout);
         }
         if (runs > 1) {
@@ -263,6 +309,7 @@ int main(int argc, char** argv)
                         "processor %.1f ms, ratio %.4f (%+.2f %%)\n",
                         runs, wall, wall / waits, 100.0 * (wall / waits - 1), own, own / waits,
                         100.0 * (own / waits - 1));
+            std::printf("  median beyond the floor: ratio %.4f\n", Median(floors));
         }
     }
     std::error_code ec;
