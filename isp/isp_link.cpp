@@ -95,7 +95,14 @@ void Transfer(int value, bool answer, bool close)
         if (!lean || ComDtr() != (level == 1)) {
             // The first bit follows the byte before at once.
             if (bit != 7) WaitUntil(lastChange + pace);
+            const std::int64_t fell = lastChange;
+            const bool moves = ComDtr() != (level == 1);
             Change(SetDtr, level);
+            // A write that leaves DTR where it was moves nothing on the line
+            // (the PC's own UART writes it at every bit): the clock's low
+            // time counts from its fall, so a wait that ended late is not
+            // added to the next one. On the virtual clock nothing changes.
+            if (!moves && bit != 7) lastChange = std::min(lastChange, fell + pace);
         }
         IspReceived *= 2;
         WaitUntil(lastChange + pace);

@@ -76,6 +76,33 @@ TEST_F(IspLink, TransferClocksMsbFirstWithThreeWaitsPerBit)
     EXPECT_NEAR(TimeRead(), 25 * 0.11, 1e-6);
 }
 
+// A wait that ends late (the process lost the processor) before a DTR write
+// that leaves the line where it was: the clock's low time still counts from
+// its fall, so the rise comes two paces after it and the lateness is not
+// added to the byte. Where DTR moves, its level before the rise lasts the
+// whole pace after its late change.
+TEST_F(IspLink, ALateWaitBeforeAnUnmovedDtrIsNotAddedToTheByte)
+{
+    struct Case {
+        int value;
+        const char* firstTwoBits;
+    } const cases[] = {
+        {0x00, "D0 +0.11 T1 +0.11 C0 T0 +0.16 D0 +0.06 T1 +0.11 C0 T0 "},
+        {0x40, "D0 +0.11 T1 +0.11 C0 T0 +0.16 D1 +0.11 T1 +0.11 C0 T0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        int spins = 0;
+        // The third wait (before bit 6's DTR write) ends 0.05 ms late.
+        port.clock.listener = [&](const std::string& what) {
+            if (what == "spin" && ++spins == 3) port.clock.Advance(0.05);
+        };
+        IspTransfer(c.value);
+        port.clock.listener = nullptr;
+        EXPECT_EQ(port.Take().substr(0, std::string(c.firstTwoBits).size()), c.firstTwoBits);
+    }
+}
+
 TEST_F(IspLink, ReceivedByteFollowsCts)
 {
     port.log->cts = [] { return 1; };
