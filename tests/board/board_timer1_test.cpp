@@ -265,3 +265,17 @@ TEST_F(Timer1Test, PllLocksAndClocksTimer1)
         EXPECT_EQ(OtherFaults(), "");
     }
 }
+
+// Idle keeps timer1 counting (its interrupt wakes the chip); power-down
+// stops it.
+TEST_F(Timer1Test, IdleKeepsItCountingPowerDownStopsIt)
+{
+    RunProgram("t1sleep85", k1MHz, 64 + 100);
+    EXPECT_EQ(Ee(0), 5);
+    const auto asleep = Changes(0);
+    ASSERT_EQ(asleep.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(asleep[1].first - asleep[0].first) / kNsPerMs, 16, 0.1);
+    EXPECT_EQ(Ee(1), Ee(2));
+    EXPECT_NEAR(Ee(3), 16000 / 256, 1);
+    EXPECT_EQ(OtherFaults(), "");
+}
