@@ -86,15 +86,21 @@ std::string RowMismatch(const Part& part, const avr_t* core)
 }
 
 // Where simavr's own description of the initialised core puts what the
-// layout names (timer0's registers and vectors, the watchdog's vector,
+// layout names (timer0's and timer1's registers and vectors, the watchdog's vector,
 // INT0's pin): a layout of another family differs. Empty when they agree.
 std::string LayoutMismatch(const CoreLayout& layout, const avr_t* core)
 {
     const Timer0Registers& t = *layout.timer0;
-    bool timer = false, watchdog = false, int0 = false;
+    bool timer = false, watchdog = false, int0 = false, timer1 = !layout.timer1;
     for (const avr_io_t* io = core->io_port; io; io = io->next) {
         const std::string_view kind = io->kind ? io->kind : "";
-        if (kind == "timer" && reinterpret_cast<const avr_timer_t*>(io)->name == '0') {
+        if (kind == "timer" && layout.timer1 && reinterpret_cast<const avr_timer_t*>(io)->name == '1') {
+            const auto* p = reinterpret_cast<const avr_timer_t*>(io);
+            const Timer1Registers& t1 = *layout.timer1;
+            timer1 = p->r_tcnt == t1.tcnt1 && p->comp[0].r_ocr == t1.ocr1a && p->comp[1].r_ocr == t1.ocr1b &&
+                     p->overflow.vector == t1.overflowVector && p->comp[0].interrupt.vector == t1.compareAVector &&
+                     p->comp[1].interrupt.vector == t1.compareBVector;
+        } else if (kind == "timer" && reinterpret_cast<const avr_timer_t*>(io)->name == '0') {
             const auto* p = reinterpret_cast<const avr_timer_t*>(io);
             timer = p->r_tcnt == t.tcnt0 && p->comp[0].r_ocr == t.ocr0a && p->comp[1].r_ocr == t.ocr0b &&
                     p->overflow.vector == t.overflowVector && p->comp[0].interrupt.vector == t.compareAVector &&
@@ -106,7 +112,8 @@ std::string LayoutMismatch(const CoreLayout& layout, const avr_t* core)
         }
     }
     std::string differ;
-    for (const auto& [same, what] : {std::pair{timer, "timer0"}, {watchdog, "the watchdog"}, {int0, "INT0"}})
+    for (const auto& [same, what] :
+         {std::pair{timer, "timer0"}, {timer1, "timer1"}, {watchdog, "the watchdog"}, {int0, "INT0"}})
         if (!same) differ += (differ.empty() ? "" : ", ") + std::string(what);
     if (differ.empty()) return "";
     return "simavr's " + std::string(core->mmcu) + " core has " + differ +
