@@ -99,7 +99,8 @@ std::uint8_t Timer1::Pins() const
 std::uint8_t Timer1::Levels() const
 {
     std::uint8_t levels = 0;
-    for (int ch = 0; ch < 2; ++ch) levels |= oc_[ch] ? kOcPin[ch] : kOcInvPin[ch];
+    for (int ch = 0; ch < 2; ++ch)
+        levels |= static_cast<std::uint8_t>((out_[ch] ? kOcPin[ch] : 0) | (outInv_[ch] ? kOcInvPin[ch] : 0));
     return static_cast<std::uint8_t>(levels & Pins());
 }
 
@@ -137,6 +138,8 @@ void Timer1::Change(F&& change)
         prescalerAt_ = t;
         tickAt_ = t;
     }
+    for (int ch = 0; ch < 2; ++ch)
+        if (!DeadTime(ch) || riseAt_[ch] == kNone) Output(ch, false);
     k_ = pcke_ ? PckPerCycle() : 1;
     on_ = ClockOn();
     if (on_)
@@ -168,7 +171,33 @@ void Timer1::Set(int ch, bool level)
 {
     if (oc_[ch] == level) return;
     oc_[ch] = level;
+    Output(ch, true);
     if (Com(ch) != 0 && onOutput_) onOutput_();
+}
+
+void Timer1::Output(int ch, bool delayed)
+{
+    riseAt_[ch] = kNone;
+    if (!delayed || !DeadTime(ch)) {
+        out_[ch] = oc_[ch];
+        outInv_[ch] = !oc_[ch];
+        return;
+    }
+    // The falling output follows at once; the rising one after DT1xH (OC1x)
+    // or DT1xL (/OC1x) periods of the dead-time prescaler (the timer's
+    // clock, CK or PCK, by 1, 2, 4 or 8), counted from this count. A
+    // dead time longer than the pulse leaves it out.
+    const int dt = avr_->data[ch == 0 ? r_.dt1a : r_.dt1b];
+    const std::int64_t delay = static_cast<std::int64_t>(oc_[ch] ? dt >> 4 : dt & 0x0F)
+                               << (avr_->data[r_.dtps1] & 3);
+    out_[ch] = outInv_[ch] = false;
+    if (delay == 0) {
+        out_[ch] = oc_[ch];
+        outInv_[ch] = !oc_[ch];
+    } else {
+        riseAt_[ch] = tickAt_ + delay;
+        riseInv_[ch] = !oc_[ch];
+    }
 }
 
 void Timer1::Match(int ch)
@@ -252,27 +281,45 @@ void Timer1::Count(std::uint64_t ticks)
 
 void Timer1::Sync(std::uint64_t cycle)
 {
-    if (!Counting()) return;
+    if (!on_) return;
     const std::int64_t now = Now(cycle);
-    while (tickAt_ + div_ <= now) {
-        const auto avail = static_cast<std::uint64_t>((now - tickAt_) / div_);
-        const std::uint64_t quiet = TicksToEvent() - 1;
-        if (avail <= quiet) {
-            Count(avail);
-            break;
+    for (;;) {
+        // Counts up to the next held-back edge first (a count at the same
+        // time comes before it), then the edge.
+        const std::int64_t rise = std::min(riseAt_[0], riseAt_[1]);
+        const std::int64_t bound = std::min(now, rise);
+        while (Counting() && tickAt_ + div_ <= bound) {
+            const auto avail = static_cast<std::uint64_t>((bound - tickAt_) / div_);
+            const std::uint64_t quiet = TicksToEvent() - 1;
+            if (avail <= quiet) {
+                Count(avail);
+                break;
+            }
+            Count(quiet);
+            Step();
         }
-        Count(quiet);
-        Step();
+        if (std::min(riseAt_[0], riseAt_[1]) != rise) continue;   // a count moved it: count on
+        if (rise > now) break;
+        const int ch = riseAt_[0] == rise ? 0 : 1;
+        riseAt_[ch] = kNone;
+        (riseInv_[ch] ? outInv_ : out_)[ch] = true;
+        if (onOutput_) onOutput_();
     }
+}
+
+std::int64_t Timer1::NextEvent() const
+{
+    std::int64_t at = std::min(riseAt_[0], riseAt_[1]);
+    if (Counting()) at = std::min(at, tickAt_ + static_cast<std::int64_t>(TicksToEvent()) * div_);
+    return at;
 }
 
 void Timer1::Schedule()
 {
     avr_cycle_timer_cancel(avr_, &Timer1::OnEvent, this);
-    if (!Counting()) return;
-    // The first cycle at or after the count that does something.
-    const std::int64_t at = tickAt_ + static_cast<std::int64_t>(TicksToEvent()) * div_;
-    const auto cycle = static_cast<std::uint64_t>((at + offset_ + k_ - 1) / k_);
+    if (!on_ || NextEvent() == kNone) return;
+    // The first cycle at or after the count or edge that does something.
+    const auto cycle = static_cast<std::uint64_t>((NextEvent() + offset_ + k_ - 1) / k_);
     avr_cycle_timer_register(avr_, cycle > avr_->cycle ? cycle - avr_->cycle : 1, &Timer1::OnEvent, this);
 }
 
@@ -281,9 +328,8 @@ avr_cycle_count_t Timer1::OnEvent(avr_t* avr, avr_cycle_count_t when, void* para
     auto* self = static_cast<Timer1*>(param);
     const std::uint64_t cycle = std::max<std::uint64_t>(when, avr->cycle);
     self->Sync(cycle);
-    if (!self->Counting()) return 0;
-    const std::int64_t at = self->tickAt_ + static_cast<std::int64_t>(self->TicksToEvent()) * self->div_;
-    const auto next = static_cast<std::uint64_t>((at + self->offset_ + self->k_ - 1) / self->k_);
+    if (!self->on_ || self->NextEvent() == kNone) return 0;
+    const auto next = static_cast<std::uint64_t>((self->NextEvent() + self->offset_ + self->k_ - 1) / self->k_);
     return std::max<std::uint64_t>(next, cycle + 1);
 }
 

@@ -5,7 +5,8 @@
 // TSM holding PSR1), TCNT1, OCR1A/B and OCR1C as TOP in CTC and PWM (OCR1A/B
 // buffered in PWM until the counter reaches OCR1C), the flags and vectors
 // of TIMSK/TIFR, OC1A on PB1 with /OC1A on PB0 and OC1B on PB4 with /OC1B
-// on PB3. PLLCSR: PLOCK sets kLockUs after PLLE; PCKE clocks the counter
+// on PB3, the dead-time generator delaying the rising edges of a
+// complementary pair (COM1x 01 in PWM) by DT1x's nibbles. PLLCSR: PLOCK sets kLockUs after PLLE; PCKE clocks the counter
 // from the 64 MHz PLL (32 MHz with LSM). PRR's PRTIM1 freezes the unit.
 #pragma once
 
@@ -17,15 +18,17 @@ extern "C" {
 
 #include <cstdint>
 #include <functional>
+#include <climits>
 
 // Data addresses of timer1's registers and of those it shares, and its
 // vectors.
 struct Timer1Registers {
     int tccr1, gtccr, tcnt1, ocr1a, ocr1b, ocr1c, timsk, tifr, pllcsr, prr, clkpr;
+    int dtps1, dt1a, dt1b;   // the dead-time generator's prescaler and times
     int compareAVector, overflowVector, compareBVector;
 };
-inline constexpr Timer1Registers kTinyX5Timer1{0x50, 0x4C, 0x4F, 0x4E, 0x4B, 0x4D, 0x59,
-                                               0x58, 0x47, 0x40, 0x46, 3, 4, 9};
+inline constexpr Timer1Registers kTinyX5Timer1{0x50, 0x4C, 0x4F, 0x4E, 0x4B, 0x4D, 0x59, 0x58,
+                                               0x47, 0x40, 0x46, 0x43, 0x45, 0x44, 3, 4, 9};
 
 class Timer1 {
 public:
@@ -75,6 +78,10 @@ private:
     void Bottom();
     void Latch();
     void Set(int ch, bool level);
+    // The pins' levels after the dead-time generator follow OC1x's.
+    void Output(int ch, bool delayed);
+    bool DeadTime(int ch) const { return Pwm(ch) && Com(ch) == 1; }
+    std::int64_t NextEvent() const;   // the unit's time of the next count or edge that does something
     void Schedule();
     void Raise(avr_int_vector_t& vector);
 
@@ -102,6 +109,10 @@ private:
     std::uint8_t tcnt_ = 0;
     std::uint8_t ocr_[3]{};       // A, B, C in effect (A and B from the buffer at TOP in PWM)
     bool oc_[2]{};                // OC1A, OC1B
+    bool out_[2]{}, outInv_[2]{};    // OC1x and /OC1x after the dead time
+    static constexpr std::int64_t kNone = INT64_MAX;
+    std::int64_t riseAt_[2] = {kNone, kNone};   // a rising edge held back by the dead time
+    bool riseInv_[2]{};                          // of /OC1x (else of OC1x)
     bool block_ = false;          // a write set TCNT1 to a compare value: no match on the next count
     std::int64_t div_ = 0;        // the clock's periods a count; 0: stopped
     // The unit's time in periods of its clock (CK, or PCK with PCKE):

@@ -98,7 +98,7 @@ TEST_F(Timer1Test, PrescalerCtcPwmInterruptsFlagsAndPowerReduction)
 {
     RunProgram("timer185", k1MHz, 64 + 1400);
     Mark();
-    ASSERT_EQ(marks_.size(), 27u) << board->GetTrace().Text(TraceKind::Portb).substr(0, 2000);
+    ASSERT_EQ(marks_.size(), 28u) << board->GetTrace().Text(TraceKind::Portb).substr(0, 2000);
 
     // FOC1A/FOC1B: the compare output's action at once, no flag.
     EXPECT_EQ(Ee(0), 0x02);   // COM1A 11: set
@@ -208,7 +208,7 @@ TEST_F(Timer1Test, PrescalerCtcPwmInterruptsFlagsAndPowerReduction)
     EXPECT_EQ(Ee(11), 99);
     std::vector<BoardNs> toggles;
     for (const auto& c : Changes(1))
-        if (c.first > marks_[23] && c.first < marks_[26] - 10 * kNsPerUs) toggles.push_back(c.first);
+        if (c.first > marks_[23] && c.first < marks_[26] - 50 * kNsPerUs) toggles.push_back(c.first);
     const BoardNs offNs = marks_[25] - marks_[24];
     int spanning = 0;
     for (std::size_t i = 1; i < toggles.size(); ++i) {
@@ -221,6 +221,24 @@ TEST_F(Timer1Test, PrescalerCtcPwmInterruptsFlagsAndPowerReduction)
         }
     }
     EXPECT_EQ(spanning, 1);
+
+    // Dead times: each output of a pair rises its dead time after the
+    // other fell; a pulse shorter than it is left out.
+    struct Dead {
+        int pin;
+        double high, low;   // cycles
+    };
+    const Dead deads[] = {{1, 240 - 10, 560 + 10}, {0, 560 - 6, 240 + 6}, {3, 784 - 4, 16 + 4}};
+    for (const Dead& d : deads) {
+        SCOPED_TRACE(d.pin);
+        const auto changes = InPhase(d.pin, 26);
+        ASSERT_GE(changes.size(), 8u);
+        for (std::size_t i = 2; i + 1 < changes.size(); ++i) {
+            const double cycles = static_cast<double>(changes[i + 1].first - changes[i].first) / kNsPerCycle;
+            EXPECT_NEAR(cycles, changes[i].second == 1 ? d.high : d.low, 1.5) << i;
+        }
+    }
+    EXPECT_TRUE(InPhase(4, 26, 900 * kNsPerUs).empty());   // after its first period
     EXPECT_EQ(OtherFaults(), "");
 }
 

@@ -20,6 +20,10 @@
 //  24 CTC, OCR1C 99, CK/8, COM1A toggle; PRTIM1 set between two more
 //    changes of PB2 (writes to TCNT1 and OCR1C meanwhile): OC1A stands
 //    meanwhile, then goes on every 800 cycles
+//  25 dead times, DTPS1 /2: phase 16 with DT1A 0x53 (OC1A rises 5 x 2
+//    cycles late, /OC1A 3 x 2), and PWM1B with COM1B 01, OCR1B 1, DT1B
+//    0xF2: OC1B's pulse of 16 cycles is shorter than its 30 cycles of dead
+//    time (none), /OC1B rises 2 x 2 cycles late
 // EEPROM: 0..3 PINB & 0x12 after FOC1A with COM1A 11, 10, 01, then FOC1B
 // with COM1B 11 (02 00 02 12); 4 TIFR's timer1 flags after them (00); 5
 // TIFR after both timers ran (7E), 6 after writing TOV1 (7A), 7 OCF1A (3A),
@@ -128,6 +132,13 @@ int main(void)
     Report(10, ocrc);
     Report(11, OCR1C);
     TCCR1 = 0;
+    DT1A = 0x53;
+    DT1B = 0xF2;
+    DTPS1 = 1;
+    Phase((1 << PWM1A) | (1 << COM1A0) | 4, (1 << PWM1B) | (1 << COM1B0), 29, 1, 99);
+    Wait4(2000);
+    TCCR1 = 0;
+    GTCCR = 0;
     PINB = 1 << PB2;
     for (;;) {}
 }
