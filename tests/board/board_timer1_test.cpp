@@ -237,6 +237,8 @@ TEST_F(Timer1Test, PrescalerCtcPwmInterruptsFlagsAndPowerReduction)
             const double cycles = static_cast<double>(changes[i + 1].first - changes[i].first) / kNsPerCycle;
             EXPECT_NEAR(cycles, changes[i].second == 1 ? d.high : d.low, 1.5) << i;
         }
+        const std::size_t high = changes[2].second == 1 ? 2 : 3;
+        Measured("dead time: high (cycles)", static_cast<double>(changes[high + 1].first - changes[high].first) / kNsPerCycle);
     }
     EXPECT_TRUE(InPhase(4, 26, 900 * kNsPerUs).empty());   // after its first period
     EXPECT_EQ(OtherFaults(), "");
