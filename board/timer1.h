@@ -18,7 +18,6 @@ extern "C" {
 
 #include <cstdint>
 #include <functional>
-#include <climits>
 
 // Data addresses of timer1's registers and of those it shares, and its
 // vectors.
