@@ -31,7 +31,8 @@ avr_regbit_t Bit(int reg, int bit)
 
 Timer1::Timer1(avr_t* avr, const Timer1Registers& registers, int cksel, std::function<double()> hz,
                std::function<void()> onOutput)
-    : avr_(avr), r_(registers), cksel_(cksel), pllSystem_(cksel == 1), hz_(std::move(hz)), onOutput_(std::move(onOutput))
+    : avr_(avr), r_(registers), cksel_(cksel), pllSystem_(cksel == 1), hz_(std::move(hz)),
+      onOutput_(std::move(onOutput))
 {
     compare_[0].vector = static_cast<std::uint8_t>(r_.compareAVector);   // TIM1_COMPA
     compare_[0].enable = Bit(r_.timsk, 6);
@@ -344,7 +345,8 @@ uint8_t Timer1::ReadReg(avr_t* avr, avr_io_addr_t addr, void* param)
                                          (on && avr->cycle >= self->lockAt_ ? kPlock : 0));
     }
     // Powered down by PRTIM1: its registers cannot be read (read as 0).
-    if (reg == r.gtccr) return static_cast<std::uint8_t>(self->off_ ? self->gtccrOther_ : self->gtccr_ | self->gtccrOther_);
+    if (reg == r.gtccr)
+        return static_cast<std::uint8_t>(self->off_ ? self->gtccrOther_ : self->gtccr_ | self->gtccrOther_);
     if (self->off_) return 0;
     if (reg == r.tcnt1) {
         self->Sync(avr->cycle);

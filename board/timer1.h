@@ -1,13 +1,14 @@
 // Timer1 of the ATtiny25/45/85 and its PLL, in place of simavr's (which
-// ignores most of the prescaler, sets TOV1 at every count and drives no
-// pin): TCCR1 (CTC1, PWM1A, COM1A, CS1 0..15: stopped, CK or PCK / 1 ..
-// 16384 from a free-running prescaler), GTCCR (PWM1B, COM1B, FOC1A/B, PSR1,
-// TSM holding PSR1), TCNT1, OCR1A/B and OCR1C as TOP in CTC and PWM (OCR1A/B
-// buffered in PWM until the counter reaches OCR1C), the flags and vectors
-// of TIMSK/TIFR, OC1A on PB1 with /OC1A on PB0 and OC1B on PB4 with /OC1B
-// on PB3, the dead-time generator delaying the rising edges of a
-// complementary pair (COM1x 01 in PWM) by DT1x's nibbles. PLLCSR: PLOCK sets kLockUs after PLLE; PCKE clocks the counter
-// from the 64 MHz PLL (32 MHz with LSM). PRR's PRTIM1 freezes the unit.
+// ignores the prescaler or sticks with TOV1 set, and drives no pin): TCCR1
+// (CTC1, PWM1A, COM1A, CS1 0..15: stopped, CK or PCK / 1 .. 16384 from a
+// free-running prescaler), GTCCR (PWM1B, COM1B, FOC1A/B, PSR1, TSM holding
+// PSR1), TCNT1, OCR1A/B and OCR1C as TOP in CTC and PWM (OCR1A/B buffered
+// in PWM until the counter reaches OCR1C), the flags and vectors of
+// TIMSK/TIFR, OC1A on PB1 with /OC1A on PB0 and OC1B on PB4 with /OC1B on
+// PB3, the dead-time generator delaying the rising edges of a
+// complementary pair (COM1x 01 in PWM) by DT1x's nibbles. PLLCSR: PLOCK
+// sets kLockUs after PLLE; PCKE clocks the counter from the 64 MHz PLL (32
+// MHz with LSM). PRR's PRTIM1 freezes the unit.
 #pragma once
 
 extern "C" {
