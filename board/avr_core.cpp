@@ -4,6 +4,7 @@
 #include "board/int0.h"
 #include "board/tiny13_layout.h"
 #include "board/timer0.h"
+#include "board/timer1.h"
 #include "board/watchdog.h"
 
 extern "C" {
@@ -85,15 +86,21 @@ std::string RowMismatch(const Part& part, const avr_t* core)
 }
 
 // Where simavr's own description of the initialised core puts what the
-// layout names (timer0's registers and vectors, the watchdog's vector,
+// layout names (timer0's and timer1's registers and vectors, the watchdog's vector,
 // INT0's pin): a layout of another family differs. Empty when they agree.
 std::string LayoutMismatch(const CoreLayout& layout, const avr_t* core)
 {
     const Timer0Registers& t = *layout.timer0;
-    bool timer = false, watchdog = false, int0 = false;
+    bool timer = false, watchdog = false, int0 = false, timer1 = !layout.timer1;
     for (const avr_io_t* io = core->io_port; io; io = io->next) {
         const std::string_view kind = io->kind ? io->kind : "";
-        if (kind == "timer" && reinterpret_cast<const avr_timer_t*>(io)->name == '0') {
+        if (kind == "timer" && layout.timer1 && reinterpret_cast<const avr_timer_t*>(io)->name == '1') {
+            const auto* p = reinterpret_cast<const avr_timer_t*>(io);
+            const Timer1Registers& t1 = *layout.timer1;
+            timer1 = p->r_tcnt == t1.tcnt1 && p->comp[0].r_ocr == t1.ocr1a && p->comp[1].r_ocr == t1.ocr1b &&
+                     p->overflow.vector == t1.overflowVector && p->comp[0].interrupt.vector == t1.compareAVector &&
+                     p->comp[1].interrupt.vector == t1.compareBVector;
+        } else if (kind == "timer" && reinterpret_cast<const avr_timer_t*>(io)->name == '0') {
             const auto* p = reinterpret_cast<const avr_timer_t*>(io);
             timer = p->r_tcnt == t.tcnt0 && p->comp[0].r_ocr == t.ocr0a && p->comp[1].r_ocr == t.ocr0b &&
                     p->overflow.vector == t.overflowVector && p->comp[0].interrupt.vector == t.compareAVector &&
@@ -105,7 +112,8 @@ std::string LayoutMismatch(const CoreLayout& layout, const avr_t* core)
         }
     }
     std::string differ;
-    for (const auto& [same, what] : {std::pair{timer, "timer0"}, {watchdog, "the watchdog"}, {int0, "INT0"}})
+    for (const auto& [same, what] :
+         {std::pair{timer, "timer0"}, {timer1, "timer1"}, {watchdog, "the watchdog"}, {int0, "INT0"}})
         if (!same) differ += (differ.empty() ? "" : ", ") + std::string(what);
     if (differ.empty()) return "";
     return "simavr's " + std::string(core->mmcu) + " core has " + differ +
@@ -413,7 +421,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     glue_->io.ioctl = &Glue::Ioctl;
     avr_register_io(avr_, &glue_->io);   // first in simavr's list: it answers SPM
     HookRegisters(layout);
-    AddPeripherals(layout, Programmed(part, "WDTON", fuses));
+    AddPeripherals(layout, Programmed(part, "WDTON", fuses), FieldValue(part, "CKSEL", fuses));
     WatchRegisters(layout);
     t0Level_ = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
     glue_->MapLacking();
@@ -500,9 +508,12 @@ void AvrCore::WatchRegisters(const CoreLayout& layout)
     }
 }
 
-void AvrCore::AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn)
+void AvrCore::AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn, int cksel)
 {
     timer_ = std::make_unique<Timer0>(avr_, *layout.timer0, [g = glue_.get()] { g->changed = true; });
+    if (layout.timer1)   // after timer0: it takes TIMSK and TIFR on to timer0's writer
+        timer1_ = std::make_unique<Timer1>(
+            avr_, *layout.timer1, cksel, [g = glue_.get()] { return g->hz; }, [g = glue_.get()] { g->changed = true; });
     int0_ = std::make_unique<Int0>(avr_, layout.int0Pin);
     watchdog_ = std::make_unique<Watchdog>(
         avr_, layout.wdtVector, watchdogAlwaysOn, [g = glue_.get()] { return g->hz; }, [this] {
@@ -517,6 +528,7 @@ AvrCore::~AvrCore()
     avr_irq_unregister_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
     avr_cycle_timer_cancel(avr_, &Glue::EepromDone, glue_.get());
     int0_.reset();
+    timer1_.reset();
     timer_.reset();
     avr_terminate(avr_);
     watchdog_.reset();   // after: its module stays in simavr's list until then
@@ -599,11 +611,14 @@ bool AvrCore::SkippedLacking()
 
 void AvrCore::SleepChanged()
 {
-    // Power-down (SM 10) and ADC noise reduction (SM 01) stop our timer0.
+    // Power-down (SM 10) and ADC noise reduction (SM 01) stop our timer0
+    // and timer1.
     asleep_ = !asleep_;
     const int mode = (avr_->data[kMcucr] >> 3) & 3;
     if (timer_ && asleep_ && (mode == 1 || mode == 2)) timer_->Halt(avr_->cycle);
     if (timer_ && !asleep_) timer_->Resume(avr_->cycle);
+    if (timer1_ && asleep_ && (mode == 1 || mode == 2)) timer1_->Halt(avr_->cycle);
+    if (timer1_ && !asleep_) timer1_->Resume(avr_->cycle);
 }
 
 void AvrCore::BeforeSleep()
@@ -644,6 +659,7 @@ void AvrCore::SetHz(double hz)
 {
     glue_->hz = hz;
     if (avr_) avr_->frequency = static_cast<uint32_t>(std::lround(hz));
+    if (timer1_) timer1_->ClockChanged();
 }
 
 std::uint8_t AvrCore::Mcusr() const { return avr_ ? avr_->data[kMcusr] : 0; }
@@ -661,13 +677,17 @@ std::uint8_t AvrCore::Compare() const
 {
     if (!timer_) return 0;
     const std::uint8_t ddr = avr_->data[kDdrb];
-    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0)) & ddr);
+    const std::uint8_t timer1 = timer1_ ? timer1_->Pins() : 0;
+    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0) | timer1) & ddr);
 }
 
 std::uint8_t AvrCore::CompareLevels() const
 {
     if (!timer_) return 0;
-    return static_cast<std::uint8_t>(((timer_->Oc(0) ? 1 : 0) | (timer_->Oc(1) ? 2 : 0)) & Compare());
+    const std::uint8_t timer0 = static_cast<std::uint8_t>(((timer_->Connected(0) && timer_->Oc(0)) ? 1 : 0) |
+                                                          ((timer_->Connected(1) && timer_->Oc(1)) ? 2 : 0));
+    const std::uint8_t timer1 = timer1_ ? timer1_->Levels() : 0;
+    return static_cast<std::uint8_t>((timer0 | timer1) & Compare());
 }
 
 std::uint8_t AvrCore::PinLevels() const

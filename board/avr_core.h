@@ -2,7 +2,8 @@
 // the ATtiny13's core lacks added here beside it (for the ATtiny25/45/85
 // at their registers, board/core_layout.h): self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
-// written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
+// written without SELFPRGEN), timer0 and timer1 of our own (board/timer0.h,
+// board/timer1.h), pin
 // levels driven from outside that the program's pull-ups cannot override,
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
 // seven bits (ATtiny13), MCUSR's reset flags, an 8-bit stack pointer that
@@ -20,6 +21,7 @@
 struct avr_t;
 struct CoreLayout;
 class Timer0;
+class Timer1;
 class Int0;
 class Watchdog;
 
@@ -82,8 +84,10 @@ public:
     bool Sleeping() const;
     // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
-    // The port B bits timer0's compare outputs drive (OC0A on PB0, OC0B on
-    // PB1, connected by COM0x and outputs by DDRB), and their levels.
+    // The port B bits the timers' compare outputs drive (OC0A on PB0, OC0B
+    // on PB1; timer1's OC1A/OC1B on PB1/PB4, their complements on PB0/PB3;
+    // connected by COM0x/COM1x and outputs by DDRB), and their levels (a
+    // pin both timers drive is high while either output is).
     std::uint8_t Compare() const;
     std::uint8_t CompareLevels() const;
     std::uint8_t Ocr0a() const;
@@ -100,7 +104,7 @@ public:
 private:
     bool MakeCore(const Part& part);
     void HookRegisters(const CoreLayout& layout);
-    void AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn);
+    void AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn, int cksel);
     void WatchRegisters(const CoreLayout& layout);
     // Before an instruction: the program counter wrapped into the flash; an
     // instruction the chip lacks skipped (true).
@@ -114,6 +118,7 @@ private:
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
     std::unique_ptr<Timer0> timer_;
+    std::unique_ptr<Timer1> timer1_;   // the ATtiny25/45/85's
     std::unique_ptr<Int0> int0_;
     std::unique_ptr<Watchdog> watchdog_;
     bool watchdogReset_ = false;

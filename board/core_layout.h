@@ -1,6 +1,6 @@
 // What the board needs to know of simavr's core for a part beyond its table
-// row (parts/part.h): how wide OSCCAL is, where timer0's registers and
-// vectors are, where INT0 and the watchdog's vector are (for our own
+// row (parts/part.h): how wide OSCCAL is, where timer0's (and timer1's)
+// registers and vectors are, where INT0 and the watchdog's vector are (for our own
 // timer0, INT0 and watchdog in place of simavr's), and whether the stack
 // pointer has a high byte. One layout per core family of the row; both
 // cores begin with the modules core, EEPROM, watchdog, INT0, port B
@@ -8,11 +8,13 @@
 #pragma once
 
 #include "board/timer0.h"
+#include "board/timer1.h"
 #include "parts/part.h"
 
 struct CoreLayout {
     int osccalBits;          // 7: one range; 8: bit 7 selects the upper range
     const Timer0Registers* timer0;   // board/timer0.h
+    const Timer1Registers* timer1;   // board/timer1.h; null: the part has none
     int int0Pin;             // INT0 on PBn (board/int0.h)
     int wdtVector;           // WDT's vector (board/watchdog.h)
     bool stackPointerHigh;   // SPH exists (else SP wraps at 8 bits)
@@ -23,8 +25,8 @@ struct CoreLayout {
 // default: a family added without its layout does not compile (-Wswitch).
 inline const CoreLayout* LayoutOf(const Part& part)
 {
-    static constexpr CoreLayout kTiny13{7, &kTiny13Timer0, 1, 8, false};
-    static constexpr CoreLayout kTinyX5{8, &kTinyX5Timer0, 2, 12, true};
+    static constexpr CoreLayout kTiny13{7, &kTiny13Timer0, nullptr, 1, 8, false};
+    static constexpr CoreLayout kTinyX5{8, &kTinyX5Timer0, &kTinyX5Timer1, 2, 12, true};
     switch (part.family) {
     case CoreFamily::Tiny13: return &kTiny13;
     case CoreFamily::TinyX5: return &kTinyX5;

@@ -9,7 +9,8 @@
 //  - korvatest started offscreen on the virtual board with blink in the
 //    chip (state file, RES open) and left idle: its CPU time over wall time;
 //  - tests/chip/toggle85 on an ATtiny85 at 16 MHz from its PLL (simavr's
-//    attiny85 core): simulated MHz and the multiple of real time.
+//    attiny85 core): simulated MHz and the multiple of real time; the same
+//    for tests/chip/pwm185 (timer1's PWM at 250 kHz from the PLL on PB4).
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
@@ -141,11 +142,11 @@ void Speed(const char* name, ChipMemory memory, double seconds)
     std::printf("%-22s   in one catch-up: %.2f s CPU, %.1f x real time\n", "", once, seconds / once);
 }
 
-void Attiny85(double seconds)
+void Attiny85(const std::string& program, double seconds)
 {
-    const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/toggle85.hex", nullptr);
+    const HexLoadResult r = LoadHexFile((KORVA_CHIP_DIR "/" + program + ".hex").c_str(), nullptr);
     if (!r.ok) {
-        std::printf("toggle85.hex: %s\n", r.error.c_str());
+        std::printf("%s.hex: %s\n", program.c_str(), r.error.c_str());
         return;
     }
     ChipMemory m(*PartByName("attiny85"));
@@ -166,7 +167,7 @@ void Attiny85(double seconds)
     }
     const double cpu = CpuSeconds() - cpu0;
     std::printf("%-22s %.0f s simulated at 16 MHz in %.2f s CPU: %.0f simulated MHz, %.1f x real time\n",
-                "ATtiny85 toggle85", seconds, cpu, seconds * 16 / cpu, seconds / cpu);
+                ("ATtiny85 " + program).c_str(), seconds, cpu, seconds * 16 / cpu, seconds / cpu);
 }
 
 void Idle(double seconds)
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
     Speed("sleeping program", Sleeper(), seconds);
     TracedToggler(seconds);
     Idle(seconds);
-    Attiny85(seconds);
+    Attiny85("toggle85", seconds);
+    Attiny85("pwm185", seconds);
     return 0;
 }

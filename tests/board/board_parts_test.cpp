@@ -508,7 +508,7 @@ TEST_F(SiblingRunTest, ARowIsRunOnlyOnTheCoreItDescribes)
         {with([](Part& p) { p.eepromBytes = 128; }),
          "simavr's attiny13 core has 1024 bytes of flash and 64 of EEPROM, its row 1024 and 128"},
         {with([](Part& p) { p.family = CoreFamily::TinyX5; }),
-         "simavr's attiny13 core has timer0, the watchdog, INT0 elsewhere than its row's core family says"},
+         "simavr's attiny13 core has timer0, timer1, the watchdog, INT0 elsewhere than its row's core family says"},
         {with([](Part& p) { p.family = static_cast<CoreFamily>(7); }),
          "its row names core family 7, which the board has no register layout for"},
     };
