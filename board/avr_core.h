@@ -22,6 +22,7 @@ struct CoreLayout;
 class Timer0;
 class Int0;
 class Watchdog;
+class Adc;
 
 class AvrCore {
 public:
@@ -52,8 +53,9 @@ public:
     std::uint8_t Inputs() const { return inputs_; }
     // The clock changed (OSCCAL, CLKPR): self-timed operations count anew.
     void SetHz(double hz);
-    // Millivolts on an ADC channel, asked for at each conversion start.
-    std::function<unsigned(int channel)> adcMillivolts;
+    // Volts at the pin of ADC channel 0..3 at a cycle (the ADC's input
+    // as it is held, the comparator's from the multiplexer).
+    std::function<double(int channel, std::uint64_t cycle)> adcVolts;
     // Port B changed (PORTB, DDRB, TCCR0A, OCR0A) or OSCCAL was written: called at
     // the cycle it happened, after the instruction.
     std::function<void()> onPortChange;
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<Timer0> timer_;
     std::unique_ptr<Int0> int0_;
     std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<Adc> adc_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool t0Level_ = false;         // PB2 as timer0's external clock last saw it

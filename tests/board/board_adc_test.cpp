@@ -1,0 +1,92 @@
+// The ADC and the analog comparator against the data sheet: the programs
+// of tests/chip run on the board (ATtiny13 at 9.6 MHz, ATtiny85 at 8 MHz),
+// report what they read in their EEPROM and show times as changes of PB0
+// on the trace.
+#include "serial_fixture.h"
+
+#include "parts/part.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int k96MHz = 0x7A;   // ATtiny13 low fuse: 9.6 MHz, no CKDIV8
+constexpr int k8MHz = 0xE2;    // ATtiny25/45/85 low fuse: 8 MHz, no CKDIV8
+
+class AdcTest : public SerialTest {
+protected:
+    // A program of tests/chip on a fresh chip of part with erased EEPROM,
+    // then the supply on with RES open; runs for ms of board time.
+    void RunProgram(const char* name, const char* part, double ms)
+    {
+        const bool tiny13 = std::string(part) == "attiny13";
+        if (!tiny13) board->RequirePart(*PartByName(part));
+        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + name + ".hex").c_str(), nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        Memory().fuseLow = static_cast<std::uint8_t>(tiny13 ? k96MHz : k8MHz);
+        Memory().eeprom.fill(0xFF);
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(ms);
+        board->CatchUp();
+    }
+    int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
+    // The times (board ns) PB0 changed on the trace.
+    std::vector<BoardNs> Pb0()
+    {
+        std::vector<BoardNs> at;
+        int last = -1;
+        for (const TraceEvent& e : board->GetTrace().Events()) {
+            if (e.kind != TraceKind::Portb) continue;
+            const int pb0 = std::strtol(e.text.c_str(), nullptr, 16) & 1;
+            if (last >= 0 && pb0 != last) at.push_back(e.at);
+            last = pb0;
+        }
+        return at;
+    }
+    static void Measured(const char* what, double value) { std::printf("measured: %s = %.4f\n", what, value); }
+};
+
+constexpr double kCycleNs96 = 1e9 / 9.6e6;
+
+}  // namespace
+
+// ADATE with each ADTS source: one conversion per rising edge of its flag.
+TEST_F(AdcTest, AutoTriggerConvertsOncePerRisingEdgeOfTheSourcesFlag)
+{
+    RunProgram("adctrig", "attiny13", 160);
+    struct Row {
+        const char* source;
+        int at, conversions;
+    };
+    const Row rows[] = {
+        {"timer0 compare A, flag cleared", 1, 10},
+        {"timer0 compare A, flag left set", 2, 1},
+        {"timer0 overflow", 3, 5},
+        {"timer0 compare B", 4, 10},
+        {"triggers during conversions ignored", 5, 10},
+        {"INT0", 6, 5},
+        {"pin change", 7, 5},
+        {"analog comparator", 8, 6},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Ee(r.at), r.conversions) << r.source;
+    EXPECT_GE(Ee(0), 9);   // free running
+
+    const std::vector<BoardNs> at = Pb0();
+    ASSERT_GE(at.size(), 11u);
+    // The first conversion after ADEN: the next ADC clock edge, then 25
+    // clocks of 128 cycles; the loop around it takes a few cycles more.
+    const double first = static_cast<double>(at[1] - at[0]) / kCycleNs96;
+    EXPECT_GE(first, 26 * 128);
+    EXPECT_LE(first, 26 * 128 + 8);
+    Measured("first conversion, cycles", first);
+    // Free running: a conversion every 13 ADC clocks (the handler's toggle
+    // within 1.5 cycles: the instruction the interrupt waits for), seven
+    // of them within those 1.5 cycles too.
+    for (std::size_t i = 3; i + 1 < 11; ++i)
+        EXPECT_NEAR(static_cast<double>(at[i + 1] - at[i]), 13 * 128 * kCycleNs96, 1.5 * kCycleNs96) << i;
+    EXPECT_NEAR(static_cast<double>(at[10] - at[3]), 7 * 13 * 128 * kCycleNs96, 1.5 * kCycleNs96);
+    Measured("free running period, ms", static_cast<double>(at[10] - at[3]) / 7 / 1e6);
+}
