@@ -90,3 +90,46 @@ TEST_F(AdcTest, AutoTriggerConvertsOncePerRisingEdgeOfTheSourcesFlag)
     EXPECT_NEAR(static_cast<double>(at[10] - at[3]), 7 * 13 * 128 * kCycleNs96, 1.5 * kCycleNs96);
     Measured("free running period, ms", static_cast<double>(at[10] - at[3]) / 7 / 1e6);
 }
+
+// The ATtiny25/45/85's differential pair ADC2 - ADC3 with BIN and IPR, and
+// the references. The data sheet: single-ended ADC = VIN * 1024 / VREF
+// (the board's codes: VIN / VREF * 1023, rounded, as its inputs say);
+// unipolar differential (VPOS - VNEG) * GAIN * 1024 / VREF, 0 below;
+// bipolar (VPOS - VNEG) * GAIN * 512 / VREF in two's complement over 10
+// bits; IPR swaps the inputs.
+TEST_F(AdcTest, DifferentialPairsBipolarAndReversedAndTheReferences)
+{
+    struct Case {
+        const char* name;
+        double adc2, adc3;   // volts at the pins
+        int expected[13];
+        int adlarHigh;
+    };
+    const Case cases[] = {
+        // +0.2 V: +40 and -40 (0x3D8) at gain 1 bipolar against 2.56 V
+        {"ADC2 1.0 V, ADC3 0.8 V",
+         1.0,
+         0.8,
+         {40, 0x3D8, 80, 0, 511, 0x200, 1023, 0, 201, 930, 400, 221, 0},
+         0xF6},
+        // +0.01 V: gain 20 gives what +0.2 V gives at gain 1
+        {"ADC2 0.81 V, ADC3 0.80 V",
+         0.81,
+         0.80,
+         {2, 0x3FE, 4, 0, 40, 0x3D8, 80, 0, 162, 753, 324, 221, 0},
+         0xFF},
+    };
+    for (const Case& r : cases) {
+        SCOPED_TRACE(r.name);
+        const Row fresh(*this);
+        board->Inputs().adc2 = AnalogInput{WaveShape::Dc, 0, 0, 2 * r.adc2};   // the board's divider halves them
+        board->Inputs().adc3 = AnalogInput{WaveShape::Dc, 0, 0, 2 * r.adc3};
+        RunProgram("adcdiff85", "attiny85", 64 + 27 * 3.4 + 40);
+        for (int n = 0; n < 13; ++n) EXPECT_EQ(Ee(2 * n) | Ee(2 * n + 1) << 8, r.expected[n]) << n;
+        EXPECT_EQ(Ee(26), r.adlarHigh);
+        const auto bipolar = [&](int n) { return ((Ee(2 * n) | Ee(2 * n + 1) << 8) ^ 0x200) - 0x200; };
+        Measured("bipolar 1x", bipolar(0));
+        Measured("bipolar 1x with IPR", bipolar(1));
+        Measured("bipolar 20x with IPR", bipolar(5));
+    }
+}
