@@ -133,3 +133,45 @@ TEST_F(AdcTest, DifferentialPairsBipolarAndReversedAndTheReferences)
         Measured("bipolar 20x with IPR", bipolar(5));
     }
 }
+
+// The analog comparator follows its inputs: the pins PB0 and PB1 as 0 V or
+// VCC, the bandgap, and ADC2 through the multiplexer (ACME, ADC off), with
+// ACI and ANA_COMP per toggle, falling or rising edge.
+TEST_F(AdcTest, ComparatorFollowsItsInputsAndInterruptsPerEdge)
+{
+    // 100 Hz around 1.1 V at the pin: 1.6 V in each period's first half,
+    // 0.6 V in its second (board time).
+    board->Inputs().adc2 = AnalogInput{WaveShape::Square, 100, 1, 2.2};
+    RunProgram("acomp", "attiny13", 64 + 4 * 50 + 11 * 3.4 + 40);
+    struct Row {
+        const char* what;
+        int at, value;
+    };
+    const Row rows[] = {
+        {"PB0 high above PB1 low", 0, 1},
+        {"PB0 low below PB1 high", 1, 0},
+        {"bandgap above PB1 low", 2, 1},
+        {"bandgap below PB1 high", 3, 0},
+        {"ACI after a toggle", 4, 1},
+        {"ACI cleared by a one", 5, 0},
+        {"rising edges in 50 ms of 100 Hz", 6, 5},
+        {"falling edges", 7, 5},
+        {"toggles", 8, 10},
+        {"ADC on: AIN1 instead of the multiplexer", 9, 0},
+        {"ACD: ACO reads 0", 10, 0},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Ee(r.at), r.value) << r.what;
+    // Each rising edge (the wave falling through 1.1 V at 5 + 10k ms) is
+    // seen within the comparator's step and the handler's start.
+    int seen = 0;
+    double late = 0;
+    for (BoardNs t : Pb0()) {
+        const double after = static_cast<double>(t % (10 * kNsPerMs)) - 5.0 * kNsPerMs;
+        if (after >= 0 && after < 5000) {   // the step of 2 us (board/adc.h), then the handler
+            ++seen;
+            late = std::max(late, after);
+        }
+    }
+    EXPECT_EQ(seen, 5);
+    Measured("ACO rising after the crossing, at most us", late / 1000);
+}
