@@ -175,3 +175,19 @@ TEST_F(AdcTest, ComparatorFollowsItsInputsAndInterruptsPerEdge)
     EXPECT_EQ(seen, 5);
     Measured("ACO rising after the crossing, at most us", late / 1000);
 }
+
+// PRR's PRADC stops the ADC where it stands and takes the comparator's
+// multiplexer away (the data sheet: the ADC's registers cannot be written
+// while its clock is stopped; the comparator cannot use the ADC's
+// multiplexer).
+TEST_F(AdcTest, PradcStopsTheAdcAndTheComparatorsMultiplexer)
+{
+    for (const char* part : {"attiny25", "attiny45", "attiny85"}) {
+        SCOPED_TRACE(part);
+        const Row fresh(*this);
+        board->Inputs().adc2 = AnalogInput{WaveShape::Dc, 0, 0, 1.2};   // 0.6 V at the pin
+        RunProgram("prr85", part, 64 + 7 * 3.4 + 20);
+        const int expected[] = {0, 0, 1, 0, 1, 1, 0};
+        for (int at = 0; at < 7; ++at) EXPECT_EQ(Ee(at), expected[at]) << at;
+    }
+}
