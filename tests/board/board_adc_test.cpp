@@ -91,6 +91,38 @@ TEST_F(AdcTest, AutoTriggerConvertsOncePerRisingEdgeOfTheSourcesFlag)
     Measured("free running period, ms", static_cast<double>(at[10] - at[3]) / 7 / 1e6);
 }
 
+// An auto-triggered conversion ends 13.5 ADC clocks after its trigger
+// (the first after ADEN 25.5): timer0's compare match toggles PB0, the
+// ADC's handler PB1. The handler's own start cancels out between the rows.
+TEST_F(AdcTest, AnAutoTriggeredConversionEnds13AndAHalfClocksAfterItsTrigger)
+{
+    RunProgram("adcdelay", "attiny13", 64 + 8 * 16000 / 9.6e3 + 5);
+    EXPECT_EQ(Ee(0), 8);
+    std::vector<BoardNs> match, done;
+    int last = -1;
+    for (const TraceEvent& e : board->GetTrace().Events()) {
+        if (e.kind != TraceKind::Portb) continue;
+        const int v = static_cast<int>(std::strtol(e.text.c_str(), nullptr, 16));
+        if (last >= 0 && ((v ^ last) & 1)) match.push_back(e.at);
+        if (last >= 0 && ((v ^ last) & 2)) done.push_back(e.at);
+        last = v;
+    }
+    ASSERT_EQ(match.size(), 8u);
+    ASSERT_EQ(done.size(), 8u);
+    const auto cycles = [&](std::size_t i) { return static_cast<double>(done[i] - match[i]) / kCycleNs96; };
+    // Tolerance: 1.5 cycles for each of the two edges (the instruction
+    // the interrupt waits for, the compare output's).
+    const double normal = cycles(1);
+    EXPECT_NEAR(cycles(0) - normal, 12 * 16, 3);
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_NEAR(cycles(i), normal, 3) << i;
+    for (std::size_t i = 4; i < 8; ++i) EXPECT_NEAR(cycles(i) - normal, 13.5 * (128 - 16), 3) << i;
+    // What is left is the handler's start: a few cycles.
+    EXPECT_GT(normal - 13.5 * 16, 0);
+    EXPECT_LT(normal - 13.5 * 16, 40);
+    Measured("trigger to PB1 at CK/16, cycles", normal);
+    Measured("trigger to PB1 at CK/128, cycles", cycles(5));
+}
+
 // The ATtiny25/45/85's differential pair ADC2 - ADC3 with BIN and IPR, and
 // the references. The data sheet: single-ended ADC = VIN * 1024 / VREF
 // (the board's codes: VIN / VREF * 1023, rounded, as its inputs say);
