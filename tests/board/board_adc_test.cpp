@@ -53,42 +53,52 @@ constexpr double kCycleNs96 = 1e9 / 9.6e6;
 
 }  // namespace
 
-// ADATE with each ADTS source: one conversion per rising edge of its flag.
+// ADATE with each ADTS source: one conversion per rising edge of its flag,
+// on the ATtiny13 (9.6 MHz) and the ATtiny85 (8 MHz, INT0 on PB2).
 TEST_F(AdcTest, AutoTriggerConvertsOncePerRisingEdgeOfTheSourcesFlag)
 {
-    RunProgram("adctrig", "attiny13", 160);
-    struct Row {
-        const char* source;
-        int at, conversions;
+    struct Target {
+        const char* part;
+        const char* program;
+        double cycleNs;
     };
-    const Row rows[] = {
-        {"timer0 compare A, flag cleared", 1, 10},
-        {"timer0 compare A, flag left set", 2, 1},
-        {"timer0 overflow", 3, 5},
-        {"timer0 compare B", 4, 10},
-        {"triggers during conversions ignored", 5, 10},
-        {"INT0", 6, 5},
-        {"pin change", 7, 5},
-        {"analog comparator", 8, 6},
-    };
-    for (const Row& r : rows) EXPECT_EQ(Ee(r.at), r.conversions) << r.source;
-    EXPECT_GE(Ee(0), 9);   // free running
+    for (const Target& p : {Target{"attiny13", "adctrig", kCycleNs96}, Target{"attiny85", "adctrig85", 1e9 / 8e6}}) {
+        SCOPED_TRACE(p.part);
+        const Row fresh(*this);
+        RunProgram(p.program, p.part, 64 + 9 * 3.4 + 70);
+        struct Case {
+            const char* source;
+            int at, conversions;
+        };
+        const Case cases[] = {
+            {"timer0 compare A, flag cleared", 1, 10},
+            {"timer0 compare A, flag left set", 2, 1},
+            {"timer0 overflow", 3, 5},
+            {"timer0 compare B", 4, 10},
+            {"triggers during conversions ignored", 5, 10},
+            {"INT0", 6, 5},
+            {"pin change", 7, 5},
+            {"analog comparator", 8, 6},
+        };
+        for (const Case& c : cases) EXPECT_EQ(Ee(c.at), c.conversions) << c.source;
+        EXPECT_GE(Ee(0), 9);   // free running
 
-    const std::vector<BoardNs> at = Pb0();
-    ASSERT_GE(at.size(), 11u);
-    // The first conversion after ADEN: the next ADC clock edge, then 25
-    // clocks of 128 cycles; the loop around it takes a few cycles more.
-    const double first = static_cast<double>(at[1] - at[0]) / kCycleNs96;
-    EXPECT_GE(first, 26 * 128);
-    EXPECT_LE(first, 26 * 128 + 8);
-    Measured("first conversion, cycles", first);
-    // Free running: a conversion every 13 ADC clocks (the handler's toggle
-    // within 1.5 cycles: the instruction the interrupt waits for), seven
-    // of them within those 1.5 cycles too.
-    for (std::size_t i = 3; i + 1 < 11; ++i)
-        EXPECT_NEAR(static_cast<double>(at[i + 1] - at[i]), 13 * 128 * kCycleNs96, 1.5 * kCycleNs96) << i;
-    EXPECT_NEAR(static_cast<double>(at[10] - at[3]), 7 * 13 * 128 * kCycleNs96, 1.5 * kCycleNs96);
-    Measured("free running period, ms", static_cast<double>(at[10] - at[3]) / 7 / 1e6);
+        const std::vector<BoardNs> at = Pb0();
+        ASSERT_GE(at.size(), 11u);
+        // The first conversion after ADEN: the next ADC clock edge, then 25
+        // clocks of 128 cycles; the loop around it takes a few cycles more.
+        const double first = static_cast<double>(at[1] - at[0]) / p.cycleNs;
+        EXPECT_GE(first, 26 * 128);
+        EXPECT_LE(first, 26 * 128 + 8);
+        Measured("first conversion, cycles", first);
+        // Free running: a conversion every 13 ADC clocks (the handler's
+        // toggle within 1.5 cycles: the instruction the interrupt waits
+        // for), seven of them within those 1.5 cycles too.
+        for (std::size_t i = 3; i + 1 < 11; ++i)
+            EXPECT_NEAR(static_cast<double>(at[i + 1] - at[i]), 13 * 128 * p.cycleNs, 1.5 * p.cycleNs) << i;
+        EXPECT_NEAR(static_cast<double>(at[10] - at[3]), 7 * 13 * 128 * p.cycleNs, 1.5 * p.cycleNs);
+        Measured("free running period, ms", static_cast<double>(at[10] - at[3]) / 7 / 1e6);
+    }
 }
 
 // An auto-triggered conversion ends 13.5 ADC clocks after its trigger

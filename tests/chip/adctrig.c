@@ -14,12 +14,16 @@
 //  4: timer0 compare B, 10 (10)
 //  5: timer0 compare A every 1000 cycles, 20 matches (10: every second
 //     trigger comes during a conversion)
-//  6: INT0, 5 rising edges of PB1 (5)
+//  6: INT0, 5 rising edges of its pin (PB1; INT0_PIN) (5)
 //  7: pin change, 5 changes of PB1 (5)
 //  8: the analog comparator, 6 toggles (PB1 against the bandgap) (6)
 #include "report.h"
 
 #include <avr/interrupt.h>
+
+#ifndef INT0_PIN
+#define INT0_PIN PB1
+#endif
 
 static volatile uint8_t conversions, events, stopAfter, toggle;
 
@@ -68,18 +72,18 @@ static void Run(uint8_t cs, uint8_t n)
     while (TCCR0B) {}
 }
 
-// Changes of PB1, 4000 cycles apart.
-static void Toggles(uint8_t n)
+// Changes of PBpin, 4000 cycles apart.
+static void Toggles(uint8_t pin, uint8_t n)
 {
     for (uint8_t i = 0; i < n; ++i) {
-        PINB = _BV(PB1);
+        PINB = _BV(pin);
         Wait4(1000);
     }
 }
 
 int main(void)
 {
-    DDRB = _BV(PB0) | _BV(PB1);
+    DDRB = _BV(PB0) | _BV(PB1) | _BV(INT0_PIN);
     sei();
 
     // The first conversion: from the write of ADEN and ADSC to ADIF.
@@ -129,11 +133,11 @@ int main(void)
     Report(5, Done());
     TIMSK0 = 0;
 
-    MCUCR = _BV(ISC01) | _BV(ISC00);   // INT0 on PB1's rising edge
+    MCUCR = _BV(ISC01) | _BV(ISC00);   // INT0 on its pin's rising edge
     GIFR = _BV(INTF0);
     GIMSK = _BV(INT0);
     Arm(2);
-    Toggles(10);
+    Toggles(INT0_PIN, 10);
     Report(6, Done());
     GIMSK = 0;
 
@@ -141,7 +145,7 @@ int main(void)
     GIFR = _BV(PCIF);
     GIMSK = _BV(PCIE);
     Arm(6);
-    Toggles(5);
+    Toggles(PB1, 5);
     Report(7, Done());
     GIMSK = 0;
 
@@ -149,7 +153,7 @@ int main(void)
     ACSR = _BV(ACBG) | _BV(ACI);
     ACSR = _BV(ACBG) | _BV(ACIE);
     Arm(1);
-    Toggles(6);
+    Toggles(PB1, 6);
     Report(8, Done());
     for (;;) {}
 }
