@@ -98,7 +98,8 @@ Adc::Adc(avr_t* avr, AdcVariant variant, const Timer0Registers& timer0, Inputs i
         if (prrIrq_) avr_irq_register_notify(prrIrq_, &Adc::OnPrr, this);
     }
     // The comparator's output as the chip starts: no edge.
-    aco_ = CompareNow(avr->cycle);
+    pins_ = in_.pins ? in_.pins() : 0;
+    aco_ = CompareNow(avr->cycle, pins_);
     avr->data[kAcsr] = aco_ ? kAco : 0;
 }
 
@@ -304,9 +305,13 @@ void Adc::OnPrr(avr_irq_t*, uint32_t, void* param)
 
 bool Adc::CompareNow(std::uint64_t cycle) const
 {
+    return CompareNow(cycle, in_.pins ? in_.pins() : 0);
+}
+
+bool Adc::CompareNow(std::uint64_t cycle, std::uint8_t pins) const
+{
     const std::uint8_t acsr = avr_->data[kAcsr];
     if (acsr & kAcd) return false;
-    const std::uint8_t pins = in_.pins ? in_.pins() : 0;
     const double vcc = Vcc();
     const double positive = (acsr & kAcbg) ? kBandgap : (pins & 1) ? vcc : 0;
     double negative = (pins & 2) ? vcc : 0;
@@ -317,7 +322,12 @@ bool Adc::CompareNow(std::uint64_t cycle) const
 
 void Adc::Compare(std::uint64_t cycle)
 {
-    const bool out = CompareNow(cycle);
+    pins_ = in_.pins ? in_.pins() : 0;
+    Compared(cycle, CompareNow(cycle, pins_));
+}
+
+void Adc::Compared(std::uint64_t cycle, bool out)
+{
     if (out == aco_) return;
     aco_ = out;
     std::uint8_t& acsr = avr_->data[kAcsr];
@@ -326,11 +336,30 @@ void Adc::Compare(std::uint64_t cycle)
     const int acis = acsr & 3;
     if (!(acis == 0 || (acis == 2 && !out) || (acis == 3 && out))) return;
     const bool was = (acsr & kAci) != 0;
+    if (was && !(acsr & kAcie)) return;   // set already, no interrupt: nothing changes
     avr_raise_interrupt(avr_, &compare_);
     if (!was && Adts() == 1) Trigger(cycle);
 }
 
-void Adc::PinsChanged() { Compare(avr_->cycle); }
+bool Adc::Unobserved() const
+{
+    // ACI set already and no interrupt: an edge changes nothing until ACSR
+    // is read or written (which look again).
+    const std::uint8_t acsr = avr_->data[kAcsr];
+    return (acsr & kAci) && !(acsr & kAcie);
+}
+
+void Adc::PinsChanged()
+{
+    if (Unobserved()) return;
+    // Only AIN0 (PB0) and AIN1 (PB1) matter, and only where they are used.
+    const std::uint8_t acsr = avr_->data[kAcsr];
+    const std::uint8_t pins = in_.pins ? in_.pins() : 0;
+    const std::uint8_t used = static_cast<std::uint8_t>(((acsr & kAcbg) ? 0 : 1) | 2);
+    const bool changed = (pins ^ pins_) & used;
+    pins_ = pins;
+    if (changed && !(acsr & kAcd)) Compared(avr_->cycle, CompareNow(avr_->cycle, pins));
+}
 
 bool Adc::SamplingNeeded() const
 {
@@ -352,7 +381,7 @@ void Adc::UpdateSampling()
 avr_cycle_count_t Adc::OnSample(avr_t* avr, avr_cycle_count_t when, void* param)
 {
     auto* self = static_cast<Adc*>(param);
-    self->Compare(when);
+    if (!self->Unobserved()) self->Compare(when);
     if (!self->SamplingNeeded()) {
         self->sampling_ = false;
         return 0;
@@ -376,6 +405,7 @@ void Adc::WriteAcsr(std::uint8_t v)
 void Adc::WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
 {
     auto* self = static_cast<Adc*>(param);
+    self->Compare(avr->cycle);   // the output as it is before the write
     if (addr == kAcsr) {
         self->WriteAcsr(v);
     } else if (self->frozen_ || addr == kAdcl || addr == kAdch) {

@@ -26,7 +26,9 @@
 // PRADC clear); ACI and ANA_COMP on a toggle, falling or rising edge
 // (ACIS), off with ACD (ACO reads 0). The pins count as 0 V or VCC and are
 // looked at when they change; an input from the multiplexer is looked at
-// at every ACSR read and, while it is selected, every kCompareStepNs.
+// at every ACSR read and, while it is selected, every kCompareStepNs. While
+// ACI is set and ACIE clear no edge can be seen: the inputs are looked at
+// only when ACSR is read or written.
 #pragma once
 
 #include "board/timer0.h"
@@ -101,7 +103,10 @@ private:
     double Reference(std::uint8_t admux) const;
     // The comparator: its output now, and the edge it makes.
     bool CompareNow(std::uint64_t cycle) const;
+    bool CompareNow(std::uint64_t cycle, std::uint8_t pins) const;
     void Compare(std::uint64_t cycle);
+    void Compared(std::uint64_t cycle, bool out);
+    bool Unobserved() const;
     bool SamplingNeeded() const;
     void UpdateSampling();
 
@@ -121,5 +126,6 @@ private:
     std::uint16_t result_ = 0;      // the data register, right-adjusted
     bool locked_ = false;           // ADCL read, ADCH not yet
     bool aco_ = false;
+    std::uint8_t pins_ = 0;   // PB0..PB4 as the comparator last looked at them
     bool sampling_ = false;
 };
