@@ -2,7 +2,8 @@
 // the ATtiny13's core lacks added here beside it (for the ATtiny25/45/85
 // at their registers, board/core_layout.h): self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
-// written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
+// written without SELFPRGEN), timer0 of our own (board/timer0.h), the ADC
+// and the analog comparator of our own (board/adc.h), pin
 // levels driven from outside that the program's pull-ups cannot override,
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
 // seven bits (ATtiny13), MCUSR's reset flags, an 8-bit stack pointer that
