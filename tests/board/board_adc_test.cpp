@@ -154,6 +154,12 @@ TEST_F(AdcTest, DifferentialPairsBipolarAndReversedAndTheReferences)
          0.8,
          {40, 0x3D8, 80, 0, 511, 0x200, 1023, 0, 201, 930, 400, 221, 0},
          0xF6},
+        // -0.2 V: -40 and, swapped, +40; unipolar 0
+        {"ADC2 0.8 V, ADC3 1.0 V",
+         0.8,
+         1.0,
+         {0x3D8, 40, 0, 80, 0x200, 511, 0, 0, 160, 744, 320, 221, 0},
+         0x0A},
         // +0.01 V: gain 20 gives what +0.2 V gives at gain 1
         {"ADC2 0.81 V, ADC3 0.80 V",
          0.81,
