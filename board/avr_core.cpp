@@ -1,5 +1,6 @@
 #include "board/avr_core.h"
 
+#include "board/adc.h"
 #include "board/core_layout.h"
 #include "board/int0.h"
 #include "board/tiny13_layout.h"
@@ -37,9 +38,6 @@ constexpr int kMcucr = 0x55;
 constexpr int kDidr0 = 0x34;   // bit n turns PBn's digital input buffer off
 constexpr int kAdcsra = 0x26;
 constexpr std::uint8_t kAden = 0x80, kAdsc = 0x40;
-// The temperature sensor's voltage at 25 °C: read against 1.1 V, 300 LSB
-// (the core truncates mV * 1023 / 1100).
-constexpr unsigned kSensorMillivolts = (300 * 1100 + 1022) / 1023;
 constexpr int kEecr = 0x3C, kEedr = 0x3D, kEearl = 0x3E, kEearh = 0x3F;
 constexpr std::uint8_t kEere = 0x01, kEepe = 0x02, kEempe = 0x04, kEerie = 0x08, kEepm = 0x30;
 constexpr std::uint8_t kSpmen = 0x01, kPgers = 0x02, kPgwrt = 0x04, kCtpb = 0x10;
@@ -362,24 +360,6 @@ struct AvrCore::Glue {
         if (avr->cycle > self->eempeUntil) avr->data[addr] &= static_cast<std::uint8_t>(~kEempe);
         return avr->data[addr];
     }
-
-    static void AdcTrigger(avr_irq_t*, uint32_t value, void* param)
-    {
-        auto* self = static_cast<Glue*>(param);
-        avr_adc_mux_t mux{};
-        std::memcpy(&mux, &value, std::min(sizeof mux, sizeof value));
-        avr_t* chip = self->core->avr_;
-        if (mux.kind == ADC_MUX_TEMP) {
-            // The ATtiny25/45/85's sensor at room temperature (25 °C): 300 LSB
-            // against the 1.1 V reference, as the data sheet's table gives.
-            avr_raise_irq(avr_io_getirq(chip, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_TEMP), kSensorMillivolts);
-            return;
-        }
-        if (mux.kind != ADC_MUX_SINGLE || mux.src > 3 || !self->core->adcMillivolts) return;
-        const unsigned mv = self->core->adcMillivolts(static_cast<int>(mux.src));
-        avr_t* avr = self->core->avr_;
-        avr_raise_irq(avr_io_getirq(avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + mux.src), mv);
-    }
 };
 
 AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::uint8_t mcusr)
@@ -426,8 +406,6 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     t0Level_ = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
     glue_->MapLacking();
 
-    if (avr_irq_t* trigger = avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_OUT_TRIGGER))
-        avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
     avr_irq_register_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
 
     avr_ioport_external_t ext{};
@@ -520,6 +498,11 @@ void AvrCore::AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn, in
             watchdogReset_ = true;
             reclocked_ = true;   // ends RunUntil
         });
+    // After timer0 and INT0: their flags trigger the ADC.
+    adc_ = std::make_unique<Adc>(
+        avr_, layout.adc, *layout.timer0,
+        Adc::Inputs{[this](int channel, std::uint64_t cycle) { return adcVolts ? adcVolts(channel, cycle) : 0.0; },
+                    [this] { return PinLevels(); }});
 }
 
 AvrCore::~AvrCore()
@@ -527,6 +510,7 @@ AvrCore::~AvrCore()
     if (!avr_) return;
     avr_irq_unregister_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
     avr_cycle_timer_cancel(avr_, &Glue::EepromDone, glue_.get());
+    adc_.reset();   // first: it listens to timer0's and INT0's flags
     int0_.reset();
     timer1_.reset();
     timer_.reset();
@@ -570,6 +554,7 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
         if (glue_->changed) [[unlikely]] {
             // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
             glue_->changed = false;
+            if (adc_) adc_->PinsChanged();
             if (onPortChange) onPortChange();
             const std::uint8_t osc = avr_->data[kOsccal];
             if (osc != lastOsccal_) {
@@ -644,6 +629,7 @@ void AvrCore::SetInput(int pin, bool level)
     avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
     CheckT0();
+    if (adc_) adc_->PinsChanged();
 }
 
 void AvrCore::CheckT0()

@@ -3,7 +3,8 @@
 // at their registers, board/core_layout.h): self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
 // written without SELFPRGEN), timer0 and timer1 of our own (board/timer0.h,
-// board/timer1.h), pin
+// board/timer1.h), the ADC and the analog comparator of our own
+// (board/adc.h), pin
 // levels driven from outside that the program's pull-ups cannot override,
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
 // seven bits (ATtiny13), MCUSR's reset flags, an 8-bit stack pointer that
@@ -24,6 +25,7 @@ class Timer0;
 class Timer1;
 class Int0;
 class Watchdog;
+class Adc;
 
 class AvrCore {
 public:
@@ -54,8 +56,9 @@ public:
     std::uint8_t Inputs() const { return inputs_; }
     // The clock changed (OSCCAL, CLKPR): self-timed operations count anew.
     void SetHz(double hz);
-    // Millivolts on an ADC channel, asked for at each conversion start.
-    std::function<unsigned(int channel)> adcMillivolts;
+    // Volts at the pin of ADC channel 0..3 at a cycle (the ADC's input
+    // as it is held, the comparator's from the multiplexer).
+    std::function<double(int channel, std::uint64_t cycle)> adcVolts;
     // Port B changed (PORTB, DDRB, TCCR0A, OCR0A) or OSCCAL was written: called at
     // the cycle it happened, after the instruction.
     std::function<void()> onPortChange;
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<Timer1> timer1_;   // the ATtiny25/45/85's
     std::unique_ptr<Int0> int0_;
     std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<Adc> adc_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool t0Level_ = false;         // PB2 as timer0's external clock last saw it

@@ -7,6 +7,7 @@
 // (board/tiny13_layout.h).
 #pragma once
 
+#include "board/adc.h"
 #include "board/timer0.h"
 #include "board/timer1.h"
 #include "parts/part.h"
@@ -18,6 +19,7 @@ struct CoreLayout {
     int int0Pin;             // INT0 on PBn (board/int0.h)
     int wdtVector;           // WDT's vector (board/watchdog.h)
     bool stackPointerHigh;   // SPH exists (else SP wraps at 8 bits)
+    AdcVariant adc;          // the ADC's channels and references (board/adc.h)
 };
 
 // The layout of the part's family; null for a value that names none (the
@@ -25,8 +27,8 @@ struct CoreLayout {
 // default: a family added without its layout does not compile (-Wswitch).
 inline const CoreLayout* LayoutOf(const Part& part)
 {
-    static constexpr CoreLayout kTiny13{7, &kTiny13Timer0, nullptr, 1, 8, false};
-    static constexpr CoreLayout kTinyX5{8, &kTinyX5Timer0, &kTinyX5Timer1, 2, 12, true};
+    static constexpr CoreLayout kTiny13{7, &kTiny13Timer0, nullptr, 1, 8, false, AdcVariant::Tiny13};
+    static constexpr CoreLayout kTinyX5{8, &kTinyX5Timer0, &kTinyX5Timer1, 2, 12, true, AdcVariant::TinyX5};
     switch (part.family) {
     case CoreFamily::Tiny13: return &kTiny13;
     case CoreFamily::TinyX5: return &kTinyX5;

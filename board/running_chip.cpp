@@ -150,13 +150,12 @@ void RunningChip::WireCore()
         board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     };
     core_->onPageWrite = [this](int address, bool erase) { OnPage(address, erase); };
-    core_->adcMillivolts = [this](int channel) -> unsigned {
-        // ADC2 on PB4, ADC3 on PB3; other channels see 0 V.
+    core_->adcVolts = [this](int channel, std::uint64_t cycle) {
+        // ADC2 on PB4, ADC3 on PB3, through the board's divider (10.2 V
+        // at the input is VCC at the pin); other channels see 0 V.
         const BoardInputs& in = board_.Inputs();
-        if (channel != 2 && channel != 3) return 0;
-        const int code = AdcCode((channel == 2 ? in.adc2 : in.adc3).At(NsToMs(TimeAt(core_->Cycle()))));
-        // The core truncates mV * 1023 / 5100: the smallest mV giving the code.
-        return static_cast<unsigned>((code * 5100 + 1022) / 1023);
+        if (channel != 2 && channel != 3) return 0.0;
+        return (channel == 2 ? in.adc2 : in.adc3).At(NsToMs(TimeAt(cycle))) / 2;
     };
     const BoardInputs& in = board_.Inputs();
     core_->SetInput(0, board_.Dtr());

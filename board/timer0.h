@@ -9,8 +9,7 @@
 // compare match, TOP, BOTTOM) it only counts, and is worked out when read.
 // Power-down and ADC noise reduction stop it. The external clock on T0
 // (CS0 6: falling, 7: rising edges of PB2, also when the program drives
-// the pin) counts each edge. The ADC's triggers from timer0 are not
-// modelled.
+// the pin) counts each edge. Its flags trigger the ADC (board/adc.h).
 #pragma once
 
 extern "C" {
