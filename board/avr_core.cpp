@@ -4,6 +4,7 @@
 #include "board/int0.h"
 #include "board/tiny13_layout.h"
 #include "board/timer0.h"
+#include "board/usi.h"
 #include "board/watchdog.h"
 
 extern "C" {
@@ -509,6 +510,12 @@ void AvrCore::AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn)
             watchdogReset_ = true;
             reclocked_ = true;   // ends RunUntil
         });
+    if (layout.usi) {
+        Glue* g = glue_.get();
+        usi_ = std::make_unique<Usi>(
+            avr_, [g] { return g->PinLevels(g->core->avr_, kPinb); }, [g] { g->changed = true; });
+        timer_->onCompareA = [u = usi_.get()] { u->CompareMatch(); };
+    }
 }
 
 AvrCore::~AvrCore()
@@ -516,6 +523,7 @@ AvrCore::~AvrCore()
     if (!avr_) return;
     avr_irq_unregister_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
     avr_cycle_timer_cancel(avr_, &Glue::EepromDone, glue_.get());
+    usi_.reset();
     int0_.reset();
     timer_.reset();
     avr_terminate(avr_);
@@ -634,7 +642,9 @@ void AvrCore::SetInput(int pin, bool level)
 void AvrCore::CheckT0()
 {
     if (!avr_ || !timer_) return;
-    const bool level = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
+    const std::uint8_t levels = glue_->PinLevels(avr_, kPinb);
+    if (usi_) usi_->Pins(levels);   // USCK on PB2 too
+    const bool level = (levels >> 2) & 1;
     if (level == t0Level_) return;
     t0Level_ = level;
     timer_->T0Edge(level);
@@ -661,13 +671,17 @@ std::uint8_t AvrCore::Compare() const
 {
     if (!timer_) return 0;
     const std::uint8_t ddr = avr_->data[kDdrb];
-    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0)) & ddr);
+    const std::uint8_t usi = usi_ ? usi_->Drives() : 0;
+    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0) | usi) & ddr);
 }
 
 std::uint8_t AvrCore::CompareLevels() const
 {
     if (!timer_) return 0;
-    return static_cast<std::uint8_t>(((timer_->Oc(0) ? 1 : 0) | (timer_->Oc(1) ? 2 : 0)) & Compare());
+    const std::uint8_t timer = (timer_->Oc(0) ? 1 : 0) | (timer_->Oc(1) ? 2 : 0);
+    const std::uint8_t usi = usi_ ? usi_->Drives() : 0;   // DO before OC0B on PB1
+    const std::uint8_t levels = usi ? (timer & ~usi) | usi_->Levels() : timer;
+    return static_cast<std::uint8_t>(levels & Compare());
 }
 
 std::uint8_t AvrCore::PinLevels() const

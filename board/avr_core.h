@@ -6,7 +6,8 @@
 // levels driven from outside that the program's pull-ups cannot override,
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
 // seven bits (ATtiny13), MCUSR's reset flags, an 8-bit stack pointer that
-// wraps (ATtiny13), and the larger cores' instructions left unexecuted.
+// wraps (ATtiny13), the larger cores' instructions left unexecuted, and
+// the ATtiny25/45/85's USI (board/usi.h).
 // Time is counted in the core's cycles; the owner maps them to milliseconds.
 #pragma once
 
@@ -22,6 +23,7 @@ struct CoreLayout;
 class Timer0;
 class Int0;
 class Watchdog;
+class Usi;
 
 class AvrCore {
 public:
@@ -83,7 +85,8 @@ public:
     // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
     // The port B bits timer0's compare outputs drive (OC0A on PB0, OC0B on
-    // PB1, connected by COM0x and outputs by DDRB), and their levels.
+    // PB1, connected by COM0x and outputs by DDRB) and the USI's DO (PB1),
+    // and their levels.
     std::uint8_t Compare() const;
     std::uint8_t CompareLevels() const;
     std::uint8_t Ocr0a() const;
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<Timer0> timer_;
     std::unique_ptr<Int0> int0_;
     std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<Usi> usi_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool t0Level_ = false;         // PB2 as timer0's external clock last saw it

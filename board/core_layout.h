@@ -1,10 +1,10 @@
 // What the board needs to know of simavr's core for a part beyond its table
 // row (parts/part.h): how wide OSCCAL is, where timer0's registers and
 // vectors are, where INT0 and the watchdog's vector are (for our own
-// timer0, INT0 and watchdog in place of simavr's), and whether the stack
-// pointer has a high byte. One layout per core family of the row; both
-// cores begin with the modules core, EEPROM, watchdog, INT0, port B
-// (board/tiny13_layout.h).
+// timer0, INT0 and watchdog in place of simavr's), whether the stack
+// pointer has a high byte, and whether the core has a USI. One layout per
+// core family of the row; both cores begin with the modules core, EEPROM,
+// watchdog, INT0, port B (board/tiny13_layout.h).
 #pragma once
 
 #include "board/timer0.h"
@@ -16,6 +16,7 @@ struct CoreLayout {
     int int0Pin;             // INT0 on PBn (board/int0.h)
     int wdtVector;           // WDT's vector (board/watchdog.h)
     bool stackPointerHigh;   // SPH exists (else SP wraps at 8 bits)
+    bool usi;                // the USI at 0x2D..0x30 (board/usi.h)
 };
 
 // The layout of the part's family; null for a value that names none (the
@@ -23,8 +24,8 @@ struct CoreLayout {
 // default: a family added without its layout does not compile (-Wswitch).
 inline const CoreLayout* LayoutOf(const Part& part)
 {
-    static constexpr CoreLayout kTiny13{7, &kTiny13Timer0, 1, 8, false};
-    static constexpr CoreLayout kTinyX5{8, &kTinyX5Timer0, 2, 12, true};
+    static constexpr CoreLayout kTiny13{7, &kTiny13Timer0, 1, 8, false, false};
+    static constexpr CoreLayout kTinyX5{8, &kTinyX5Timer0, 2, 12, true, true};
     switch (part.family) {
     case CoreFamily::Tiny13: return &kTiny13;
     case CoreFamily::TinyX5: return &kTinyX5;
