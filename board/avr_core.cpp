@@ -34,6 +34,7 @@ namespace {
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
+constexpr std::uint8_t kPud = 0x40;   // MCUCR: every pull-up off
 constexpr int kDidr0 = 0x34;   // bit n turns PBn's digital input buffer off
 constexpr int kAdcsra = 0x26;
 constexpr std::uint8_t kAden = 0x80, kAdsc = 0x40;
@@ -160,18 +161,23 @@ struct AvrCore::Glue {
         avr_io_write_t write;
         void* param;
     };
-    std::array<Chained, 6> chained{};
+    std::array<Chained, 7> chained{};
     static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
         auto* c = static_cast<Chained*>(param);
-        const bool levels = addr == kPortb || addr == kDdrb;
+        // MCUCR matters here only where PUD changes.
+        const bool pud = addr == kMcucr && ((avr->data[addr] ^ v) & kPud);
+        const bool levels = addr == kPortb || addr == kDdrb || addr == kPinb || pud;
         if (levels) c->glue->LevelsChange(avr);
         if (c->write)
             c->write(avr, addr, v, c->param);
         else
             avr->data[addr] = v;
-        if (levels) c->glue->core->CheckT0();
-        c->glue->changed = true;
+        if (levels) {
+            c->glue->core->PullUpOfPb1();
+            c->glue->core->CheckT0();
+        }
+        if (addr != kMcucr || pud) c->glue->changed = true;
     }
 
     static int Ioctl(avr_io_t* io, uint32_t ctl, void*)
@@ -423,11 +429,8 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
         avr_irq_register_notify(trigger, &Glue::AdcTrigger, glue_.get());
     avr_irq_register_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
 
-    avr_ioport_external_t ext{};
-    ext.name = 'B';
-    ext.mask = kDriven;
-    ext.value = 0;
-    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+    pb1Irq_ = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 1);
+    SetExternal();
     lastOsccal_ = osccal;
 }
 
@@ -492,7 +495,7 @@ void AvrCore::WatchRegisters(const CoreLayout& layout)
 {
     // After our peripherals took theirs: the watch calls the writer before.
     const Timer0Registers& t = *layout.timer0;
-    const int watched[] = {kPortb, kDdrb, kPinb, t.tccr0a, t.ocr0a, t.ocr0b};
+    const int watched[] = {kPortb, kDdrb, kPinb, t.tccr0a, t.ocr0a, t.ocr0b, kMcucr};
     for (std::size_t i = 0; i < std::size(watched); ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
         glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
@@ -630,13 +633,32 @@ void AvrCore::SetInput(int pin, bool level)
     const std::uint8_t bit = static_cast<std::uint8_t>(1 << pin);
     inputs_ = static_cast<std::uint8_t>(level ? inputs_ | bit : inputs_ & ~bit);
     if (!avr_) return;
-    avr_ioport_external_t ext{};
-    ext.name = 'B';
-    ext.mask = kDriven;
-    ext.value = inputs_;
-    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+    SetExternal();
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
     CheckT0();
+}
+
+void AvrCore::SetExternal()
+{
+    // PB1 without its pull-up is held low by the PC's CTS and RXD inputs
+    // (through 1k), whatever simavr's port last saw on it.
+    avr_ioport_external_t ext{};
+    ext.name = 'B';
+    ext.mask = static_cast<std::uint8_t>(kDriven | (pb1Held_ ? 0x02 : 0));
+    ext.value = static_cast<std::uint8_t>(inputs_ & kDriven);
+    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+}
+
+void AvrCore::PullUpOfPb1()
+{
+    const bool held = !(avr_->data[kPortb] & 0x02) || (avr_->data[kMcucr] & kPud);
+    if (held != pb1Held_) {
+        pb1Held_ = held;
+        SetExternal();
+    }
+    // An input: the level its pull-up or the board gives (simavr's port
+    // looks at PORTB only, and at the mask only when PORTB or DDRB is written).
+    if (!(avr_->data[kDdrb] & 0x02)) avr_raise_irq(pb1Irq_, held ? 0 : 1);
 }
 
 void AvrCore::CheckT0()

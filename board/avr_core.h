@@ -3,7 +3,8 @@
 // at their registers, board/core_layout.h): self-programming by SPM (page
 // buffer, page erase and write, the CPU halted while they run, nothing
 // written without SELFPRGEN), timer0 of our own (board/timer0.h), pin
-// levels driven from outside that the program's pull-ups cannot override,
+// levels driven from outside that the program's pull-ups cannot override
+// (PB1, held by nothing else, low without its pull-up: PORTB1 0 or PUD),
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
 // seven bits (ATtiny13), MCUSR's reset flags, an 8-bit stack pointer that
 // wraps (ATtiny13), the larger cores' instructions left unexecuted, and
@@ -19,6 +20,7 @@
 #include <string>
 
 struct avr_t;
+struct avr_irq_t;
 struct CoreLayout;
 class Timer0;
 class Int0;
@@ -113,6 +115,11 @@ private:
     void BeforeSleep();
     // PB2's level as the program reads it changed: T0's edge for timer0.
     void CheckT0();
+    // The levels the board applies to simavr's port: PB0, PB2..PB4 always,
+    // PB1 (low) while its pull-up is off (PORTB1 0 or PUD).
+    void SetExternal();
+    // PORTB, DDRB, PINB or PUD written: PB1's pull-up on or off.
+    void PullUpOfPb1();
 
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
@@ -122,6 +129,8 @@ private:
     std::unique_ptr<Usi> usi_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
+    bool pb1Held_ = true;          // PB1's pull-up off: the board holds it low
+    avr_irq_t* pb1Irq_ = nullptr;  // simavr's PB1
     bool t0Level_ = false;         // PB2 as timer0's external clock last saw it
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil
