@@ -701,8 +701,8 @@ std::uint8_t AvrCore::CompareLevels() const
 {
     if (!timer_) return 0;
     const std::uint8_t timer = (timer_->Oc(0) ? 1 : 0) | (timer_->Oc(1) ? 2 : 0);
-    const std::uint8_t usi = usi_ ? usi_->Drives() : 0;   // DO before OC0B on PB1
-    const std::uint8_t levels = usi ? (timer & ~usi) | usi_->Levels() : timer;
+    const std::uint8_t usi = usi_ ? usi_->Drives() : 0;   // DO before OC0B on PB1, SDA before OC0A
+    const std::uint8_t levels = usi ? (timer & ~usi) | usi_->Levels(inputs_) : timer;
     return static_cast<std::uint8_t>(levels & Compare());
 }
 

@@ -9,7 +9,7 @@ constexpr std::uint8_t kPrusi = 0x02;
 // USICR
 constexpr std::uint8_t kUsiwm = 0x30, kUsics1 = 0x08, kUsics0 = 0x04,
                        kUsiclk = 0x02, kUsitc = 0x01;
-constexpr std::uint8_t kThreeWire = 0x10;
+constexpr std::uint8_t kThreeWire = 0x10, kTwoWire = 0x20, kTwoWireHold = 0x30;
 // USISR
 constexpr std::uint8_t kUsisif = 0x80, kUsioif = 0x40, kUsipf = 0x20, kUsidc = 0x10, kUsicnt = 0x0F;
 constexpr std::uint8_t kFlags = kUsisif | kUsioif | kUsipf;
@@ -49,7 +49,9 @@ Usi::Usi(avr_t* avr, std::function<std::uint8_t()> levels, std::function<void()>
         avr->io[io].r.c = nullptr;
         avr->data[reg] = 0;
     }
-    usck_ = (levels_() & kUsck) != 0;
+    const std::uint8_t now = levels_();
+    usck_ = (now & kUsck) != 0;
+    sda_ = (now & kDi) != 0;
 }
 
 Usi::~Usi()
@@ -67,9 +69,28 @@ bool Usi::IoClockStopped() const
     return avr_->state == cpu_Sleeping && (mode == 1 || mode == 2);
 }
 
+bool Usi::TwoWire() const { return (avr_->data[kUsicr] & kTwoWire) != 0; }
+
 std::uint8_t Usi::Drives() const
 {
-    return (avr_->data[kUsicr] & kUsiwm) == kThreeWire ? 0x02 : 0;
+    const std::uint8_t mode = avr_->data[kUsicr] & kUsiwm;
+    return mode == kThreeWire ? 0x02 : mode & kTwoWire ? kDi | kUsck : 0;
+}
+
+bool Usi::Held() const
+{
+    const std::uint8_t sr = avr_->data[kUsisr];
+    return ((sr & kUsisif) && startHold_) || ((avr_->data[kUsicr] & kUsiwm) == kTwoWireHold && (sr & kUsioif));
+}
+
+std::uint8_t Usi::Levels(std::uint8_t applied) const
+{
+    if (!TwoWire()) return do_ ? 0x02 : 0;
+    // Open drain: low where the output or PORTB is 0 (SCL also while held),
+    // else released to what the board applies.
+    const std::uint8_t port = avr_->data[kPortb];
+    const bool sda = do_ && (port & kDi), scl = (port & kUsck) && !Held();
+    return static_cast<std::uint8_t>((sda ? applied & kDi : 0) | (scl ? applied & kUsck : 0));
 }
 
 void Usi::Write(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
@@ -99,6 +120,11 @@ void Usi::Write(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
         self->Latch();
     }
     // USIBR is read only.
+    if (self->TwoWire()) {
+        // SDA or SCL may have moved: the detectors and the clock see it.
+        self->Pins(self->levels_());
+        if (self->onOutput_) self->onOutput_();
+    }
 }
 
 void Usi::WriteControl(std::uint8_t v)
@@ -125,25 +151,55 @@ void Usi::WriteStatus(std::uint8_t v)
     const std::uint8_t old = avr_->data[kUsisr];
     const std::uint8_t cleared = v & kFlags;
     avr_->data[kUsisr] = static_cast<std::uint8_t>((old & ~cleared & (kFlags | kUsidc)) | (v & kUsicnt));
-    if (cleared & kUsisif) avr_clear_interrupt(avr_, &start_);
+    if (cleared & kUsisif) {
+        avr_clear_interrupt(avr_, &start_);
+        startHold_ = false;   // SCL released
+    }
     if (cleared & kUsioif) avr_clear_interrupt(avr_, &overflow_);
 }
 
 void Usi::Pins(std::uint8_t levels)
 {
-    const bool usck = (levels & kUsck) != 0;
-    if (usck == usck_) return;
-    usck_ = usck;
-    if (Stopped()) return;
+    // In two-wire mode what the USI does may move SDA or SCL again (a hold
+    // after an overflow, a new bit on SDA): looked at once more.
+    for (int look = 0; look < 3 && Edge(levels); ++look) levels = levels_();
+}
+
+bool Usi::Edge(std::uint8_t levels)
+{
+    const bool scl = (levels & kUsck) != 0, sda = (levels & kDi) != 0;
+    const bool sclChanged = scl != usck_, sdaChanged = sda != sda_, sclWasHigh = usck_;
+    usck_ = scl;
+    sda_ = sda;
+    if (Stopped()) return false;
     const std::uint8_t cr = avr_->data[kUsicr];
-    if (!(cr & kUsics1)) return;   // an internal clock: USCK is no clock
+    const bool twoWire = TwoWire();
+    bool moved = false;
+    if (twoWire) {
+        // SDA falling while SCL is high: a start condition; rising: a stop.
+        // The start detector needs no clock.
+        if (sdaChanged && sclWasHigh && scl) {
+            if (!sda)
+                avr_raise_interrupt(avr_, &start_);
+            else
+                avr_->data[kUsisr] |= kUsipf;
+        }
+        // SCL pulled low after a start stays low until USISIF is cleared.
+        if (sclChanged && !scl && (avr_->data[kUsisr] & kUsisif)) startHold_ = true;
+        std::uint8_t& sr = avr_->data[kUsisr];
+        sr = static_cast<std::uint8_t>(do_ != sda ? sr | kUsidc : sr & ~kUsidc);
+    }
+    if (!sclChanged || !(cr & kUsics1)) return false;   // an internal clock: USCK is no clock
     const bool strobed = (cr & kUsiclk) != 0;
-    // The start detector needs no clock.
-    if (!strobed && (cr & kUsiwm) <= kThreeWire) avr_raise_interrupt(avr_, &start_);
-    if (IoClockStopped()) return;
-    if (usck != ((cr & kUsics0) != 0)) Shift();   // rising edge (10), falling (11)
+    // Outside the two-wire modes every edge sets USISIF.
+    if (!strobed && !twoWire) avr_raise_interrupt(avr_, &start_);
+    if (IoClockStopped()) return false;
+    const bool before = do_;
+    if (scl != ((cr & kUsics0) != 0)) Shift();   // rising edge (10), falling (11)
     if (!strobed) Count();                       // both edges
     Latch();
+    moved = twoWire && (do_ != before || Held());
+    return moved;
 }
 
 void Usi::CompareMatch()

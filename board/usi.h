@@ -13,8 +13,13 @@
 // shift and the counter need the I/O clock (not in power-down or ADC noise
 // reduction). Flags are cleared by writing one; SBI and CBI on USISR reach
 // their own bit only. PRUSI in PRR stops the unit: its state is frozen
-// (reads see it), writes and clocks are ignored. The two-wire modes' pin
-// drivers, start and stop detectors are not modelled.
+// (reads see it), writes and clocks are ignored. Two-wire mode (USIWM 1x):
+// SDA (PB0) and SCL (PB2) are open drain where DDRB enables them: SDA low
+// while the latch or PORTB0 is 0, SCL while PORTB2 is 0 or held; a start
+// condition (SDA falling while SCL is high) sets USISIF and holds SCL low
+// once it falls until USISIF is cleared; a stop condition sets USIPF;
+// USIWM 11 also holds SCL low while USIOIF is set; USIDC tells that SDA
+// differs from the latch.
 #pragma once
 
 extern "C" {
@@ -40,14 +45,19 @@ public:
     void CompareMatch();
     // The port B bits the USI drives (DO on PB1 in three-wire mode, before
     // DDRB) and their levels.
+    // In the two-wire modes SDA (PB0) and SCL (PB2), open drain: applied
+    // is what the board applies to the pins.
     std::uint8_t Drives() const;
-    std::uint8_t Levels() const { return do_ ? 0x02 : 0; }
+    std::uint8_t Levels(std::uint8_t applied) const;
 
     static constexpr int kUsicr = 0x2D, kUsisr = 0x2E, kUsidr = 0x2F, kUsibr = 0x30, kPrr = 0x40;
 
 private:
     static void Write(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param);
     static void OnRunning(avr_irq_t* irq, uint32_t value, void* param);
+    bool Edge(std::uint8_t levels);   // true: SDA or SCL may have moved
+    bool TwoWire() const;
+    bool Held() const;   // SCL held low: after a start, after an overflow (USIWM 11)
     bool Stopped() const;
     bool IoClockStopped() const;
     void WriteControl(std::uint8_t v);
@@ -63,5 +73,7 @@ private:
     std::function<void()> onOutput_;
     avr_int_vector_t start_{}, overflow_{};
     bool usck_ = false;   // USCK's level at the last look
+    bool sda_ = false;    // SDA (PB0) at the last look
     bool do_ = false;     // the output latch
+    bool startHold_ = false;   // SCL went low after a start condition
 };

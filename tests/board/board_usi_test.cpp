@@ -42,23 +42,18 @@ protected:
     }
 };
 
-// The bytes DO (PB1) showed at USCK's (PB2) rising edges, eight edges a
-// byte; DO must not change at a rising edge (the other side samples it).
-std::vector<int> BytesAtRisingEdges(const std::vector<int>& levels, std::string& changedAtRise)
+// The levels of PB<bit> at USCK's (PB2) rising edges as '0' and '1'; the
+// line must not change at a rising edge (the other side samples it then):
+// where it did, changedAtRise names the trace line.
+std::string BitsAtRisingEdges(const std::vector<int>& levels, int bit, std::string& changedAtRise)
 {
-    std::vector<int> bytes;
-    int bits = 0, value = 0;
+    std::string bits;
     for (std::size_t i = 1; i < levels.size(); ++i) {
-        const bool rise = !(levels[i - 1] & 4) && (levels[i] & 4);
-        if (!rise) continue;
-        if ((levels[i - 1] ^ levels[i]) & 2) changedAtRise += std::to_string(i) + " ";
-        value = value << 1 | ((levels[i] >> 1) & 1);
-        if (++bits == 8) {
-            bytes.push_back(value);
-            bits = value = 0;
-        }
+        if ((levels[i - 1] & 4) || !(levels[i] & 4)) continue;
+        if ((levels[i - 1] ^ levels[i]) & 1 << bit) changedAtRise += std::to_string(i) + " ";
+        bits += (levels[i] >> bit) & 1 ? '1' : '0';
     }
-    return bytes;
+    return bits;
 }
 
 }  // namespace
@@ -92,10 +87,8 @@ TEST_F(UsiTest, ThreeWireMasterShiftsCountsAndDrivesDoAndUsck)
     // DO sent 0xA5 in the USITC loop and 0x5A in the fast master, its bits
     // steady at USCK's rising edges.
     std::string changedAtRise;
-    const std::vector<int> bytes = BytesAtRisingEdges(Levels(), changedAtRise);
-    ASSERT_GE(bytes.size(), 2u) << board->GetTrace().Text(TraceKind::Portb).substr(0, 2000);
-    EXPECT_EQ(bytes[0], 0xA5);
-    EXPECT_EQ(bytes[1], 0x5A);
+    EXPECT_EQ(BitsAtRisingEdges(Levels(), 1, changedAtRise), "10100101" "01011010")
+        << board->GetTrace().Text(TraceKind::Portb).substr(0, 2000);
     EXPECT_EQ(changedAtRise, "") << board->GetTrace().Text(TraceKind::Portb).substr(0, 600);
     EXPECT_EQ(board->GetTrace().Thinned(), 0u);
     EXPECT_EQ(OtherFaults(), "");
@@ -129,4 +122,46 @@ TEST_F(UsiTest, ThreeWireSlaveClockedOnUsckFromOutside)
     EXPECT_EQ(Ee(15), in);     // USIBR
     EXPECT_EQ(Ee(16), 0xC0);   // USISIF (every edge) and USIOIF, count 0
     EXPECT_EQ(OtherFaults(), "");
+}
+
+TEST_F(UsiTest, TwoWireMasterStartByteAndStopOnOpenDrainLines)
+{
+    Start("twi85");
+    SetDtr(1);   // SDA and SCL released read high
+    SetTxd(1);
+    Delay(150);
+    board->CatchUp();
+    struct Row {
+        const char* what;
+        int at, want;
+    };
+    const Row rows[] = {
+        {"SDA and SCL released", 0, 0x05},
+        {"PORTB0 pulls SDA low", 1, 0},
+        {"a start condition: USISIF", 2, 0x80},
+        {"SCL held low after the start", 3, 0},
+        {"USISIF cleared releases SCL", 4, 1},
+        {"the byte read back from SDA", 5, 0xA5},
+        {"USIBR", 6, 0xA5},
+        {"USISR after 16 strobes", 7, 0x40},
+        {"a stop condition: USIPF", 8, 0x20},
+        {"PORTB0 against the latch: USIDC", 9, 0x10},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Ee(r.at), r.want) << r.what;
+    // SDA at SCL's rising edges, steady there: SCL released after the
+    // start (SDA low), the byte, SCL released before the stop (SDA low).
+    std::string changedAtRise;
+    EXPECT_EQ(BitsAtRisingEdges(Levels(), 0, changedAtRise), "0" "10100101" "0")
+        << board->GetTrace().Text(TraceKind::Portb).substr(0, 3000);
+    EXPECT_EQ(changedAtRise, "");
+    EXPECT_EQ(OtherFaults(), "");
+    {
+        // Open drain: released, SDA reads what DTR gives it, low now.
+        const BoardTest::Row fresh(*this);
+        Start("twi85");
+        SetTxd(1);
+        Delay(150);
+        board->CatchUp();
+        EXPECT_EQ(Ee(0), 0x04);
+    }
 }
