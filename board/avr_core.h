@@ -58,8 +58,9 @@ public:
     void SetHz(double hz);
     // Millivolts on an ADC channel, asked for at each conversion start.
     std::function<unsigned(int channel)> adcMillivolts;
-    // Port B changed (PORTB, DDRB, TCCR0A, OCR0A) or OSCCAL was written: called at
-    // the cycle it happened, after the instruction.
+    // Port B changed (PORTB, DDRB, PINB, TCCR0A, OCR0A, PUD, the USI's
+    // outputs) or OSCCAL was written: called at the cycle it happened,
+    // after the instruction.
     std::function<void()> onPortChange;
     std::function<void(std::uint8_t osccal)> onOsccal;
     // CLKPR's prescaler written in its timed sequence: the clock is now the
