@@ -174,8 +174,11 @@ struct AvrCore::Glue {
         else
             avr->data[addr] = v;
         if (levels) {
-            c->glue->core->PullUpOfPb1();
-            c->glue->core->CheckT0();
+            // A PINB write toggles the pins written as one only: PB1's
+            // pull-up and PB2's level (T0, USCK) change only where those are.
+            const bool pinb = addr == kPinb;
+            if (!pinb || (v & 0x02)) c->glue->core->PullUpOfPb1();
+            if (!pinb || (v & 0x04)) c->glue->core->CheckT0();
         }
         if (addr != kMcucr || pud) c->glue->changed = true;
     }
@@ -217,7 +220,10 @@ struct AvrCore::Glue {
     // drives it.
     std::uint8_t PinLevels(avr_t* avr, avr_io_addr_t addr)
     {
-        std::uint8_t v = pinRead ? pinRead(avr, addr, pinParam) : avr->data[addr];
+        // As simavr's port reads it (outputs from PORTB), without its read's
+        // notifications: the board looks at the levels often.
+        const std::uint8_t ddr = avr->data[kDdrb];
+        std::uint8_t v = static_cast<std::uint8_t>((avr->data[addr] & ~ddr) | (avr->data[kPortb] & ddr));
         // Inputs read the level applied from outside (simavr keeps the last
         // output level of a pin turned back into an input).
         const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
@@ -239,6 +245,7 @@ struct AvrCore::Glue {
     static uint8_t ReadPinb(avr_t* avr, avr_io_addr_t addr, void* param)
     {
         auto* self = static_cast<Glue*>(param);
+        if (self->pinRead) self->pinRead(avr, addr, self->pinParam);   // simavr's read, for its notifications
         const bool synchronizing = self->levelsChangedAt != ~std::uint64_t{0} && avr->cycle <= self->levelsChangedAt + 1;
         std::uint8_t v = synchronizing ? self->levelsBefore : self->PinLevels(avr, addr);
         v = static_cast<std::uint8_t>(v & ~(avr->data[kDidr0] & 0x3F));
