@@ -174,6 +174,7 @@ bool Usi::Edge(std::uint8_t levels)
     if (Stopped()) return false;
     const std::uint8_t cr = avr_->data[kUsicr];
     const bool twoWire = TwoWire();
+    const bool asleep = IoClockStopped();
     bool moved = false;
     if (twoWire) {
         // SDA falling while SCL is high: a start condition; rising: a stop.
@@ -193,7 +194,7 @@ bool Usi::Edge(std::uint8_t levels)
     const bool strobed = (cr & kUsiclk) != 0;
     // Outside the two-wire modes every edge sets USISIF.
     if (!strobed && !twoWire) avr_raise_interrupt(avr_, &start_);
-    if (IoClockStopped()) return false;
+    if (asleep) return false;   // the I/O clock stood at this edge, also at one that woke the chip
     const bool before = do_;
     if (scl != ((cr & kUsics0) != 0)) Shift();   // rising edge (10), falling (11)
     if (!strobed) Count();                       // both edges

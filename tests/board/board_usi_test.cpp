@@ -121,6 +121,14 @@ TEST_F(UsiTest, ThreeWireSlaveClockedOnUsckFromOutside)
     EXPECT_EQ(Ee(14), in);
     EXPECT_EQ(Ee(15), in);     // USIBR
     EXPECT_EQ(Ee(16), 0xC0);   // USISIF (every edge) and USIOIF, count 0
+    // Asleep in power-down: the next edge wakes the chip through USI_START
+    // and is not counted.
+    ASSERT_EQ(Chip().What(), ChipRun::Sleeping);
+    SetTxd(1);
+    Delay(20);
+    board->CatchUp();
+    EXPECT_EQ(Ee(17), 1);
+    EXPECT_EQ(Ee(18), 0);
     EXPECT_EQ(OtherFaults(), "");
 }
 

@@ -20,13 +20,23 @@
 //    (PB2, an input) by the board's TXD once PB3 shows ready: the byte read
 //    (DI from DTR), USIBR, and USISR (0xC0: USISIF, set by every edge, and
 //    USIOIF); DO sends 0xC3 (the PC reads it on CTS).
+//  EEPROM 17..18: then asleep in power-down with USISIE: the next USCK
+//    edge sets USISIF and wakes the chip (1 interrupt); with the I/O clock
+//    stopped that edge is not counted (USISR's count 0).
 #include "report.h"
 
 #include <avr/interrupt.h>
+#include <avr/sleep.h>
 
 #define THREE_WIRE _BV(USIWM0)
 
-static volatile uint8_t overflows;
+static volatile uint8_t overflows, starts;
+
+ISR(USI_START_vect)
+{
+    ++starts;
+    USISR |= _BV(USISIF);   // SBI: that flag only, the counter kept
+}
 
 ISR(USI_OVF_vect)
 {
@@ -145,5 +155,14 @@ int main(void)
     Report(14, USIDR);
     Report(15, USIBR);
     Report(16, USISR);
+
+    USISR = _BV(USISIF) | _BV(USIOIF);   // count 0
+    USICR = THREE_WIRE | _BV(USICS1) | _BV(USISIE);
+    set_sleep_mode(SLEEP_MODE_PWR_DOWN);
+    sei();
+    sleep_mode();
+    cli();
+    Report(17, starts);
+    Report(18, USISR & 0x0F);
     for (;;) {}
 }
