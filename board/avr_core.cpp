@@ -6,6 +6,7 @@
 #include "board/tiny13_layout.h"
 #include "board/timer0.h"
 #include "board/timer1.h"
+#include "board/usi.h"
 #include "board/watchdog.h"
 
 extern "C" {
@@ -35,6 +36,7 @@ namespace {
 constexpr int kPinb = 0x36, kDdrb = 0x37, kPortb = 0x38;
 constexpr int kOsccal = 0x51, kSpmcsr = 0x57, kMcusr = 0x54, kClkpr = 0x46, kSph = 0x5E;
 constexpr int kMcucr = 0x55;
+constexpr std::uint8_t kPud = 0x40;   // MCUCR: every pull-up off
 constexpr int kDidr0 = 0x34;   // bit n turns PBn's digital input buffer off
 constexpr int kAdcsra = 0x26;
 constexpr std::uint8_t kAden = 0x80, kAdsc = 0x40;
@@ -165,18 +167,26 @@ struct AvrCore::Glue {
         avr_io_write_t write;
         void* param;
     };
-    std::array<Chained, 6> chained{};
+    std::array<Chained, 7> chained{};
     static void WriteWatched(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
     {
         auto* c = static_cast<Chained*>(param);
-        const bool levels = addr == kPortb || addr == kDdrb;
+        // MCUCR matters here only where PUD changes.
+        const bool pud = addr == kMcucr && ((avr->data[addr] ^ v) & kPud);
+        const bool levels = addr == kPortb || addr == kDdrb || addr == kPinb || pud;
         if (levels) c->glue->LevelsChange(avr);
         if (c->write)
             c->write(avr, addr, v, c->param);
         else
             avr->data[addr] = v;
-        if (levels) c->glue->core->CheckT0();
-        c->glue->changed = true;
+        if (levels) {
+            // A PINB write toggles the pins written as one only: PB1's
+            // pull-up and PB2's level (T0, USCK) change only where those are.
+            const bool pinb = addr == kPinb;
+            if (!pinb || (v & 0x02)) c->glue->core->PullUpOfPb1();
+            if (!pinb || (v & 0x04)) c->glue->core->CheckT0();
+        }
+        if (addr != kMcucr || pud) c->glue->changed = true;
     }
 
     static int Ioctl(avr_io_t* io, uint32_t ctl, void*)
@@ -216,7 +226,10 @@ struct AvrCore::Glue {
     // drives it.
     std::uint8_t PinLevels(avr_t* avr, avr_io_addr_t addr)
     {
-        std::uint8_t v = pinRead ? pinRead(avr, addr, pinParam) : avr->data[addr];
+        // As simavr's port reads it (outputs from PORTB), without its read's
+        // notifications: the board looks at the levels often.
+        const std::uint8_t ddr = avr->data[kDdrb];
+        std::uint8_t v = static_cast<std::uint8_t>((avr->data[addr] & ~ddr) | (avr->data[kPortb] & ddr));
         // Inputs read the level applied from outside (simavr keeps the last
         // output level of a pin turned back into an input).
         const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
@@ -238,6 +251,7 @@ struct AvrCore::Glue {
     static uint8_t ReadPinb(avr_t* avr, avr_io_addr_t addr, void* param)
     {
         auto* self = static_cast<Glue*>(param);
+        if (self->pinRead) self->pinRead(avr, addr, self->pinParam);   // simavr's read, for its notifications
         const bool synchronizing = self->levelsChangedAt != ~std::uint64_t{0} && avr->cycle <= self->levelsChangedAt + 1;
         std::uint8_t v = synchronizing ? self->levelsBefore : self->PinLevels(avr, addr);
         v = static_cast<std::uint8_t>(v & ~(avr->data[kDidr0] & 0x3F));
@@ -408,11 +422,8 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
 
     avr_irq_register_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
 
-    avr_ioport_external_t ext{};
-    ext.name = 'B';
-    ext.mask = kDriven;
-    ext.value = 0;
-    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+    pb1Irq_ = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 1);
+    SetExternal();
     lastOsccal_ = osccal;
 }
 
@@ -477,7 +488,7 @@ void AvrCore::WatchRegisters(const CoreLayout& layout)
 {
     // After our peripherals took theirs: the watch calls the writer before.
     const Timer0Registers& t = *layout.timer0;
-    const int watched[] = {kPortb, kDdrb, kPinb, t.tccr0a, t.ocr0a, t.ocr0b};
+    const int watched[] = {kPortb, kDdrb, kPinb, t.tccr0a, t.ocr0a, t.ocr0b, kMcucr};
     for (std::size_t i = 0; i < std::size(watched); ++i) {
         const avr_io_addr_t io = AVR_DATA_TO_IO(watched[i]);
         glue_->chained[i] = {glue_.get(), avr_->io[io].w.c, avr_->io[io].w.param};
@@ -503,6 +514,12 @@ void AvrCore::AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn, in
         avr_, layout.adc, *layout.timer0,
         Adc::Inputs{[this](int channel, std::uint64_t cycle) { return adcVolts ? adcVolts(channel, cycle) : 0.0; },
                     [this] { return PinLevels(); }});
+    if (layout.usi) {
+        Glue* g = glue_.get();
+        usi_ = std::make_unique<Usi>(
+            avr_, [g] { return g->PinLevels(g->core->avr_, kPinb); }, [g] { g->changed = true; });
+        timer_->onCompareA = [u = usi_.get()] { u->CompareMatch(); };
+    }
 }
 
 AvrCore::~AvrCore()
@@ -511,6 +528,7 @@ AvrCore::~AvrCore()
     avr_irq_unregister_notify(EepromOf(avr_).ready.irq + AVR_INT_IRQ_RUNNING, &Glue::EepromReturn, glue_.get());
     avr_cycle_timer_cancel(avr_, &Glue::EepromDone, glue_.get());
     adc_.reset();   // first: it listens to timer0's and INT0's flags
+    usi_.reset();
     int0_.reset();
     timer1_.reset();
     timer_.reset();
@@ -622,20 +640,41 @@ void AvrCore::SetInput(int pin, bool level)
     const std::uint8_t bit = static_cast<std::uint8_t>(1 << pin);
     inputs_ = static_cast<std::uint8_t>(level ? inputs_ | bit : inputs_ & ~bit);
     if (!avr_) return;
-    avr_ioport_external_t ext{};
-    ext.name = 'B';
-    ext.mask = kDriven;
-    ext.value = inputs_;
-    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+    SetExternal();
     avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), pin), level ? 1 : 0);
     CheckT0();
     if (adc_) adc_->PinsChanged();
 }
 
+void AvrCore::SetExternal()
+{
+    // PB1 without its pull-up is held low by the PC's CTS and RXD inputs
+    // (through 1k), whatever simavr's port last saw on it.
+    avr_ioport_external_t ext{};
+    ext.name = 'B';
+    ext.mask = static_cast<std::uint8_t>(kDriven | (pb1Held_ ? 0x02 : 0));
+    ext.value = static_cast<std::uint8_t>(inputs_ & kDriven);
+    avr_ioctl(avr_, AVR_IOCTL_IOPORT_SET_EXTERNAL('B'), &ext);
+}
+
+void AvrCore::PullUpOfPb1()
+{
+    const bool held = !(avr_->data[kPortb] & 0x02) || (avr_->data[kMcucr] & kPud);
+    if (held != pb1Held_) {
+        pb1Held_ = held;
+        SetExternal();
+    }
+    // An input: the level its pull-up or the board gives (simavr's port
+    // looks at PORTB only, and at the mask only when PORTB or DDRB is written).
+    if (!(avr_->data[kDdrb] & 0x02)) avr_raise_irq(pb1Irq_, held ? 0 : 1);
+}
+
 void AvrCore::CheckT0()
 {
     if (!avr_ || !timer_) return;
-    const bool level = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
+    const std::uint8_t levels = glue_->PinLevels(avr_, kPinb);
+    if (usi_) usi_->Pins(levels);   // USCK on PB2 too
+    const bool level = (levels >> 2) & 1;
     if (level == t0Level_) return;
     t0Level_ = level;
     timer_->T0Edge(level);
@@ -664,7 +703,9 @@ std::uint8_t AvrCore::Compare() const
     if (!timer_) return 0;
     const std::uint8_t ddr = avr_->data[kDdrb];
     const std::uint8_t timer1 = timer1_ ? timer1_->Pins() : 0;
-    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0) | timer1) & ddr);
+    const std::uint8_t usi = usi_ ? usi_->Drives() : 0;
+    return static_cast<std::uint8_t>(((timer_->Connected(0) ? 1 : 0) | (timer_->Connected(1) ? 2 : 0) | timer1 | usi) &
+                                     ddr);
 }
 
 std::uint8_t AvrCore::CompareLevels() const
@@ -673,7 +714,10 @@ std::uint8_t AvrCore::CompareLevels() const
     const std::uint8_t timer0 = static_cast<std::uint8_t>(((timer_->Connected(0) && timer_->Oc(0)) ? 1 : 0) |
                                                           ((timer_->Connected(1) && timer_->Oc(1)) ? 2 : 0));
     const std::uint8_t timer1 = timer1_ ? timer1_->Levels() : 0;
-    return static_cast<std::uint8_t>((timer0 | timer1) & Compare());
+    const std::uint8_t timers = static_cast<std::uint8_t>(timer0 | timer1);
+    const std::uint8_t usi = usi_ ? usi_->Drives() : 0;   // DO before OC0B on PB1, SDA before OC0A
+    const std::uint8_t levels = usi ? static_cast<std::uint8_t>((timers & ~usi) | usi_->Levels(inputs_)) : timers;
+    return static_cast<std::uint8_t>(levels & Compare());
 }
 
 std::uint8_t AvrCore::PinLevels() const

@@ -4,11 +4,13 @@
 // buffer, page erase and write, the CPU halted while they run, nothing
 // written without SELFPRGEN), timer0 and timer1 of our own (board/timer0.h,
 // board/timer1.h), the ADC and the analog comparator of our own
-// (board/adc.h), pin
-// levels driven from outside that the program's pull-ups cannot override,
+// (board/adc.h), pin levels driven from outside that the program's
+// pull-ups cannot override (PB1, held by nothing else, low without its
+// pull-up: PORTB1 0 or PUD),
 // the EEPROM's write times and modes, CLKPR's timed sequence, OSCCAL's
 // seven bits (ATtiny13), MCUSR's reset flags, an 8-bit stack pointer that
-// wraps (ATtiny13), and the larger cores' instructions left unexecuted.
+// wraps (ATtiny13), the larger cores' instructions left unexecuted, and
+// the ATtiny25/45/85's USI (board/usi.h).
 // Time is counted in the core's cycles; the owner maps them to milliseconds.
 #pragma once
 
@@ -20,12 +22,14 @@
 #include <string>
 
 struct avr_t;
+struct avr_irq_t;
 struct CoreLayout;
 class Timer0;
 class Timer1;
 class Int0;
 class Watchdog;
 class Adc;
+class Usi;
 
 class AvrCore {
 public:
@@ -59,8 +63,9 @@ public:
     // Volts at the pin of ADC channel 0..3 at a cycle (the ADC's input
     // as it is held, the comparator's from the multiplexer).
     std::function<double(int channel, std::uint64_t cycle)> adcVolts;
-    // Port B changed (PORTB, DDRB, TCCR0A, OCR0A) or OSCCAL was written: called at
-    // the cycle it happened, after the instruction.
+    // Port B changed (PORTB, DDRB, PINB, TCCR0A, OCR0A, PUD, the timers' and
+    // the USI's outputs) or OSCCAL was written: called at the cycle it
+    // happened, after the instruction.
     std::function<void()> onPortChange;
     std::function<void(std::uint8_t osccal)> onOsccal;
     // CLKPR's prescaler written in its timed sequence: the clock is now the
@@ -89,8 +94,9 @@ public:
     bool PwmOnPb0() const;
     // The port B bits the timers' compare outputs drive (OC0A on PB0, OC0B
     // on PB1; timer1's OC1A/OC1B on PB1/PB4, their complements on PB0/PB3;
-    // connected by COM0x/COM1x and outputs by DDRB), and their levels (a
-    // pin both timers drive is high while either output is).
+    // connected by COM0x/COM1x and outputs by DDRB) and the USI's DO (PB1),
+    // and their levels (a pin both timers drive is high while either
+    // output is; the USI's output before a timer's).
     std::uint8_t Compare() const;
     std::uint8_t CompareLevels() const;
     std::uint8_t Ocr0a() const;
@@ -117,6 +123,11 @@ private:
     void BeforeSleep();
     // PB2's level as the program reads it changed: T0's edge for timer0.
     void CheckT0();
+    // The levels the board applies to simavr's port: PB0, PB2..PB4 always,
+    // PB1 (low) while its pull-up is off (PORTB1 0 or PUD).
+    void SetExternal();
+    // PORTB, DDRB, PINB or PUD written: PB1's pull-up on or off.
+    void PullUpOfPb1();
 
     avr_t* avr_ = nullptr;
     std::unique_ptr<Glue> glue_;
@@ -125,8 +136,11 @@ private:
     std::unique_ptr<Int0> int0_;
     std::unique_ptr<Watchdog> watchdog_;
     std::unique_ptr<Adc> adc_;
+    std::unique_ptr<Usi> usi_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
+    bool pb1Held_ = true;          // PB1's pull-up off: the board holds it low
+    avr_irq_t* pb1Irq_ = nullptr;  // simavr's PB1
     bool t0Level_ = false;         // PB2 as timer0's external clock last saw it
     bool asleepForGood_ = false;   // asleep with interrupts off
     bool reclocked_ = false;       // the clock changed during RunUntil

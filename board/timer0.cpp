@@ -97,6 +97,7 @@ void Timer0::Set(int ch, bool level)
 void Timer0::Match(int ch, bool upward)
 {
     avr_raise_interrupt(avr_, &compare_[ch]);
+    if (ch == 0 && onCompareA) onCompareA();
     const int com = (avr_->data[r_.tccr0a] >> (ch == 0 ? 6 : 4)) & 3;
     if (!Connected(ch)) return;
     if (com == 1) {

@@ -57,6 +57,8 @@ public:
     void T0Edge(bool rising);
 
     const Timer0Registers& Registers() const { return r_; }
+    // Each compare match A (the USI's clock with USICS 01).
+    std::function<void()> onCompareA;
 
 private:
     static void WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param);
