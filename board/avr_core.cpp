@@ -15,6 +15,7 @@ extern "C" {
 #include <avr_timer.h>
 #include <avr_watchdog.h>
 #include <sim_avr.h>
+#include <sim_core.h>
 #include <sim_io.h>
 }
 
@@ -540,8 +541,9 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
     while (avr_->cycle < cycle) {
-        if (avr_->state == cpu_Running && SkippedLacking()) continue;
-        const int state = avr_run(avr_);
+        // Woken from outside (an input's interrupt): the interrupt first.
+        if (avr_->state == cpu_Running && !asleep_ && SkippedLacking()) continue;
+        const int state = Step();
         if (state == cpu_Done && avr_->sreg[S_I] == 0) {
             // simavr ends a sleep with interrupts off; the chip sleeps on.
             asleepForGood_ = true;
@@ -574,6 +576,36 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     }
     avr_cycle_timer_cancel(avr_, NoTimer, this);
     return alive;
+}
+
+int AvrCore::Step()
+{
+    avr_t* avr = avr_;
+    // A core asleep after the last step that an interrupt has woken (here
+    // or from outside) serves it before the instruction after SLEEP.
+    const bool slept = asleep_;
+    avr_flashaddr_t pc = avr->pc;
+    if (avr->state == cpu_Running && !slept) {
+        pc = avr_run_one(avr);
+        // I was just set (SEI, RETI, SREG): simavr would run two instructions
+        // before a pending interrupt; the chip runs one.
+        if (avr->interrupt_state < -1) avr->interrupt_state = -1;
+    }
+    const avr_cycle_count_t sleep = avr_cycle_timer_process(avr);
+    avr->pc = pc;
+    if (avr->state == cpu_Sleeping) {
+        if (!avr->sreg[S_I]) {
+            avr->state = cpu_Done;
+            return cpu_Done;
+        }
+        avr->cycle += sleep;   // to the next timer exactly (simavr: one cycle beyond)
+    }
+    if ((avr->state == cpu_Running || avr->state == cpu_Sleeping) && avr->interrupt_state && avr->sreg[S_I]) {
+        avr_service_interrupts(avr);
+        // Served (it clears I): the response takes 4 cycles, 4 more from sleep.
+        if (!avr->sreg[S_I]) avr->cycle += slept ? 2 * kInterruptCycles : kInterruptCycles;
+    }
+    return avr->state;
 }
 
 bool AvrCore::SkippedLacking()

@@ -71,6 +71,10 @@ public:
     static constexpr double kEepromMs = 3.4, kEepromSplitMs = 1.8;
     // MCUSR's reset flags.
     static constexpr std::uint8_t kPorf = 0x01, kExtrf = 0x02, kBorf = 0x04, kWdrf = 0x08;
+    // The interrupt response: the program counter pushed, the jump to the
+    // vector (the vector's RJMP adds its own 2); 4 more when it wakes the
+    // chip from sleep.
+    static constexpr int kInterruptCycles = 4;
 
     // The watchdog timed out in reset mode: the core stands; the owner
     // resets the chip (MCUSR gains WDRF).
@@ -105,6 +109,9 @@ private:
     // Before an instruction: the program counter wrapped into the flash; an
     // instruction the chip lacks skipped (true).
     bool SkippedLacking();
+    // One instruction (or a sleeping step), the timers due, then a pending
+    // interrupt served: simavr's run step with the chip's cycles.
+    int Step();
     void SleepChanged();
     // SLEEP is about to execute: what entering the sleep mode starts.
     void BeforeSleep();
