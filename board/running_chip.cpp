@@ -33,8 +33,20 @@ double TrimmedHz(double nominal, int osccal, int factory)
 
 BoardNs RunningChip::StartupNs() const
 {
+    // The data sheet's "14CK + 64 ms": CK are cycles of the oscillator as it
+    // starts (the first calibration byte loaded, before the prescaler).
     const ChipMemory& mem = board_.GetChip().Memory();
-    return MsToNs(StartUpMs(mem.GetPart(), mem.FuseValues()));
+    const Part& part = mem.GetPart();
+    const Fuses fuses = mem.FuseValues();
+    const BoardNs delay = MsToNs(StartUpMs(part, fuses));
+    const ClockSource* clock = ClockOf(part, fuses);
+    const CoreLayout* layout = LayoutOf(part);
+    if (!clock || clock->hz == 0 || !layout) return delay;
+    const int mask = (1 << layout->osccalBits) - 1;
+    const double hz = clock->calibration < 0 ? clock->hz
+                                             : TrimmedHz(clock->hz, mem.calibration[0] & mask,
+                                                         mem.calibration[static_cast<std::size_t>(clock->calibration)] & mask);
+    return delay + PeriodsToNs(StartUpClocks(part, fuses), std::llround(hz));
 }
 
 void RunningChip::Start(BoardNs at)

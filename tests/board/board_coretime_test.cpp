@@ -5,6 +5,7 @@
 #include "serial_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -39,6 +40,59 @@ TEST_F(CoreTimeTest, InterruptResponseIsFourCyclesAndOneMainInstructionRunsAfter
     std::printf("measured: cycles per interrupt round = %d, sleep adds %d, RCALL+RET+IN = %d\n", Ee(9),
                 Ee(17) - Ee(16), Ee(18));
     EXPECT_EQ(Faults(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The first instruction comes 14 CK + the SUT time after power-on (the
+// data sheet's table of start-up times for the internal oscillators); CK
+// is the oscillator's cycle as it starts, before CKDIV8 divides it, at
+// reset's calibration byte (the 9.6 MHz one, 0x52: the 4.8 MHz
+// oscillator runs 209/201 fast until the program loads its own).
+TEST_F(CoreTimeTest, TheFirstInstructionComes14ClocksAfterTheSutTime)
+{
+    struct Case {
+        int fuseLow;
+        double sutMs;
+        double oscillatorHz, clockHz;   // as it starts; the program's clock
+    };
+    const double rc48 = 4.8e6 * (127 + 0x52) / (127 + 0x4A);
+    const Case cases[] = {
+        {0x7A, 64, 9.6e6, 9.6e6}, {0x76, 4, 9.6e6, 9.6e6},   {0x72, 0, 9.6e6, 9.6e6},
+        {0x6A, 64, 9.6e6, 1.2e6}, {0x7B, 64, 128e3, 128e3}, {0x79, 64, rc48, rc48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("low fuse " + std::to_string(c.fuseLow));
+        const Row fresh(*this);
+        // ldi r16, 1; out DDRB, r16; out PORTB, r16; rjmp .
+        const std::uint8_t program[] = {0x01, 0xE0, 0x07, 0xBB, 0x08, 0xBB, 0xFF, 0xCF};
+        std::copy(std::begin(program), std::end(program), Memory().flash.begin());
+        Fuses(c.fuseLow, 0xFF);
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(c.sutMs + 5);
+        board->CatchUp();
+        BoardNs on = -1, first = -1, high = -1;
+        for (const TraceEvent& e : board->GetTrace().Events()) {
+            if (e.kind == TraceKind::Power && e.text == "on") on = e.at;
+            if (e.kind != TraceKind::Portb || on < 0) continue;
+            if (first < 0) first = e.at;   // the core's first look at the pins
+            if (std::strtol(e.text.c_str(), nullptr, 16) & 1) {
+                high = e.at;
+                break;
+            }
+        }
+        ASSERT_GE(on, 0);
+        const BoardNs start =
+            on + MsToNs(c.sutMs) + PeriodsToNs(14, std::llround(c.oscillatorHz));
+        EXPECT_EQ(first, start);
+        EXPECT_EQ(high, start + PeriodsToNs(3, std::llround(c.clockHz)));   // LDI, OUT, OUT
+        std::printf("measured: low fuse %02X: first instruction %.6f ms after power-on\n", c.fuseLow,
+                    NsToMs(first - on));
+        EXPECT_EQ(Faults(), "");
+    }
 }
 
 }  // namespace
