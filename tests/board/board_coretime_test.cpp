@@ -96,3 +96,68 @@ TEST_F(CoreTimeTest, TheFirstInstructionComes14ClocksAfterTheSutTime)
 }
 
 }  // namespace
+
+namespace {
+
+// PRTIM0 stops timer0 (tests/chip/prr.c; PRR of the ATtiny13A at 0x25,
+// of the ATtiny25/45/85 at 0x20): while it is set the counter stands, no
+// match toggles OC0A, no flag is set, writes to its registers are lost;
+// cleared, the timer goes on as before.
+TEST_F(CoreTimeTest, Prtim0StopsTimer0AndItsRegistersUntilCleared)
+{
+    struct Case {
+        const char* part;
+        const char* hex;
+        int fuseLow;
+        double hz;
+    };
+    const Case cases[] = {
+        {"attiny13", "prr", k96MHz, 9.6e6},
+        {"attiny85", "prr85", 0xE2, 8e6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const Row fresh(*this);
+        board->RequirePart(*PartByName(c.part));
+        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + c.hex + ".hex").c_str(), nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        Memory().fuseLow = static_cast<std::uint8_t>(c.fuseLow);
+        Memory().eeprom.fill(0xFF);
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        const double cycleMs = 1e3 / c.hz;
+        Delay(64 + 130000 * cycleMs + 6 * 3.4 + 5);   // the program (119200 cycles), six EEPROM writes
+        board->CatchUp();
+        EXPECT_EQ(Ee(0), 0);    // the counter stood
+        EXPECT_EQ(Ee(1), 0);    // no match, no overflow
+        EXPECT_EQ(Ee(2), 0);    // TCNT0 kept
+        EXPECT_EQ(Ee(3), 99);   // OCR0A kept
+        EXPECT_EQ(Ee(4), 2);    // TCCR0B kept: CK/8
+        EXPECT_EQ(Ee(5), 1);    // matches again once switched on
+        // OC0A every (1 + 99) * 8 cycles before and after, one pause between.
+        std::vector<double> at;
+        int last = -1;
+        for (const TraceEvent& e : board->GetTrace().Events()) {
+            if (e.kind != TraceKind::Portb) continue;
+            const int pb0 = std::strtol(e.text.c_str(), nullptr, 16) & 1;
+            if (last >= 0 && pb0 != last) at.push_back(e.Ms());
+            last = pb0;
+        }
+        ASSERT_GE(at.size(), 20u);
+        int pauses = 0;
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            const double d = at[i] - at[i - 1];
+            if (d > 10) {
+                ++pauses;
+                std::printf("measured: %s OC0A paused %.4f ms\n", c.part, d);
+            } else {
+                EXPECT_NEAR(d, 800 * cycleMs, 1.5 * cycleMs) << i;
+            }
+        }
+        EXPECT_EQ(pauses, 1);
+        EXPECT_EQ(Faults(), "");
+    }
+}
+
+}  // namespace
