@@ -4,6 +4,7 @@
 #include "board/int0.h"
 #include "board/tiny13_layout.h"
 #include "board/timer0.h"
+#include "board/unmodelled.h"
 #include "board/watchdog.h"
 
 extern "C" {
@@ -416,6 +417,10 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     HookRegisters(layout);
     AddPeripherals(layout, Programmed(part, "WDTON", fuses));
     WatchRegisters(layout);
+    // Last: it calls the readers and writers every unit has put in place.
+    unmodelled_ = std::make_unique<UnmodelledWatch>(avr_, part.family, [this](const UnmodelledUse& use) {
+        if (onUnmodelled) onUnmodelled(use);
+    });
     t0Level_ = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
     glue_->MapLacking();
 

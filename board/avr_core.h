@@ -22,6 +22,8 @@ struct CoreLayout;
 class Timer0;
 class Int0;
 class Watchdog;
+class UnmodelledWatch;
+struct UnmodelledUse;
 
 class AvrCore {
 public:
@@ -63,6 +65,9 @@ public:
     std::function<void(int division)> onClockDivision;
     // An instruction the chip does not have, skipped (byte address).
     std::function<void(std::uint16_t pc, std::uint16_t opcode)> onLacking;
+    // A register's use the board does not model, the first time
+    // (board/unmodelled.h).
+    std::function<void(const UnmodelledUse& use)> onUnmodelled;
     // A page erased or written by SPM (byte address of the page).
     std::function<void(int address, bool erase)> onPageWrite;
     // CPU halted by SPM for this long while a page is erased or written.
@@ -123,6 +128,7 @@ private:
     std::unique_ptr<Timer0> timer_;
     std::unique_ptr<Int0> int0_;
     std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<UnmodelledWatch> unmodelled_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool t0Level_ = false;         // PB2 as timer0's external clock last saw it

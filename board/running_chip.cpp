@@ -2,6 +2,7 @@
 
 #include "board/core_layout.h"
 #include "board/uart.h"
+#include "board/unmodelled.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,7 @@ void RunningChip::Stop(BoardNs at)
     starting_ = false;
     stopped_ = false;
     lackingSeen_.clear();
+    unmodelledTold_.clear();
     pb2Bytes_.clear();
     byteLevel_ = false;
     pb1_.clear();
@@ -162,6 +164,11 @@ void RunningChip::WireCore()
         board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     };
     core_->onPageWrite = [this](int address, bool erase) { OnPage(address, erase); };
+    core_->onUnmodelled = [this](const UnmodelledUse& use) {
+        if (!unmodelledTold_.insert(&use).second) return;
+        board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Model, std::string(use.english),
+                              std::string(use.german));
+    };
     core_->adcMillivolts = [this](int channel) -> unsigned {
         // ADC2 on PB4, ADC3 on PB3; other channels see 0 V.
         const BoardInputs& in = board_.Inputs();

@@ -161,3 +161,34 @@ TEST_F(CoreTimeTest, Prtim0StopsTimer0AndItsRegistersUntilCleared)
 }
 
 }  // namespace
+
+namespace {
+
+// A register the board does not model is told once a start, however often
+// the program touches it: one trace line (kind model) per register.
+TEST_F(CoreTimeTest, WhatIsNotModelledIsToldOnceEachStart)
+{
+    RunProgram("unmodelled", k96MHz, 64 + 10);
+    EXPECT_EQ(Ee(0), 2);
+    const std::string told = "debugWIRE's data register DWDR is not modelled\n"
+                             "timer0's prescaler reset and halt (TSM, PSR10 in GTCCR) are not modelled";
+    const auto texts = [this] {
+        std::string out;
+        for (const TraceEvent& e : board->GetTrace().Models()) out += (out.empty() ? "" : "\n") + e.text;
+        return out;
+    };
+    EXPECT_EQ(texts(), told);
+    const std::string line = Trace::Line(board->GetTrace().Models().front());
+    EXPECT_NE(line.find(" model debugWIRE's"), std::string::npos) << line;
+    EXPECT_EQ(board->GetTrace().Models().front().shown, "Das debugWIRE-Datenregister DWDR wird nicht nachgebildet");
+    // The next start tells it again.
+    SetRts(0);
+    Delay(50);
+    SetRts(1);
+    Delay(64 + 10);
+    board->CatchUp();
+    EXPECT_EQ(texts(), told + "\n" + told);
+    EXPECT_EQ(Faults(), "");
+}
+
+}  // namespace
