@@ -23,23 +23,50 @@ protected:
         Delay(ms);
         board->CatchUp();
     }
+    // A program of tests/chip built for part.
+    void RunOn(const char* part, const char* name, int fuseLow, double ms)
+    {
+        board->RequirePart(*PartByName(part));
+        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + name + ".hex").c_str(), nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        Memory().fuseLow = static_cast<std::uint8_t>(fuseLow);
+        Memory().eeprom.fill(0xFF);
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+        Delay(ms);
+        board->CatchUp();
+    }
     int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
 };
 
+// The programs built for the ATtiny13 (9.6 MHz) and the ATtiny85 (8 MHz).
+struct Build {
+    const char* part;
+    const char* suffix;
+    int fuseLow;
+    double hz;
+};
+constexpr Build kBuilds[] = {{"attiny13", "", k96MHz, 9.6e6}, {"attiny85", "85", 0xE2, 8e6}};
+
 TEST_F(CoreTimeTest, InterruptResponseIsFourCyclesAndOneMainInstructionRunsAfterReti)
 {
-    RunProgram("irq", k96MHz, 64 + 19 * 3.4 + 10);
-    // One INC after SEI and after each RETI: eight INCs, eight interrupts.
-    EXPECT_EQ(Ee(0), 8);
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(Ee(i), 1) << "interrupt " << i;
-    // IN 1, ST 2, ST 2, CLR 1, RETI 4, INC 1, the response 4, RJMP 2.
-    for (int i = 9; i <= 15; ++i) EXPECT_EQ(Ee(i), 17) << "round " << i - 8;
-    // Woken from sleep the response takes 4 cycles more.
-    EXPECT_EQ(Ee(17) - Ee(16), 4) << "awake " << Ee(16) << ", asleep " << Ee(17);
-    EXPECT_EQ(Ee(18), 8);   // IN 1, RCALL 3, RET 4
-    std::printf("measured: cycles per interrupt round = %d, sleep adds %d, RCALL+RET+IN = %d\n", Ee(9),
-                Ee(17) - Ee(16), Ee(18));
-    EXPECT_EQ(Faults(), "");
+    for (const Build& b : kBuilds) {
+        SCOPED_TRACE(b.part);
+        const Row fresh(*this);
+        RunOn(b.part, (std::string("irq") + b.suffix).c_str(), b.fuseLow, 64 + 19 * 3.4 + 10);
+        // One INC after SEI and after each RETI: eight INCs, eight interrupts.
+        EXPECT_EQ(Ee(0), 8);
+        for (int i = 1; i <= 8; ++i) EXPECT_EQ(Ee(i), 1) << "interrupt " << i;
+        // IN 1, ST 2, ST 2, CLR 1, RETI 4, INC 1, the response 4, RJMP 2.
+        for (int i = 9; i <= 15; ++i) EXPECT_EQ(Ee(i), 17) << "round " << i - 8;
+        // Woken from sleep the response takes 4 cycles more.
+        EXPECT_EQ(Ee(17) - Ee(16), 4) << "awake " << Ee(16) << ", asleep " << Ee(17);
+        EXPECT_EQ(Ee(18), 8);   // IN 1, RCALL 3, RET 4
+        std::printf("measured: %s cycles per interrupt round = %d, sleep adds %d, RCALL+RET+IN = %d\n", b.part,
+                    Ee(9), Ee(17) - Ee(16), Ee(18));
+        EXPECT_EQ(Faults(), "");
+    }
 }
 
 }  // namespace
@@ -105,30 +132,12 @@ namespace {
 // cleared, the timer goes on as before.
 TEST_F(CoreTimeTest, Prtim0StopsTimer0AndItsRegistersUntilCleared)
 {
-    struct Case {
-        const char* part;
-        const char* hex;
-        int fuseLow;
-        double hz;
-    };
-    const Case cases[] = {
-        {"attiny13", "prr", k96MHz, 9.6e6},
-        {"attiny85", "prr85", 0xE2, 8e6},
-    };
-    for (const Case& c : cases) {
+    for (const Build& c : kBuilds) {
         SCOPED_TRACE(c.part);
         const Row fresh(*this);
-        board->RequirePart(*PartByName(c.part));
-        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + c.hex + ".hex").c_str(), nullptr);
-        ASSERT_TRUE(r.ok) << r.error << r.problem;
-        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
-        Memory().fuseLow = static_cast<std::uint8_t>(c.fuseLow);
-        Memory().eeprom.fill(0xFF);
-        board->SetResetJumper(ResetJumper::Open);
-        SetRts(1);
         const double cycleMs = 1e3 / c.hz;
-        Delay(64 + 130000 * cycleMs + 6 * 3.4 + 5);   // the program (119200 cycles), six EEPROM writes
-        board->CatchUp();
+        // The program (119200 cycles), then six EEPROM writes.
+        RunOn(c.part, (std::string("prr") + c.suffix).c_str(), c.fuseLow, 64 + 130000 * cycleMs + 6 * 3.4 + 5);
         EXPECT_EQ(Ee(0), 0);    // the counter stood
         EXPECT_EQ(Ee(1), 0);    // no match, no overflow
         EXPECT_EQ(Ee(2), 0);    // TCNT0 kept

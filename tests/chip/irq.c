@@ -1,5 +1,6 @@
 // The interrupt response, counted in timer0's cycles (CK/1):
-//  INT0's low level on PB1, driven low by the program itself, is pending
+//  INT0's low level on its pin (the ATtiny13's PB1, the ATtiny25/45/85's
+//  PB2: irq85.c), driven low by the program itself, is pending
 //  again at each return. Its handler logs TCNT0 and the number of main
 //  instructions (INC r16) run since the last interrupt. After SEI and
 //  after each RETI exactly one instruction of the main program runs, so
@@ -15,6 +16,10 @@
 #include "report.h"
 
 #include <avr/interrupt.h>
+
+#ifndef INT0_PIN
+#define INT0_PIN PB1
+#endif
 
 static volatile uint8_t log_[16];
 
@@ -52,7 +57,7 @@ __asm__(".section .text\nbare_ret:\n ret\n");
 
 int main(void)
 {
-    DDRB = 1 << PB1;            // PB1 low: INT0's level stays
+    DDRB = 1 << INT0_PIN;       // low: INT0's level stays
     TCCR0B = 1 << CS00;         // CK/1
     MCUCR = 0;                  // INT0 on the low level
     GIMSK = 1 << INT0;
