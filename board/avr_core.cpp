@@ -142,15 +142,20 @@ struct AvrCore::Glue {
     avr_io_write_t pinWrite = nullptr;
     void* pinWriteParam = nullptr;
     // Words looked at before they execute (built from the flash, again
-    // after each SPM write): an instruction the chip lacks, and SLEEP.
-    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2;
+    // after each SPM write): an instruction the chip lacks, SLEEP, and RETI
+    // (one instruction follows it before the next interrupt, also when I
+    // was set already).
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kRetiWord = 3;
     std::vector<std::uint8_t> lacking;
     void MapLacking()
     {
         lacking.assign(static_cast<std::size_t>(flashBytes / 2), 0);
         for (int w = 0; w < flashBytes / 2; ++w) {
             const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
-            lacking[static_cast<std::size_t>(w)] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
+            lacking[static_cast<std::size_t>(w)] = Lacking(op)     ? kLackingWord
+                                                   : op == 0x9588 ? kSleepWord
+                                                   : op == 0x9518 ? kRetiWord
+                                                                  : 0;
         }
     }
     // A register the board watches was written: the previous writer runs,
@@ -547,8 +552,9 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     bool alive = true;
     while (avr_->cycle < cycle) {
         // Woken from outside (an input's interrupt): the interrupt first.
-        if (avr_->state == cpu_Running && !asleep_ && SkippedLacking()) continue;
-        const int state = Step();
+        std::uint8_t look = 0;
+        if (avr_->state == cpu_Running && !asleep_ && SkippedLacking(look)) continue;
+        const int state = Step(look);
         if (state == cpu_Done && avr_->sreg[S_I] == 0) {
             // simavr ends a sleep with interrupts off; the chip sleeps on.
             asleepForGood_ = true;
@@ -583,7 +589,7 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     return alive;
 }
 
-int AvrCore::Step()
+int AvrCore::Step(std::uint8_t look)
 {
     avr_t* avr = avr_;
     // A core asleep after the last step that an interrupt has woken (here
@@ -593,8 +599,9 @@ int AvrCore::Step()
     if (avr->state == cpu_Running && !slept) {
         pc = avr_run_one(avr);
         // I was just set (SEI, RETI, SREG): simavr would run two instructions
-        // before a pending interrupt; the chip runs one.
-        if (avr->interrupt_state < -1) avr->interrupt_state = -1;
+        // before a pending interrupt; the chip runs one. After RETI also
+        // when I was set already (a handler that enabled interrupts).
+        if (avr->interrupt_state < -1 || (look == Glue::kRetiWord && avr->sreg[S_I])) avr->interrupt_state = -1;
     }
     const avr_cycle_count_t sleep = avr_cycle_timer_process(avr);
     avr->pc = pc;
@@ -613,14 +620,14 @@ int AvrCore::Step()
     return avr->state;
 }
 
-bool AvrCore::SkippedLacking()
+bool AvrCore::SkippedLacking(std::uint8_t& look)
 {
     // A return or jump beyond the flash: the chip's program counter (9 bits
     // on the ATtiny13) wraps (simavr would stop).
     const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->pc &= mask;
-    const std::uint8_t look = glue_->lacking[avr_->pc >> 1];
-    if (!look) [[likely]]
+    look = glue_->lacking[avr_->pc >> 1];
+    if (!look || look == Glue::kRetiWord) [[likely]]
         return false;
     if (look == Glue::kSleepWord) {
         BeforeSleep();

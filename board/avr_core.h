@@ -112,11 +112,11 @@ private:
     void AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn);
     void WatchRegisters(const CoreLayout& layout);
     // Before an instruction: the program counter wrapped into the flash; an
-    // instruction the chip lacks skipped (true).
-    bool SkippedLacking();
+    // instruction the chip lacks skipped (true); look: what the word is.
+    bool SkippedLacking(std::uint8_t& look);
     // One instruction (or a sleeping step), the timers due, then a pending
     // interrupt served: simavr's run step with the chip's cycles.
-    int Step();
+    int Step(std::uint8_t look);
     void SleepChanged();
     // SLEEP is about to execute: what entering the sleep mode starts.
     void BeforeSleep();

@@ -54,12 +54,16 @@ TEST_F(CoreTimeTest, InterruptResponseIsFourCyclesAndOneMainInstructionRunsAfter
     for (const Build& b : kBuilds) {
         SCOPED_TRACE(b.part);
         const Row fresh(*this);
-        RunOn(b.part, (std::string("irq") + b.suffix).c_str(), b.fuseLow, 64 + 19 * 3.4 + 10);
+        RunOn(b.part, (std::string("irq") + b.suffix).c_str(), b.fuseLow, 64 + 22 * 3.4 + 10);
         // One INC after SEI and after each RETI: eight INCs, eight interrupts.
         EXPECT_EQ(Ee(0), 8);
         for (int i = 1; i <= 8; ++i) EXPECT_EQ(Ee(i), 1) << "interrupt " << i;
-        // IN 1, ST 2, ST 2, CLR 1, RETI 4, INC 1, the response 4, RJMP 2.
-        for (int i = 9; i <= 15; ++i) EXPECT_EQ(Ee(i), 17) << "round " << i - 8;
+        // IN 1, ST 2, ST 2, CLR 1, SBRC 2, RETI 4, INC 1, the response 4, RJMP 2.
+        for (int i = 9; i <= 15; ++i) EXPECT_EQ(Ee(i), 19) << "round " << i - 8;
+        // The handler set I before its RETI: still one INC each.
+        EXPECT_EQ(Ee(19), 8);
+        EXPECT_EQ(Ee(20), 1);
+        EXPECT_EQ(Ee(21), 1);
         // Woken from sleep the response takes 4 cycles more.
         EXPECT_EQ(Ee(17) - Ee(16), 4) << "awake " << Ee(16) << ", asleep " << Ee(17);
         EXPECT_EQ(Ee(18), 8);   // IN 1, RCALL 3, RET 4

@@ -6,8 +6,12 @@
 //  after each RETI exactly one instruction of the main program runs, so
 //  eight INCs give eight interrupts, each having seen one INC:
 //    EEPROM 0: interrupts (8), 1..8: INCs seen by each (1)
-//    EEPROM 9..15: cycles from one handler's IN to the next (17: IN 1,
-//      ST 2, ST 2, CLR 1, RETI 4, INC 1, the response 4, the vector's RJMP 2)
+//    EEPROM 9..15: cycles from one handler's IN to the next (19: IN 1,
+//      ST 2, ST 2, CLR 1, SBRC 2 (skipping), RETI 4, INC 1, the response
+//      4, the vector's RJMP 2)
+//  The same with the handler setting I before its RETI (SBRC 1, SEI 1):
+//  RETI still lets one main instruction run first:
+//    EEPROM 19: interrupts (8), 20, 21: the fewest and most INCs seen (1, 1)
 //  Timer0's overflow taken while awake (NOPs) and while asleep in idle,
 //  the counter set the same number of cycles before it overflows; the
 //  handler's first instruction reads TCNT0. Sleep adds 4 cycles:
@@ -30,6 +34,8 @@ ISR(INT0_vect, ISR_NAKED)
         "st X+, r17\n"
         "st X+, r16\n"
         "clr r16\n"
+        "sbrc r18, 0\n"
+        "sei\n"
         "reti\n" ::[tcnt] "I"(_SFR_IO_ADDR(TCNT0)));
 }
 
@@ -63,19 +69,33 @@ int main(void)
     GIMSK = 1 << INT0;
     volatile uint8_t* at = log_;
     uint8_t seen;
-    __asm__ volatile(
-        "clr r16\n"
-        "sei\n"
-        ".rept 8\n inc r16\n .endr\n"
-        "cli\n"
-        : "+x"(at)
-        :
-        : "r16", "r17", "memory");
-    GIMSK = 0;
+#define ROUNDS(nested)                              \
+    __asm__ volatile("ldi r18, " nested "\n"       \
+                     "clr r16\n"                   \
+                     "sei\n"                       \
+                     ".rept 8\n inc r16\n .endr\n" \
+                     "cli\n"                       \
+                     : "+x"(at)                    \
+                     :                             \
+                     : "r16", "r17", "r18", "memory")
+    ROUNDS("0");
     seen = (uint8_t)(at - log_) / 2;
     Report(0, seen);
     for (uint8_t i = 0; i < 8; ++i) Report(1 + i, i < seen ? log_[2 * i + 1] : 0xFF);
     for (uint8_t i = 0; i < 7; ++i) Report(9 + i, i + 1 < seen ? (uint8_t)(log_[2 * i + 2] - log_[2 * i]) : 0xFF);
+    at = log_;
+    ROUNDS("1");
+    GIMSK = 0;
+    seen = (uint8_t)(at - log_) / 2;
+    uint8_t fewest = 0xFF, most = 0;
+    for (uint8_t i = 0; i < seen; ++i) {
+        const uint8_t n = log_[2 * i + 1];
+        if (n < fewest) fewest = n;
+        if (n > most) most = n;
+    }
+    Report(19, seen);
+    Report(20, fewest);
+    Report(21, most);
 
     TCNT0 = 0;                  // no overflow before the first one timed
     TIFR0 = 1 << TOV0;
