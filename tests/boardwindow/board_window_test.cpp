@@ -421,7 +421,7 @@ TEST_F(BoardWindowTest, WhatIsNotModelledStaysInTheEventsOnceAndInGerman)
         }
         EXPECT_EQ(found, 1);
     }
-    EXPECT_EQ(window->Events->count(), BoardWindow::kTraceLines + 2);
+    EXPECT_EQ(window->Events->count(), BoardWindow::kTraceLines);   // the two at the top, then the last events
     EXPECT_EQ(window->Events->item(window->Events->count() - 1)->text().toStdString(),
               Trace::Line(board->GetTrace().Events().back()));
 }
