@@ -285,7 +285,8 @@ struct AvrCore::Glue {
             self->clkpceUntil = avr->cycle + 4;
         } else if (open && !(v & 0x80)) {
             avr->data[addr] = static_cast<std::uint8_t>(v & 0x0F);
-            if (self->core->onClockDivision) self->core->onClockDivision(std::min(v & 0x0F, 8));
+            self->core->division_ = std::min(v & 0x0F, 8);
+            if (self->core->onClockDivision) self->core->onClockDivision(self->core->division_);
             self->core->reclocked_ = true;
         }
     }
@@ -403,6 +404,8 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     // CLKPR after reset: divide by 8 while CKDIV8 is programmed.
     const Fuses fuses = memory.FuseValues();
     avr_->data[kClkpr] = Programmed(part, "CKDIV8", fuses) ? 3 : 0;
+    division_ = avr_->data[kClkpr];
+    wakeClocks_ = WakeUpClocks(part, fuses);
     // What a wild stack pointer or store writes beyond the SRAM goes
     // nowhere (kRoom); on the ATtiny13 the stack pointer has 8 bits (there
     // is no SPH): it wraps at 0 as on the chip.
@@ -614,8 +617,14 @@ int AvrCore::Step(std::uint8_t look)
     }
     if ((avr->state == cpu_Running || avr->state == cpu_Sleeping) && avr->interrupt_state && avr->sreg[S_I]) {
         avr_service_interrupts(avr);
-        // Served (it clears I): the response takes 4 cycles, 4 more from sleep.
-        if (!avr->sreg[S_I]) avr->cycle += slept ? 2 * kInterruptCycles : kInterruptCycles;
+        // Served (it clears I): the response takes 4 cycles, 4 more from
+        // sleep, after the oscillator's start-up from power-down (SM 10; in
+        // the CPU's cycles, whole ones).
+        if (!avr->sreg[S_I]) {
+            avr->cycle += slept ? 2 * kInterruptCycles : kInterruptCycles;
+            if (slept && ((avr->data[kMcucr] >> 3) & 3) == 2)
+                avr->cycle += static_cast<avr_cycle_count_t>((wakeClocks_ + (1 << division_) - 1) >> division_);
+        }
     }
     return avr->state;
 }

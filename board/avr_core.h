@@ -136,5 +136,7 @@ private:
     bool reclocked_ = false;       // the clock changed during RunUntil
     bool asleep_ = false;          // sleeping after the last instruction
     std::uint8_t lastOsccal_ = 0;
+    int division_ = 0;             // CLKPR: the CPU clock is the oscillator's / 2^division_
+    int wakeClocks_ = 0;           // the oscillator's start-up from power-down
     std::string problem_;
 };

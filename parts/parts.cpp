@@ -24,8 +24,9 @@ constexpr ClockSource kTiny13Clocks[] = {
 };
 
 // The internal oscillators' start-up after power-up or reset: 14 CK, 14 CK
-// + 4 ms, 14 CK + 64 ms (SUT 11 is reserved: taken as the longest).
-constexpr StartUp kInternalStartUps[] = {{0x0, 0, 14}, {0x1, 4, 14}, {0x2, 64, 14}, {0x3, 64, 14}};
+// + 4 ms, 14 CK + 64 ms (SUT 11 is reserved: taken as the longest); from
+// power-down 6 CK.
+constexpr StartUp kInternalStartUps[] = {{0x0, 0, 14, 6}, {0x1, 4, 14, 6}, {0x2, 64, 14, 6}, {0x3, 64, 14, 6}};
 
 constexpr FuseField kTinyX5Fields[] = {
     {FuseByte::Low, 0x80, "CKDIV8", "Systemtakt durch 8 geteilt"},
@@ -155,6 +156,12 @@ int StartUpClocks(const Part& part, const Fuses& fuses)
 {
     const StartUp* s = StartUpOf(part, fuses);
     return s ? s->clocks : 0;
+}
+
+int WakeUpClocks(const Part& part, const Fuses& fuses)
+{
+    const StartUp* s = StartUpOf(part, fuses);
+    return s ? s->wakeClocks : 0;
 }
 
 bool SetFieldValue(const Part& part, std::string_view name, std::uint8_t value, Fuses& fuses)

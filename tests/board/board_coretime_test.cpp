@@ -205,3 +205,50 @@ TEST_F(CoreTimeTest, WhatIsNotModelledIsToldOnceEachStart)
 }
 
 }  // namespace
+
+namespace {
+
+// A pin change wakes the chip (tests/chip/wake.c): from power-down after
+// the oscillator's start-up (6 CK), from idle at once; then the response
+// (4 + 4 from sleep), the vector's RJMP (2) and the handler's SBI (2).
+TEST_F(CoreTimeTest, WakingFromPowerDownAddsTheOscillatorsStartUp)
+{
+    struct Case {
+        int fuseLow;
+        double cycleNs;
+        BoardNs powerDown, idle;   // from PB3's change to PB0's
+    };
+    const Case cases[] = {
+        {k96MHz, 1e9 / 9.6e6, 18, 12},
+        {0x6A, 1e9 / 1.2e6, 1 + 12, 12},   // CKDIV8: 6 CK of 9.6 MHz within one CPU cycle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("low fuse " + std::to_string(c.fuseLow));
+        const Row fresh(*this);
+        RunProgram("wake", c.fuseLow, 70);
+        board->Inputs().pb3 = true;
+        Delay(1);
+        board->CatchUp();
+        board->Inputs().pb3 = false;
+        Delay(1);
+        board->CatchUp();
+        std::vector<std::pair<BoardNs, int>> lines;   // PB3, PB0 after each change
+        for (const TraceEvent& e : board->GetTrace().Events())
+            if (e.kind == TraceKind::Portb) lines.emplace_back(e.at, std::strtol(e.text.c_str(), nullptr, 16));
+        std::vector<BoardNs> pb3, pb0;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const int changed = lines[i].second ^ lines[i - 1].second;
+            if (changed & 0x08) pb3.push_back(lines[i].first);
+            if ((changed & 0x01) && (lines[i].second & 1)) pb0.push_back(lines[i].first);
+        }
+        ASSERT_EQ(pb3.size(), 2u);
+        ASSERT_EQ(pb0.size(), 2u);
+        EXPECT_NEAR(static_cast<double>(pb0[0] - pb3[0]), c.powerDown * c.cycleNs, 1) << "power-down";
+        EXPECT_NEAR(static_cast<double>(pb0[1] - pb3[1]), c.idle * c.cycleNs, 1) << "idle";
+        std::printf("measured: low fuse %02X: wake-up to the handler's SBI: %.1f cycles from power-down, %.1f from idle\n",
+                    c.fuseLow, (pb0[0] - pb3[0]) / c.cycleNs, (pb0[1] - pb3[1]) / c.cycleNs);
+        EXPECT_EQ(Faults(), "");
+    }
+}
+
+}  // namespace
