@@ -7,6 +7,7 @@
 #include "board/timer0.h"
 #include "board/timer1.h"
 #include "board/usi.h"
+#include "board/unmodelled.h"
 #include "board/watchdog.h"
 
 extern "C" {
@@ -18,6 +19,7 @@ extern "C" {
 #include <avr_timer.h>
 #include <avr_watchdog.h>
 #include <sim_avr.h>
+#include <sim_core.h>
 #include <sim_io.h>
 }
 
@@ -148,15 +150,20 @@ struct AvrCore::Glue {
     avr_io_write_t pinWrite = nullptr;
     void* pinWriteParam = nullptr;
     // Words looked at before they execute (built from the flash, again
-    // after each SPM write): an instruction the chip lacks, and SLEEP.
-    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2;
+    // after each SPM write): an instruction the chip lacks, SLEEP, and RETI
+    // (one instruction follows it before the next interrupt, also when I
+    // was set already).
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kRetiWord = 3;
     std::vector<std::uint8_t> lacking;
     void MapLacking()
     {
         lacking.assign(static_cast<std::size_t>(flashBytes / 2), 0);
         for (int w = 0; w < flashBytes / 2; ++w) {
             const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
-            lacking[static_cast<std::size_t>(w)] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
+            lacking[static_cast<std::size_t>(w)] = Lacking(op)     ? kLackingWord
+                                                   : op == 0x9588 ? kSleepWord
+                                                   : op == 0x9518 ? kRetiWord
+                                                                  : 0;
         }
     }
     // A register the board watches was written: the previous writer runs,
@@ -298,7 +305,8 @@ struct AvrCore::Glue {
             self->clkpceUntil = avr->cycle + 4;
         } else if (open && !(v & 0x80)) {
             avr->data[addr] = static_cast<std::uint8_t>(v & 0x0F);
-            if (self->core->onClockDivision) self->core->onClockDivision(std::min(v & 0x0F, 8));
+            self->core->division_ = std::min(v & 0x0F, 8);
+            if (self->core->onClockDivision) self->core->onClockDivision(self->core->division_);
             self->core->reclocked_ = true;
         }
     }
@@ -398,6 +406,8 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     // CLKPR after reset: divide by 8 while CKDIV8 is programmed.
     const Fuses fuses = memory.FuseValues();
     avr_->data[kClkpr] = Programmed(part, "CKDIV8", fuses) ? 3 : 0;
+    division_ = avr_->data[kClkpr];
+    wakeClocks_ = WakeUpClocks(part, fuses);
     // What a wild stack pointer or store writes beyond the SRAM goes
     // nowhere (kRoom); on the ATtiny13 the stack pointer has 8 bits (there
     // is no SPH): it wraps at 0 as on the chip.
@@ -417,6 +427,10 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     HookRegisters(layout);
     AddPeripherals(layout, Programmed(part, "WDTON", fuses), FieldValue(part, "CKSEL", fuses));
     WatchRegisters(layout);
+    // Last: it calls the readers and writers every unit has put in place.
+    unmodelled_ = std::make_unique<UnmodelledWatch>(avr_, part.family, [this](const UnmodelledUse& use) {
+        if (onUnmodelled) onUnmodelled(use);
+    });
     t0Level_ = (glue_->PinLevels(avr_, kPinb) >> 2) & 1;
     glue_->MapLacking();
 
@@ -554,8 +568,10 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
     while (avr_->cycle < cycle) {
-        if (avr_->state == cpu_Running && SkippedLacking()) continue;
-        const int state = avr_run(avr_);
+        // Woken from outside (an input's interrupt): the interrupt first.
+        std::uint8_t look = 0;
+        if (avr_->state == cpu_Running && !asleep_ && SkippedLacking(look)) continue;
+        const int state = Step(look);
         if (state == cpu_Done && avr_->sreg[S_I] == 0) {
             // simavr ends a sleep with interrupts off; the chip sleeps on.
             asleepForGood_ = true;
@@ -591,14 +607,51 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     return alive;
 }
 
-bool AvrCore::SkippedLacking()
+int AvrCore::Step(std::uint8_t look)
+{
+    avr_t* avr = avr_;
+    // A core asleep after the last step that an interrupt has woken (here
+    // or from outside) serves it before the instruction after SLEEP.
+    const bool slept = asleep_;
+    avr_flashaddr_t pc = avr->pc;
+    if (avr->state == cpu_Running && !slept) {
+        pc = avr_run_one(avr);
+        // I was just set (SEI, RETI, SREG): simavr would run two instructions
+        // before a pending interrupt; the chip runs one. After RETI also
+        // when I was set already (a handler that enabled interrupts).
+        if (avr->interrupt_state < -1 || (look == Glue::kRetiWord && avr->sreg[S_I])) avr->interrupt_state = -1;
+    }
+    const avr_cycle_count_t sleep = avr_cycle_timer_process(avr);
+    avr->pc = pc;
+    if (avr->state == cpu_Sleeping) {
+        if (!avr->sreg[S_I]) {
+            avr->state = cpu_Done;
+            return cpu_Done;
+        }
+        avr->cycle += sleep;   // to the next timer exactly (simavr: one cycle beyond)
+    }
+    if ((avr->state == cpu_Running || avr->state == cpu_Sleeping) && avr->interrupt_state && avr->sreg[S_I]) {
+        avr_service_interrupts(avr);
+        // Served (it clears I): the response takes 4 cycles, 4 more from
+        // sleep, after the oscillator's start-up from power-down (SM 10; in
+        // the CPU's cycles, whole ones).
+        if (!avr->sreg[S_I]) {
+            avr->cycle += slept ? 2 * kInterruptCycles : kInterruptCycles;
+            if (slept && ((avr->data[kMcucr] >> 3) & 3) == 2)
+                avr->cycle += static_cast<avr_cycle_count_t>((wakeClocks_ + (1 << division_) - 1) >> division_);
+        }
+    }
+    return avr->state;
+}
+
+bool AvrCore::SkippedLacking(std::uint8_t& look)
 {
     // A return or jump beyond the flash: the chip's program counter (9 bits
     // on the ATtiny13) wraps (simavr would stop).
     const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->pc &= mask;
-    const std::uint8_t look = glue_->lacking[avr_->pc >> 1];
-    if (!look) [[likely]]
+    look = glue_->lacking[avr_->pc >> 1];
+    if (!look || look == Glue::kRetiWord) [[likely]]
         return false;
     if (look == Glue::kSleepWord) {
         BeforeSleep();

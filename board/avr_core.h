@@ -30,6 +30,8 @@ class Int0;
 class Watchdog;
 class Adc;
 class Usi;
+class UnmodelledWatch;
+struct UnmodelledUse;
 
 class AvrCore {
 public:
@@ -73,6 +75,9 @@ public:
     std::function<void(int division)> onClockDivision;
     // An instruction the chip does not have, skipped (byte address).
     std::function<void(std::uint16_t pc, std::uint16_t opcode)> onLacking;
+    // A register's use the board does not model, the first time
+    // (board/unmodelled.h).
+    std::function<void(const UnmodelledUse& use)> onUnmodelled;
     // A page erased or written by SPM (byte address of the page).
     std::function<void(int address, bool erase)> onPageWrite;
     // CPU halted by SPM for this long while a page is erased or written.
@@ -81,6 +86,10 @@ public:
     static constexpr double kEepromMs = 3.4, kEepromSplitMs = 1.8;
     // MCUSR's reset flags.
     static constexpr std::uint8_t kPorf = 0x01, kExtrf = 0x02, kBorf = 0x04, kWdrf = 0x08;
+    // The interrupt response: the program counter pushed, the jump to the
+    // vector (the vector's RJMP adds its own 2); 4 more when it wakes the
+    // chip from sleep.
+    static constexpr int kInterruptCycles = 4;
 
     // The watchdog timed out in reset mode: the core stands; the owner
     // resets the chip (MCUSR gains WDRF).
@@ -116,8 +125,11 @@ private:
     void AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn, int cksel);
     void WatchRegisters(const CoreLayout& layout);
     // Before an instruction: the program counter wrapped into the flash; an
-    // instruction the chip lacks skipped (true).
-    bool SkippedLacking();
+    // instruction the chip lacks skipped (true); look: what the word is.
+    bool SkippedLacking(std::uint8_t& look);
+    // One instruction (or a sleeping step), the timers due, then a pending
+    // interrupt served: simavr's run step with the chip's cycles.
+    int Step(std::uint8_t look);
     void SleepChanged();
     // SLEEP is about to execute: what entering the sleep mode starts.
     void BeforeSleep();
@@ -137,6 +149,7 @@ private:
     std::unique_ptr<Watchdog> watchdog_;
     std::unique_ptr<Adc> adc_;
     std::unique_ptr<Usi> usi_;
+    std::unique_ptr<UnmodelledWatch> unmodelled_;
     bool watchdogReset_ = false;
     std::uint8_t inputs_ = 0;      // levels applied from outside
     bool pb1Held_ = true;          // PB1's pull-up off: the board holds it low
@@ -146,5 +159,7 @@ private:
     bool reclocked_ = false;       // the clock changed during RunUntil
     bool asleep_ = false;          // sleeping after the last instruction
     std::uint8_t lastOsccal_ = 0;
+    int division_ = 0;             // CLKPR: the CPU clock is the oscillator's / 2^division_
+    int wakeClocks_ = 0;           // the oscillator's start-up from power-down
     std::string problem_;
 };

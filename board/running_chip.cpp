@@ -2,6 +2,7 @@
 
 #include "board/core_layout.h"
 #include "board/uart.h"
+#include "board/unmodelled.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,20 @@ double TrimmedHz(double nominal, int osccal, int factory)
 
 BoardNs RunningChip::StartupNs() const
 {
+    // The data sheet's "14CK + 64 ms": CK are cycles of the oscillator as it
+    // starts (the first calibration byte loaded, before the prescaler).
     const ChipMemory& mem = board_.GetChip().Memory();
-    return MsToNs(StartUpMs(mem.GetPart(), mem.FuseValues()));
+    const Part& part = mem.GetPart();
+    const Fuses fuses = mem.FuseValues();
+    const BoardNs delay = MsToNs(StartUpMs(part, fuses));
+    const ClockSource* clock = ClockOf(part, fuses);
+    const CoreLayout* layout = LayoutOf(part);
+    if (!clock || clock->hz == 0 || !layout) return delay;
+    const int mask = (1 << layout->osccalBits) - 1;
+    const double hz = clock->calibration < 0 ? clock->hz
+                                             : TrimmedHz(clock->hz, mem.calibration[0] & mask,
+                                                         mem.calibration[static_cast<std::size_t>(clock->calibration)] & mask);
+    return delay + PeriodsToNs(StartUpClocks(part, fuses), std::llround(hz));
 }
 
 void RunningChip::Start(BoardNs at)
@@ -67,6 +80,7 @@ void RunningChip::Stop(BoardNs at)
     starting_ = false;
     stopped_ = false;
     lackingSeen_.clear();
+    unmodelledTold_.clear();
     pb2Bytes_.clear();
     byteLevel_ = false;
     pb1_.clear();
@@ -150,6 +164,11 @@ void RunningChip::WireCore()
         board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     };
     core_->onPageWrite = [this](int address, bool erase) { OnPage(address, erase); };
+    core_->onUnmodelled = [this](const UnmodelledUse& use) {
+        if (!unmodelledTold_.insert(&use).second) return;
+        board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Model, std::string(use.english),
+                              std::string(use.german));
+    };
     core_->adcVolts = [this](int channel, std::uint64_t cycle) {
         // ADC2 on PB4, ADC3 on PB3, through the board's divider (10.2 V
         // at the input is VCC at the pin); other channels see 0 V.

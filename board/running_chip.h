@@ -80,6 +80,9 @@ private:
     int osccal_ = 0;
     int division_ = 0;       // CLKPR: the clock is the oscillator / 2^division_
     std::set<std::uint16_t> lackingSeen_;   // missing instructions already traced
+    // What is not modelled, told since the start (a watchdog reset does
+    // not tell it again).
+    std::set<const UnmodelledUse*> unmodelledTold_;
     std::uint8_t lastMcusr_ = 0;     // MCUSR when the core last stood
     std::uint8_t restartCause_ = 0;  // WDRF while a watchdog reset's time-out runs
     BoardNs base_ = 0;       // time of baseCycle_

@@ -49,6 +49,11 @@ Timer0::Timer0(avr_t* avr, const Timer0Registers& registers, std::function<void(
     const avr_io_addr_t io = AVR_DATA_TO_IO(r_.tcnt0);
     avr->io[io].r.c = &Timer0::ReadTcnt;
     avr->io[io].r.param = this;
+    const avr_io_addr_t prr = AVR_DATA_TO_IO(r_.prr);
+    prrWrite_ = avr->io[prr].w.c;
+    prrParam_ = avr->io[prr].w.param;
+    avr->io[prr].w.c = &Timer0::WritePrr;
+    avr->io[prr].w.param = this;
 }
 
 Timer0::~Timer0()
@@ -219,19 +224,41 @@ avr_cycle_count_t Timer0::OnEvent(avr_t* avr, avr_cycle_count_t when, void* para
 
 void Timer0::Halt(std::uint64_t cycle)
 {
-    if (halted_) return;
-    Sync(cycle);
-    halted_ = true;
-    haltedAt_ = cycle;
-    avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
+    asleep_ = true;
+    Stand(cycle);
 }
 
 void Timer0::Resume(std::uint64_t cycle)
 {
-    if (!halted_) return;
-    halted_ = false;
-    tickAt_ += cycle - haltedAt_;
-    Schedule();
+    asleep_ = false;
+    Stand(cycle);
+}
+
+void Timer0::Stand(std::uint64_t cycle)
+{
+    const bool stand = asleep_ || off_;
+    if (stand == halted_) return;
+    if (stand) {
+        Sync(cycle);
+        halted_ = true;
+        haltedAt_ = cycle;
+        avr_cycle_timer_cancel(avr_, &Timer0::OnEvent, this);
+    } else {
+        halted_ = false;
+        tickAt_ += cycle - haltedAt_;
+        Schedule();
+    }
+}
+
+void Timer0::WritePrr(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
+{
+    auto* self = static_cast<Timer0*>(param);
+    if (self->prrWrite_)
+        self->prrWrite_(avr, addr, v, self->prrParam_);
+    else
+        avr->data[addr] = v;
+    self->off_ = (v >> self->r_.prtim0Bit) & 1;
+    self->Stand(avr->cycle);
 }
 
 void Timer0::T0Edge(bool rising)
@@ -262,10 +289,13 @@ uint8_t Timer0::ReadTcnt(avr_t* avr, avr_io_addr_t addr, void* param)
 void Timer0::WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param)
 {
     auto* self = static_cast<Timer0*>(param);
-    self->Sync(avr->cycle);
-    const bool wasA = self->Connected(0), wasB = self->Connected(1);
     const Timer0Registers& r = self->r_;
     const int reg = addr;
+    // Switched off by PRTIM0: its own registers cannot be written (the
+    // interrupt mask and flags stay the interrupt logic's).
+    if (self->off_ && reg != r.timsk && reg != r.tifr) return;
+    self->Sync(avr->cycle);
+    const bool wasA = self->Connected(0), wasB = self->Connected(1);
     if (reg == r.tccr0a) {
         avr->data[addr] = v;
     } else if (reg == r.tccr0b) {

@@ -7,7 +7,10 @@
 // buffered in the PWM modes, FOC0x, and the flags TOV0, OCF0A, OCF0B with
 // their interrupts. The counter is kept lazily: between two events (a
 // compare match, TOP, BOTTOM) it only counts, and is worked out when read.
-// Power-down and ADC noise reduction stop it. The external clock on T0
+// Power-down and ADC noise reduction stop it, and so does PRTIM0 in PRR
+// (the ATtiny13A's and the ATtiny25/45/85's): the counter stands and its
+// registers ignore writes until the bit is cleared, then it goes on as
+// before (reads give the values it stood at). The external clock on T0
 // (CS0 6: falling, 7: rising edges of PB2, also when the program drives
 // the pin) counts each edge. Its flags trigger the ADC (board/adc.h).
 #pragma once
@@ -21,16 +24,18 @@ extern "C" {
 #include <functional>
 
 // Where a part keeps timer0: data addresses, the compare A flag's bit in
-// TIMSK/TIFR (OCF0B and TOV0 are bits 3 and 1 on both), the vectors, and
-// whether TIFR is shared with another timer whose flags its writer clears.
+// TIMSK/TIFR (OCF0B and TOV0 are bits 3 and 1 on both), the vectors,
+// whether TIFR is shared with another timer whose flags its writer clears,
+// and PRR with its PRTIM0 bit.
 struct Timer0Registers {
     int tccr0a, tccr0b, tcnt0, ocr0a, ocr0b, timsk, tifr;
     int compareABit;
     int overflowVector, compareAVector, compareBVector;
     bool sharedTifr;
+    int prr, prtim0Bit;
 };
-inline constexpr Timer0Registers kTiny13Timer0{0x4F, 0x53, 0x52, 0x56, 0x49, 0x59, 0x58, 2, 3, 6, 7, false};
-inline constexpr Timer0Registers kTinyX5Timer0{0x4A, 0x53, 0x52, 0x49, 0x48, 0x59, 0x58, 4, 5, 10, 11, true};
+inline constexpr Timer0Registers kTiny13Timer0{0x4F, 0x53, 0x52, 0x56, 0x49, 0x59, 0x58, 2, 3, 6, 7, false, 0x45, 1};
+inline constexpr Timer0Registers kTinyX5Timer0{0x4A, 0x53, 0x52, 0x49, 0x48, 0x59, 0x58, 4, 5, 10, 11, true, 0x40, 2};
 
 class Timer0 {
 public:
@@ -62,6 +67,9 @@ public:
 
 private:
     static void WriteReg(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param);
+    static void WritePrr(avr_t* avr, avr_io_addr_t addr, uint8_t v, void* param);
+    // Stands while asleep (Halt) or switched off by PRTIM0.
+    void Stand(std::uint64_t cycle);
     static uint8_t ReadTcnt(avr_t* avr, avr_io_addr_t addr, void* param);
     static avr_cycle_count_t OnEvent(avr_t* avr, avr_cycle_count_t when, void* param);
 
@@ -82,6 +90,8 @@ private:
     std::function<void()> onOutput_;
     avr_io_write_t tifrWrite_ = nullptr;   // the other timer's, on a shared TIFR
     void* tifrParam_ = nullptr;
+    avr_io_write_t prrWrite_ = nullptr;    // PRR's writer before ours (other units' bits)
+    void* prrParam_ = nullptr;
     avr_int_vector_t overflow_{}, compare_[2]{};
     std::uint8_t tcnt_ = 0;
     bool up_ = true;
@@ -90,6 +100,8 @@ private:
     std::uint32_t div_ = 0;       // cycles a count; 0: stopped
     std::uint64_t tickAt_ = 0;    // the cycle of the last count
     bool blockMatch_ = false;     // a TCNT0 write blocks the next compare match
-    bool halted_ = false;
+    bool halted_ = false;         // the counter stands (asleep_ or off_)
+    bool asleep_ = false;
+    bool off_ = false;            // PRTIM0
     std::uint64_t haltedAt_ = 0;
 };

@@ -71,10 +71,10 @@ bool Trace::Thin(BoardNs at)
     return true;
 }
 
-void Trace::Add(BoardNs at, TraceKind kind, std::string text)
+void Trace::Add(BoardNs at, TraceKind kind, std::string text, std::string shown)
 {
     if (kind == TraceKind::Portb && Thin(at)) return;
-    TraceEvent e{at, kind, std::move(text)};
+    TraceEvent e{at, kind, std::move(text), std::move(shown)};
     if (file_.IsOpen()) {
         errno = 0;
         Put(e);
@@ -87,6 +87,10 @@ void Trace::Add(BoardNs at, TraceKind kind, std::string text)
         // must not grow the board's memory.
         if (faults_.size() >= 2 * kMaxFaults) faults_.erase(faults_.begin(), faults_.end() - kMaxFaults);
         faults_.push_back(e);
+    }
+    if (kind == TraceKind::Model) {
+        if (models_.size() >= 2 * kMaxModels) models_.erase(models_.begin(), models_.end() - kMaxModels);
+        models_.push_back(e);
     }
     // Drop the older half at the cap: a long session must not grow forever.
     if (events_.size() >= kMaxEvents)
@@ -119,6 +123,7 @@ void Trace::Clear()
 {
     events_.clear();
     faults_.clear();
+    models_.clear();
     faultCount_ = 0;
     thinned_ = 0;
     portbMs_ = -1;
@@ -136,6 +141,7 @@ const char* Trace::KindName(TraceKind kind)
     case TraceKind::Note: return "note";
     case TraceKind::Chip: return "chip";
     case TraceKind::Portb: return "portb";
+    case TraceKind::Model: return "model";
     }
     return "?";
 }

@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
-enum class TraceKind { Line, Power, Byte, Isp, Fault, Note, Chip, Portb };
+// Model: what the board does not model, the first time a program uses it.
+enum class TraceKind { Line, Power, Byte, Isp, Fault, Note, Chip, Portb, Model };
 
 struct TraceEvent {
     BoardNs at;
     double Ms() const { return NsToMs(at); }
     TraceKind kind;
     std::string text;
+    std::string shown;   // German, for the board window (empty: the trace's line)
 };
 
 class Trace {
@@ -36,7 +38,7 @@ public:
     // once) to a regular file or a new one, never a link, FIFO or device.
     // False with error set when it cannot be opened.
     bool WriteTo(const std::string& path, std::string& error);
-    void Add(BoardNs at, TraceKind kind, std::string text);
+    void Add(BoardNs at, TraceKind kind, std::string text, std::string shown = {});
     // A file that can no longer be written is reported once (a fault in the
     // trace and a line on standard error) and then no longer written.
     void Flush();
@@ -47,6 +49,8 @@ public:
     std::string Text(TraceKind kind) const;
     const std::vector<TraceEvent>& Events() const { return events_; }
     const std::vector<TraceEvent>& Faults() const { return faults_; }
+    // The newest kMaxModels to 2 kMaxModels events of kind Model.
+    const std::vector<TraceEvent>& Models() const { return models_; }
     // Every fault since the board was created (or Clear), kept or not.
     std::size_t FaultCount() const { return faultCount_; }
     // portb lines dropped because they came too fast.
@@ -57,6 +61,7 @@ public:
     static std::string Line(const TraceEvent& e);  // the file's line format
     static constexpr std::size_t kMaxEvents = 200000;
     static constexpr std::size_t kMaxFaults = 300;
+    static constexpr std::size_t kMaxModels = 50;
     static constexpr int kPortbPerMs = 20;
 
 private:
@@ -67,6 +72,7 @@ private:
     std::vector<TraceEvent> events_;
     std::string path_;
     std::vector<TraceEvent> faults_;
+    std::vector<TraceEvent> models_;
     std::size_t faultCount_ = 0;
     BoardNs portbMs_ = -1;    // the millisecond the portb budget counts in
     int portbInMs_ = 0;

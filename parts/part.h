@@ -34,10 +34,14 @@ struct ClockSource {
 };
 
 // The start-up delay after power-up or reset that SUT selects (for the
-// internal oscillators the board runs; the few clock cycles are left out).
+// internal oscillators the board runs): the data sheet's "14CK + 64 ms",
+// clock cycles of the oscillator and a time; and its start-up when an
+// interrupt wakes the chip from power-down ("6 CK").
 struct StartUp {
     std::uint8_t sut;       // the SUT field's value, right-aligned
     double ms;
+    int clocks;
+    int wakeClocks;
 };
 
 // The register layout of a part's core beyond what the families share:
@@ -94,8 +98,12 @@ bool Programmed(const Part& part, std::string_view name, const Fuses& fuses);
 const ClockSource* ClockOf(const Part& part, const Fuses& fuses);
 // The system clock after CKDIV8 in Hz; 0 when nothing runs on the board.
 double SystemClockHz(const Part& part, const Fuses& fuses);
-// The start-up delay SUT selects, in ms (the longest for a reserved value).
+// The start-up delay SUT selects (the longest for a reserved value): its
+// time in ms, and its clock cycles on top.
 double StartUpMs(const Part& part, const Fuses& fuses);
+int StartUpClocks(const Part& part, const Fuses& fuses);
+// The oscillator's cycles from a wake-up in power-down to the interrupt's response.
+int WakeUpClocks(const Part& part, const Fuses& fuses);
 // Sets the field's bits in fuses to value (right-aligned, as stored);
 // false (fuses unchanged) if the part has no such field.
 bool SetFieldValue(const Part& part, std::string_view name, std::uint8_t value, Fuses& fuses);

@@ -23,9 +23,10 @@ constexpr ClockSource kTiny13Clocks[] = {
     {0x3, 128e3, -1, "128 kHz Watchdog-Oszillator"},
 };
 
-// The internal oscillators' start-up after power-up or reset (SUT 11 is
-// reserved: taken as the longest).
-constexpr StartUp kInternalStartUps[] = {{0x0, 0}, {0x1, 4}, {0x2, 64}, {0x3, 64}};
+// The internal oscillators' start-up after power-up or reset: 14 CK, 14 CK
+// + 4 ms, 14 CK + 64 ms (SUT 11 is reserved: taken as the longest); from
+// power-down 6 CK.
+constexpr StartUp kInternalStartUps[] = {{0x0, 0, 14, 6}, {0x1, 4, 14, 6}, {0x2, 64, 14, 6}, {0x3, 64, 14, 6}};
 
 constexpr FuseField kTinyX5Fields[] = {
     {FuseByte::Low, 0x80, "CKDIV8", "Systemtakt durch 8 geteilt"},
@@ -130,15 +131,37 @@ double SystemClockHz(const Part& part, const Fuses& fuses)
     return Programmed(part, "CKDIV8", fuses) ? c->hz / 8 : c->hz;
 }
 
-double StartUpMs(const Part& part, const Fuses& fuses)
+namespace {
+
+const StartUp* StartUpOf(const Part& part, const Fuses& fuses)
 {
     const std::uint8_t sut = FieldValue(part, "SUT", fuses);
-    double longest = 0;
+    const StartUp* longest = nullptr;
     for (const StartUp& s : part.startUps) {
-        if (s.sut == sut) return s.ms;
-        longest = std::max(longest, s.ms);
+        if (s.sut == sut) return &s;
+        if (!longest || s.ms > longest->ms) longest = &s;
     }
     return longest;
+}
+
+}  // namespace
+
+double StartUpMs(const Part& part, const Fuses& fuses)
+{
+    const StartUp* s = StartUpOf(part, fuses);
+    return s ? s->ms : 0;
+}
+
+int StartUpClocks(const Part& part, const Fuses& fuses)
+{
+    const StartUp* s = StartUpOf(part, fuses);
+    return s ? s->clocks : 0;
+}
+
+int WakeUpClocks(const Part& part, const Fuses& fuses)
+{
+    const StartUp* s = StartUpOf(part, fuses);
+    return s ? s->wakeClocks : 0;
 }
 
 bool SetFieldValue(const Part& part, std::string_view name, std::uint8_t value, Fuses& fuses)

@@ -20,11 +20,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace board_window;
 
 namespace {
 
 const QColor kFaultColour(200, 0, 0);
+const QColor kModelColour(150, 80, 0);   // what the board does not model
 
 QString PageStyle(PageKind kind)
 {
@@ -347,9 +350,35 @@ void BoardWindow::RefreshTrace()
         eventsSeen_ = events.size();
         lastEvent_ = last;
         Events->clear();
-        const std::size_t from = events.size() > kTraceLines ? events.size() - kTraceLines : 0;
+        // What is not modelled stays at the top once it is older than the
+        // last events: each such sentence once in the list (its newest), up
+        // to half the list; the last events fill the rest.
+        std::size_t from = 0;
+        std::vector<const TraceEvent*> pinned;
+        for (std::size_t kept = 0;;) {
+            from = events.size() > kTraceLines - kept ? events.size() - (kTraceLines - kept) : 0;
+            std::vector<std::string_view> said;
+            for (std::size_t i = from; i < events.size(); ++i)
+                if (events[i].kind == TraceKind::Model) said.push_back(events[i].text);
+            pinned.clear();
+            const auto& models = trace.Models();
+            for (auto m = models.rbegin(); m != models.rend() && pinned.size() < kTraceLines / 2; ++m) {
+                if (std::find(said.begin(), said.end(), m->text) != said.end()) continue;
+                said.push_back(m->text);
+                pinned.insert(pinned.begin(), &*m);
+            }
+            if (pinned.size() <= kept) break;   // fewer rows left for the last events pin no more
+            kept = pinned.size();
+        }
+        const auto line = [this](const TraceEvent& e) {
+            if (e.shown.empty()) return new QListWidgetItem(QString::fromStdString(Trace::Line(e)), Events);
+            auto* item = new QListWidgetItem(QString::asprintf("%.3f ", e.Ms()) + QString::fromStdString(e.shown), Events);
+            item->setForeground(kModelColour);
+            return item;
+        };
+        for (const TraceEvent* e : pinned) line(*e);
         for (std::size_t i = from; i < events.size(); ++i) {
-            auto* item = new QListWidgetItem(QString::fromStdString(Trace::Line(events[i])), Events);
+            auto* item = line(events[i]);
             if (events[i].kind == TraceKind::Fault) item->setForeground(kFaultColour);
         }
         Events->scrollToBottom();

@@ -345,7 +345,8 @@ TEST_F(DatasheetTest, WatchdogInterruptsEveryPeriodAndResetsAtItsPeriod)
     EXPECT_EQ(Ee(9) & 0x08, 0x08);   // WDE held by WDRF
     EXPECT_EQ(Ee(10), 0);
     // PB0 high as reset mode starts; the reset 128 ms later (2048 << 3
-    // cycles of 128 kHz), the program again after the 64 ms time-out.
+    // cycles of 128 kHz), the program again after the time-out of 14 CK +
+    // 64 ms.
     const std::vector<double> pb0 = Pb0();
     ASSERT_FALSE(pb0.empty());
     std::vector<double> resets, runs;
@@ -357,7 +358,7 @@ TEST_F(DatasheetTest, WatchdogInterruptsEveryPeriodAndResetsAtItsPeriod)
     ASSERT_EQ(resets.size(), 2u);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_NEAR(resets[0] - pb0[0], 128.0, 0.01);
-    EXPECT_NEAR(runs[1] - resets[0], 64.0, 0.001);
+    EXPECT_NEAR(runs[1] - resets[0], 64.0 + 14 / 9.6e3, 0.001);
     EXPECT_NEAR(resets[1] - runs[1], 16.0, 0.01);   // WDP 0 after the reset
     Measured("watchdog reset after ms", resets[0] - pb0[0]);
     Measured("reset time-out ms", runs[1] - resets[0]);

@@ -363,7 +363,7 @@ TEST_F(SiblingRunTest, WatchdogInterruptsAndResetsAtItsPeriod)
     ASSERT_EQ(runs.size(), 3u) << ChipTrace();
     ASSERT_FALSE(pb0.empty());
     EXPECT_NEAR(NsToMs(resets[0] - pb0[0]), 128.0, 0.01);
-    EXPECT_EQ(runs[1] - resets[0], 64 * kNsPerMs);
+    EXPECT_EQ(runs[1] - resets[0], 64 * kNsPerMs + 1750);   // 14 CK at 8 MHz + 64 ms
     EXPECT_NEAR(NsToMs(resets[1] - runs[1]), 16.0, 0.01);
     EXPECT_EQ(Faults(), "");
 }

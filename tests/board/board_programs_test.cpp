@@ -63,9 +63,10 @@ TEST_F(SerialTest, PortbLinesHoldTheLevelsOfPb4ToPb0)
     Delay(600);
     board->CatchUp();
     const std::string lines = board->GetTrace().Text(TraceKind::Portb);
-    // Start-up (64 ms): DTR on PB0, PB4's switch; then blink's output.
+    // Start-up (14 CK + 64 ms: 2.8 us at 4.8 MHz with reset's 9.6 MHz
+    // byte): DTR on PB0, PB4's switch; then blink's output.
     EXPECT_EQ(lines.substr(0, lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1)),
-              "64.000 11\n64.002 10\n64.003 11");
+              "64.003 11\n64.005 10\n64.006 11");
     const std::string file = Trace::Line(board->GetTrace().Events().back());
     EXPECT_NE(file.find(" portb "), std::string::npos) << file;
 }

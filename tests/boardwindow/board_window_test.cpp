@@ -390,3 +390,38 @@ TEST(BoardWindowPlace, BesideTheToolAndInsideTheScreen)
     }
     EXPECT_NE(BoardWindow(board, nullptr).findChild<QScrollArea*>("BoardScroll"), nullptr);
 }
+
+TEST_F(BoardWindowTest, WhatIsNotModelledStaysInTheEventsOnceAndInGerman)
+{
+    // tests/chip/unmodelled.c touches DWDR and GTCCR's PSR10 three times each.
+    ChipMemory& mem = board->GetChip().Memory();
+    const HexLoadResult r = LoadHexFile(KORVA_EXAMPLES_DIR "/../tests/chip/unmodelled.hex", nullptr);
+    ASSERT_TRUE(r.ok) << r.error << r.problem;
+    std::copy(FlashImage, FlashImage + HighestAddress + 1, mem.flash.begin());
+    mem.fuseLow = 0x7A;
+    window->ResOpen->click();
+    PowerUp(100);
+    for (int i = 0; i < 2 * BoardWindow::kTraceLines; ++i) {
+        SetDtr(i % 2 == 0);   // later events: the two lines scroll out of the last ones
+        Delay(1);
+    }
+    window->Refresh();
+    ASSERT_EQ(board->GetTrace().Models().size(), 2u);
+    const std::vector<std::string> told = {"Das debugWIRE-Datenregister DWDR wird nicht nachgebildet",
+                                           "Rücksetzen und Anhalten des Timer0-Vorteilers (TSM, PSR10 in GTCCR) "
+                                           "werden nicht nachgebildet"};
+    for (const std::string& text : told) {
+        SCOPED_TRACE(text);
+        int found = 0;
+        for (int i = 0; i < window->Events->count(); ++i) {
+            const QListWidgetItem* item = window->Events->item(i);
+            if (!item->text().endsWith(QString::fromStdString(text))) continue;
+            ++found;
+            EXPECT_EQ(item->foreground().color(), QColor(150, 80, 0));
+        }
+        EXPECT_EQ(found, 1);
+    }
+    EXPECT_EQ(window->Events->count(), BoardWindow::kTraceLines);   // the two at the top, then the last events
+    EXPECT_EQ(window->Events->item(window->Events->count() - 1)->text().toStdString(),
+              Trace::Line(board->GetTrace().Events().back()));
+}
