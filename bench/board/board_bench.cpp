@@ -1,19 +1,26 @@
 // How fast the virtual chip executes, and what the board costs a running
-// korvatest. Five figures:
+// korvatest. The figures:
 //  - blink (its delay loop keeps the CPU busy) and a program that sleeps,
-//    each at 9.6 MHz on the board with the virtual clock, caught up every
-//    16 ms as the board window does: simulated MHz and the multiple of real
-//    time (CPU time of this process);
+//    each on the ATtiny13 at 9.6 MHz, and tests/chip/toggle85 on an
+//    ATtiny85 at 16 MHz from its PLL, each on the board with the virtual
+//    clock, caught up every 16 ms as the board window does: simulated MHz,
+//    the multiple of real time (CPU time of this process), and beside it
+//    the same HEX on simavr's bare core for the part (made by name, flash
+//    loaded, avr_run in a loop, no board; sleeping skips ahead there too):
+//    the board's speed as a multiple of the bare core's. Both run in turns,
+//    several times each; the best of each counts (the machine is shared);
 //  - a program changing PB0 1.6 million times a second with the trace
 //    written to a file: real time kept, the file small (the trace thins);
 //  - korvatest started offscreen on the virtual board with blink in the
-//    chip (state file, RES open) and left idle: its CPU time over wall time;
-//  - tests/chip/toggle85 on an ATtiny85 at 16 MHz from its PLL (simavr's
-//    attiny85 core): simulated MHz and the multiple of real time.
+//    chip (state file, RES open) and left idle: its CPU time over wall time.
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
 #include "isp/flash_image.h"
+
+extern "C" {
+#include <sim_avr.h>
+}
 
 #include <algorithm>
 #include <cstdio>
@@ -109,64 +116,123 @@ void TracedToggler(double seconds)
     std::remove(path.c_str());
 }
 
-void Speed(const char* name, ChipMemory memory, double seconds)
+// A program for the speed figures: its memory with the fuses that give
+// its clock, and simavr's core for the part.
+struct Program {
+    const char* name;
+    ChipMemory memory;
+    double hz;
+};
+
+Program Blink()
 {
-    memory.fuseLow = 0x7A;   // 9.6 MHz, CKDIV8 unprogrammed
-    VirtualClock clock;
-    VirtualBoard board(clock);
-    board.GetChip().Memory() = memory;
-    board.SetResetJumper(ResetJumper::Open);
-    board.SetRts(true);
-    clock.Advance(100);
-    board.CatchUp();
-    const double cpu0 = CpuSeconds();
-    for (double ms = 0; ms < seconds * 1000; ms += 16) {
-        clock.Advance(16);
-        board.CatchUp();
-    }
-    const double cpu = CpuSeconds() - cpu0;
-    const RunningChip* chip = board.Runner();
-    std::printf("%-22s %.0f s simulated at 9.6 MHz in %.2f s CPU: %.0f simulated MHz, %.1f x real time (goal >= 10 x)%s\n",
-                name, seconds, cpu, seconds * 9.6 / cpu, seconds / cpu,
-                chip && chip->What() == ChipRun::Stopped ? " STOPPED" : "");
-    // The same program in a one-shot catch-up of the whole span.
-    board.SetRts(false);
-    board.SetRts(true);
-    clock.Advance(100);
-    board.CatchUp();
-    const double once0 = CpuSeconds();
-    clock.Advance(seconds * 1000);
-    board.CatchUp();
-    const double once = CpuSeconds() - once0;
-    std::printf("%-22s   in one catch-up: %.2f s CPU, %.1f x real time\n", "", once, seconds / once);
+    Program p{"blink (busy)", WithBlink(), 9.6e6};
+    p.memory.fuseLow = 0x7A;   // 9.6 MHz, CKDIV8 unprogrammed
+    return p;
 }
 
-void Attiny85(double seconds)
+Program Sleeping()
 {
+    Program p{"sleeping program", Sleeper(), 9.6e6};
+    p.memory.fuseLow = 0x7A;
+    return p;
+}
+
+Program Toggle85()
+{
+    Program p{"toggle85", ChipMemory(*PartByName("attiny85")), 16e6};
     const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/toggle85.hex", nullptr);
     if (!r.ok) {
         std::printf("toggle85.hex: %s\n", r.error.c_str());
-        return;
+        std::exit(1);
     }
-    ChipMemory m(*PartByName("attiny85"));
-    std::copy(FlashImage, FlashImage + HighestAddress + 1, m.flash.begin());
-    m.fuseLow = 0xE1;   // 16 MHz PLL, CKDIV8 unprogrammed
+    std::copy(FlashImage, FlashImage + HighestAddress + 1, p.memory.flash.begin());
+    p.memory.fuseLow = 0xE1;   // 16 MHz PLL, CKDIV8 unprogrammed
+    return p;
+}
+
+// The board: powered with RES open, past the start-up, then caught up
+// every 16 ms for the span (or in one catch-up). CPU seconds of the span.
+double OnBoard(const Program& p, double seconds, bool oneCatchUp, bool* stopped)
+{
     VirtualClock clock;
     VirtualBoard board(clock);
-    board.RequirePart(*PartByName("attiny85"));
-    board.GetChip().Memory() = m;
+    board.RequirePart(p.memory.GetPart());
+    board.GetChip().Memory() = p.memory;
     board.SetResetJumper(ResetJumper::Open);
     board.SetRts(true);
     clock.Advance(100);
     board.CatchUp();
     const double cpu0 = CpuSeconds();
-    for (double ms = 0; ms < seconds * 1000; ms += 16) {
-        clock.Advance(16);
+    if (oneCatchUp) {
+        clock.Advance(seconds * 1000);
         board.CatchUp();
+    } else {
+        for (double ms = 0; ms < seconds * 1000; ms += 16) {
+            clock.Advance(16);
+            board.CatchUp();
+        }
     }
     const double cpu = CpuSeconds() - cpu0;
-    std::printf("%-22s %.0f s simulated at 16 MHz in %.2f s CPU: %.0f simulated MHz, %.1f x real time\n",
-                "ATtiny85 toggle85", seconds, cpu, seconds * 16 / cpu, seconds / cpu);
+    const RunningChip* chip = board.Runner();
+    if (stopped) *stopped = !chip || chip->What() == ChipRun::Stopped || chip->What() == ChipRun::Off;
+    return cpu;
+}
+
+void NoWallSleep(avr_t*, avr_cycle_count_t) {}
+
+// simavr's bare core for the part with the same flash, run for the span.
+// CPU seconds, or a negative value when the core cannot be made or stops.
+double Bare(const Program& p, double seconds)
+{
+    const Part& part = p.memory.GetPart();
+    avr_t* avr = avr_make_mcu_by_name(std::string(part.simavrCore).c_str());
+    if (!avr) return -1;
+    avr_init(avr);
+    avr->frequency = static_cast<uint32_t>(p.hz);
+    avr->log = 0;
+    avr->sleep = NoWallSleep;   // as on the board: sleeping skips cycles, never wall time
+    std::memcpy(avr->flash, p.memory.flash.data(), static_cast<std::size_t>(part.flashBytes));
+    const auto goal = static_cast<avr_cycle_count_t>(seconds * p.hz);
+    const double cpu0 = CpuSeconds();
+    int state = cpu_Running;
+    while (avr->cycle < goal && state != cpu_Done && state != cpu_Crashed) state = avr_run(avr);
+    const double cpu = CpuSeconds() - cpu0;
+    avr_terminate(avr);
+    std::free(avr);   // avr_terminate frees what the core holds, not the core
+    return state == cpu_Done || state == cpu_Crashed ? -1 : cpu;
+}
+
+// The board against simavr's bare core: in turns, the best of each.
+void Speed(const Program& p, double seconds, int turns)
+{
+    double board = 1e9, bare = 1e9;
+    bool stopped = false;
+    for (int i = 0; i < turns; ++i) {
+        board = std::min(board, OnBoard(p, seconds, false, &stopped));
+        const double b = Bare(p, seconds);
+        bare = b < 0 ? -1 : std::min(bare, b);
+        if (bare < 0) break;
+    }
+    const double mhz = p.hz / 1e6;
+    const std::string part(p.memory.GetPart().name);
+    char head[64];
+    std::snprintf(head, sizeof head, "%s, %s at %g MHz", p.name, part.c_str(), mhz);
+    if (bare < 0) {
+        std::printf("%-38s simavr's bare core stopped or is missing\n", head);
+        return;
+    }
+    std::printf("%-38s %.0f s simulated, best of %d: %.3f s CPU, %.0f simulated MHz, %.1f x real time%s; "
+                "bare simavr %.3f s, %.0f MHz: %.2f x bare simavr\n",
+                head, seconds, turns, board, seconds * mhz / board, seconds / board, stopped ? " STOPPED" : "", bare,
+                seconds * mhz / bare, bare / board);
+}
+
+// The same program in a one-shot catch-up of the whole span.
+void OneCatchUp(const Program& p, double seconds)
+{
+    const double cpu = OnBoard(p, seconds, true, nullptr);
+    std::printf("%-38s %.0f s in one catch-up: %.3f s CPU, %.1f x real time\n", p.name, seconds, cpu, seconds / cpu);
 }
 
 void Idle(double seconds)
@@ -231,10 +297,17 @@ void Idle(double seconds)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    Speed("blink (busy)", WithBlink(), seconds);
-    Speed("sleeping program", Sleeper(), seconds);
+    std::printf("uptime: ");
+    std::fflush(stdout);
+    if (std::system("uptime") != 0) std::printf("\n");
+    // Five turns of a fifth of the span each; the sleeping program a
+    // thousand times as long (it costs little either way).
+    const double turn = seconds / 5;
+    for (const Program& p : {Blink(), Toggle85()}) Speed(p, turn, 5);
+    Speed(Sleeping(), turn * 1000, 5);
+    OneCatchUp(Blink(), seconds);
+    OneCatchUp(Sleeping(), seconds);
     TracedToggler(seconds);
     Idle(seconds);
-    Attiny85(seconds);
     return 0;
 }
