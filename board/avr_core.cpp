@@ -139,16 +139,24 @@ struct AvrCore::Glue {
     void* pinParam = nullptr;
     avr_io_write_t pinWrite = nullptr;
     void* pinWriteParam = nullptr;
-    // Words looked at before they execute (built from the flash, again
-    // after each SPM write): an instruction the chip lacks, and SLEEP.
-    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2;
-    std::vector<std::uint8_t> lacking;
+    // Words looked at before they execute, one entry per word a program
+    // counter can name (built from the flash, again after each SPM write):
+    // an instruction the chip lacks, SLEEP, and beyond the flash a program
+    // counter that wraps into it. Zero everywhere else: the run loop looks
+    // up one byte per instruction and does nothing more.
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kBeyondFlash = 3;
+    static constexpr std::size_t kWords = 0x10000;   // a 16-bit word address
+    std::vector<std::uint8_t> look;
     void MapLacking()
     {
-        lacking.assign(static_cast<std::size_t>(flashBytes / 2), 0);
-        for (int w = 0; w < flashBytes / 2; ++w) {
+        const auto words = static_cast<std::size_t>(flashBytes / 2);
+        if (look.size() != kWords) {
+            look.assign(kWords, kBeyondFlash);
+            std::fill(look.begin(), look.begin() + static_cast<std::ptrdiff_t>(words), 0);
+        }
+        for (std::size_t w = 0; w < words; ++w) {
             const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
-            lacking[static_cast<std::size_t>(w)] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
+            look[w] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
         }
     }
     // A register the board watches was written: the previous writer runs,
@@ -538,61 +546,69 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     }
     // A timer at the goal: a sleeping core wakes there at the latest.
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
+    avr_t* const avr = avr_;
+    Glue* const glue = glue_.get();
+    const std::uint8_t* const look = glue->look.data();
     bool alive = true;
-    while (avr_->cycle < cycle) {
-        if (avr_->state == cpu_Running && SkippedLacking()) continue;
-        const int state = avr_run(avr_);
-        if (state == cpu_Done && avr_->sreg[S_I] == 0) {
-            // simavr ends a sleep with interrupts off; the chip sleeps on.
-            asleepForGood_ = true;
-            avr_->state = cpu_Sleeping;
-            avr_->cycle = cycle;
-            break;
+    while (avr->cycle < cycle) {
+        // The one look per instruction; what it finds is rare.
+        if (avr->state == cpu_Running) [[likely]] {
+            const std::uint8_t word = look[(avr->pc >> 1) & (Glue::kWords - 1)];
+            if (word && Looked(word)) [[unlikely]]
+                continue;
         }
-        if (state == cpu_Done || state == cpu_Crashed) {
-            alive = false;
-            break;
-        }
-        if ((avr_->state == cpu_Sleeping) != asleep_) [[unlikely]]
-            SleepChanged();
-        if (glue_->changed) [[unlikely]] {
-            // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
-            glue_->changed = false;
-            if (onPortChange) onPortChange();
-            const std::uint8_t osc = avr_->data[kOsccal];
-            if (osc != lastOsccal_) {
-                lastOsccal_ = osc;
-                if (onOsccal) onOsccal(osc);
-                reclocked_ = true;
+        const int state = avr_run(avr);
+        if (state != cpu_Running || asleep_) [[unlikely]] {
+            if (state == cpu_Done && avr->sreg[S_I] == 0) {
+                // simavr ends a sleep with interrupts off; the chip sleeps on.
+                asleepForGood_ = true;
+                avr->state = cpu_Sleeping;
+                avr->cycle = cycle;
+                break;
             }
+            if (state == cpu_Done || state == cpu_Crashed) {
+                alive = false;
+                break;
+            }
+            if ((avr->state == cpu_Sleeping) != asleep_) SleepChanged();
         }
-        if (reclocked_) {
-            // The goal was counted at the old clock: the owner counts anew.
-            reclocked_ = false;
-            break;
+        if (glue->changed || reclocked_) [[unlikely]] {
+            if (glue->changed) {
+                // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
+                glue->changed = false;
+                if (onPortChange) onPortChange();
+                const std::uint8_t osc = avr->data[kOsccal];
+                if (osc != lastOsccal_) {
+                    lastOsccal_ = osc;
+                    if (onOsccal) onOsccal(osc);
+                    reclocked_ = true;
+                }
+            }
+            if (reclocked_) {
+                // The goal was counted at the old clock: the owner counts anew.
+                reclocked_ = false;
+                break;
+            }
         }
     }
     avr_cycle_timer_cancel(avr_, NoTimer, this);
     return alive;
 }
 
-bool AvrCore::SkippedLacking()
+bool AvrCore::Looked(std::uint8_t word)
 {
-    // A return or jump beyond the flash: the chip's program counter (9 bits
-    // on the ATtiny13) wraps (simavr would stop).
-    const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
-    avr_->pc &= mask;
-    const std::uint8_t look = glue_->lacking[avr_->pc >> 1];
-    if (!look) [[likely]]
-        return false;
-    if (look == Glue::kSleepWord) {
-        BeforeSleep();
-        return false;
+    if (word == Glue::kBeyondFlash) {
+        // A return or jump beyond the flash: the chip's program counter (9
+        // bits on the ATtiny13) wraps (simavr would stop).
+        avr_->pc &= static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
+        word = glue_->look[avr_->pc >> 1];
     }
+    if (word == Glue::kSleepWord) BeforeSleep();
+    if (word != Glue::kLackingWord) return false;
     // Not executed: the chip has no such instruction.
     const std::uint16_t op = static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
     if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
-    avr_->pc = (avr_->pc + 2) & mask;
+    avr_->pc = (avr_->pc + 2) & static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->cycle += 1;
     return true;
 }

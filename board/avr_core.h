@@ -102,9 +102,10 @@ private:
     void HookRegisters(const CoreLayout& layout);
     void AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn);
     void WatchRegisters(const CoreLayout& layout);
-    // Before an instruction: the program counter wrapped into the flash; an
-    // instruction the chip lacks skipped (true).
-    bool SkippedLacking();
+    // Before an instruction whose word the look table marks: the program
+    // counter wrapped into the flash; an instruction the chip lacks skipped
+    // (true); SLEEP's start.
+    bool Looked(std::uint8_t word);
     void SleepChanged();
     // SLEEP is about to execute: what entering the sleep mode starts.
     void BeforeSleep();
