@@ -702,10 +702,12 @@ const std::uint8_t* AvrCore::Flash() const { return avr_ ? avr_->flash : nullptr
 const std::uint8_t* AvrCore::Eeprom() const
 {
     if (!avr_) return nullptr;
+    if (eeprom_) return eeprom_;   // simavr's buffer lives as long as its core
     avr_eeprom_desc_t ee{};
     ee.offset = 0;
     ee.size = static_cast<uint32_t>(glue_->eepromBytes);
     avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &ee);   // simavr answers -1 either way
+    eeprom_ = ee.ee;
     return ee.ee;
 }
 

@@ -124,5 +124,6 @@ private:
     bool reclocked_ = false;       // the clock changed during RunUntil
     bool asleep_ = false;          // sleeping after the last instruction
     std::uint8_t lastOsccal_ = 0;
+    mutable const std::uint8_t* eeprom_ = nullptr;   // simavr's EEPROM buffer, once asked for
     std::string problem_;
 };

@@ -1,5 +1,6 @@
 // How fast the virtual chip executes, and what the board costs a running
-// korvatest. The figures:
+// korvatest. Run by hand: board_bench [seconds [part of a figure's name]].
+// The figures:
 //  - blink (its delay loop keeps the CPU busy) and a program that sleeps,
 //    each on the ATtiny13 at 9.6 MHz, and tests/chip/toggle85 on an
 //    ATtiny85 at 16 MHz from its PLL, each on the board with the virtual
@@ -297,17 +298,21 @@ void Idle(double seconds)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    // A second argument runs the figures whose name holds it only.
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const char* name) { return std::string(name).find(only) != std::string::npos; };
     std::printf("uptime: ");
     std::fflush(stdout);
     if (std::system("uptime") != 0) std::printf("\n");
     // Five turns of a fifth of the span each; the sleeping program a
     // thousand times as long (it costs little either way).
     const double turn = seconds / 5;
-    for (const Program& p : {Blink(), Toggle85()}) Speed(p, turn, 5);
-    Speed(Sleeping(), turn * 1000, 5);
-    OneCatchUp(Blink(), seconds);
-    OneCatchUp(Sleeping(), seconds);
-    TracedToggler(seconds);
-    Idle(seconds);
+    for (const Program& p : {Blink(), Toggle85()})
+        if (wanted(p.name)) Speed(p, turn, 5);
+    if (wanted("sleeping program")) Speed(Sleeping(), turn * 1000, 5);
+    if (wanted("blink (busy) in one catch-up")) OneCatchUp(Blink(), seconds);
+    if (wanted("sleeping program in one catch-up")) OneCatchUp(Sleeping(), seconds);
+    if (wanted("traced toggler")) TracedToggler(seconds);
+    if (wanted("korvatest idle")) Idle(seconds);
     return 0;
 }
