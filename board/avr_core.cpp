@@ -668,6 +668,12 @@ std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }
 std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
 bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
+
+std::uint64_t AvrCore::NextTimerCycle() const
+{
+    if (!avr_ || !avr_->cycle_timers.timer) return ~std::uint64_t{0};
+    return avr_->cycle_timers.timer->when;   // the list is kept in time order
+}
 std::uint8_t AvrCore::Ocr0a() const { return avr_ && timer_ ? avr_->data[timer_->Registers().ocr0a] : 0; }
 
 bool AvrCore::PwmOnPb0() const { return timer_ && timer_->Pwm(0); }

@@ -80,6 +80,9 @@ public:
     std::uint8_t Ddrb() const;
     std::uint16_t Pc() const;          // byte address
     bool Sleeping() const;
+    // The cycle at which simavr's earliest timer is due (a sleeping core
+    // can wake no sooner, unless a pin changes); ~0 when none is set.
+    std::uint64_t NextTimerCycle() const;
     // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
     // The port B bits timer0's compare outputs drive (OC0A on PB0, OC0B on

@@ -428,6 +428,17 @@ BoardNs RunningChip::NextEvent()
     if (starting_) return startAt_;
     if (!core_ || stopped_) return -1;
     if (rxStart_ >= 0) return rxStart_ + CharNs(board_.PcBaud());
+    if (core_->Sleeping()) {
+        // Asleep, it sends nothing before it wakes: at its next timer at the
+        // soonest, or at the PC's next level on PB2 (a pin change). No look
+        // is needed before then; asleep without either, none at all.
+        BoardNs next = -1;
+        if (const std::uint64_t cycle = core_->NextTimerCycle(); cycle != ~std::uint64_t{0})
+            next = std::max(TimeAt(cycle), now_ + 1);
+        if (!pb2Bytes_.empty() && (next < 0 || pb2Bytes_.front().first < next))
+            next = std::max(pb2Bytes_.front().first, now_ + 1);
+        return next;
+    }
     return now_ + kLook;
 }
 
