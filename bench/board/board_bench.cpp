@@ -12,8 +12,9 @@
 //    several times each; the best of each counts (the machine is shared);
 //  - a program changing PB0 1.6 million times a second with the trace
 //    written to a file: real time kept, the file small (the trace thins);
-//  - korvatest started offscreen on the virtual board with blink in the
-//    chip (state file, RES open) and left idle: its CPU time over wall time.
+//  - korvatest on the virtual board with blink or the sleeping program in
+//    the chip (state file, RES open), left idle: the window offscreen and
+//    `korvatest terminal` without input; its CPU time over wall time.
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
@@ -236,13 +237,16 @@ void OneCatchUp(const Program& p, double seconds)
     std::printf("%-38s %.0f s in one catch-up: %.3f s CPU, %.1f x real time\n", p.name, seconds, cpu, seconds / cpu);
 }
 
-void Idle(double seconds)
+// korvatest on the virtual board with the program in the chip at 4.8 MHz
+// (the kit's fuses, a state file, RES open), left alone: the window
+// offscreen (ended after the span) or `korvatest terminal` with no input
+// for the span. Its CPU time over wall time.
+void Idle(const char* program, ChipMemory m, bool terminal, double seconds)
 {
 #ifdef KORVATEST_PATH
     char pattern[] = "/tmp/korvano-board-bench-XXXXXX";
     if (!mkdtemp(pattern)) return;
     const std::string state = std::string(pattern) + "/chip.txt";
-    ChipMemory m = WithBlink();
     m.fuseLow = 0x79;
     m.fuseHigh = 0xEB;
     std::string error;
@@ -257,38 +261,56 @@ void Idle(double seconds)
     const std::string trace = std::string(pattern) + "/trace.txt";
     setenv("KORVANO_BOARD_TRACE", trace.c_str(), 1);
     unsetenv("KORVANO_BENCH_SHOWN");
+    const std::string span = std::to_string(static_cast<int>(seconds));
+    std::fflush(stdout);   // else the child writes this process's lines again
     const double t0 = WallSeconds();
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(pattern) != 0) _exit(126);
         if (!std::freopen("/dev/null", "w", stderr)) _exit(126);
-        execl(KORVATEST_PATH, KORVATEST_PATH, static_cast<char*>(nullptr));
+        if (terminal) {
+            if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout)) _exit(126);
+            execl(KORVATEST_PATH, KORVATEST_PATH, "terminal", "--seconds", span.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(KORVATEST_PATH, KORVATEST_PATH, static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
-    sleep(static_cast<unsigned>(seconds));
-    kill(pid, SIGTERM);
+    if (!terminal) {
+        sleep(static_cast<unsigned>(seconds));
+        kill(pid, SIGTERM);
+    }
     int status = 0;
     rusage use{};
     wait4(pid, &status, 0, &use);
     const double wall = WallSeconds() - t0;
     const double cpu = use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
-    std::printf("korvatest idle, blink running: %.2f s CPU in %.1f s wall: %.1f %% of a core (goal < 10 %%), "
+    const double goal = std::strcmp(program, "blink") == 0 ? 5 : 2;
+    std::printf("korvatest %s idle, %s running: %.2f s CPU in %.1f s wall: %.1f %% of a core (goal < %.0f %%), "
                 "start-up included; max RSS %.1f MB\n",
-                cpu, wall, 100 * cpu / wall, use.ru_maxrss / 1024.0);
-    // Proof that blink ran: PB0's changes on the trace.
-    int changes = 0;
-    if (std::FILE* f = std::fopen(trace.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strstr(line, " portb ")) ++changes;
-        std::fclose(f);
+                terminal ? "terminal" : "window", program, cpu, wall, 100 * cpu / wall, goal, use.ru_maxrss / 1024.0);
+    // Proof that the program ran: the port B lines of the trace (the
+    // terminal ends by itself and writes all of it; the window is stopped).
+    if (terminal) {
+        int changes = 0;
+        if (std::FILE* f = std::fopen(trace.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strstr(line, " portb ")) ++changes;
+            std::fclose(f);
+        }
+        std::printf("  (portb lines on the trace: %d%s)\n", changes,
+                    std::strcmp(program, "blink") == 0 ? ", blink changes PB0 twice a second" : "");
     }
-    std::printf("  (portb lines on the trace: %d, blink changes PB0 twice a second)\n", changes);
     std::remove(trace.c_str());
     std::remove(state.c_str());
     std::remove((std::string(pattern) + "/Korvano.ini").c_str());
+    std::remove((std::string(pattern) + "/chip.txt.lock").c_str());
     rmdir(pattern);
 #else
+    (void)program;
+    (void)m;
+    (void)terminal;
     (void)seconds;
 #endif
 }
@@ -313,6 +335,10 @@ int main(int argc, char** argv)
     if (wanted("blink (busy) in one catch-up")) OneCatchUp(Blink(), seconds);
     if (wanted("sleeping program in one catch-up")) OneCatchUp(Sleeping(), seconds);
     if (wanted("traced toggler")) TracedToggler(seconds);
-    if (wanted("korvatest idle")) Idle(seconds);
+    for (const bool terminal : {false, true}) {
+        const std::string where = terminal ? "korvatest terminal idle" : "korvatest window idle";
+        if (wanted((where + ", blink").c_str())) Idle("blink", WithBlink(), terminal, seconds);
+        if (wanted((where + ", sleeping program").c_str())) Idle("sleeping program", Sleeper(), terminal, seconds);
+    }
     return 0;
 }
