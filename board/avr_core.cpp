@@ -112,6 +112,61 @@ std::string LayoutMismatch(const CoreLayout& layout, const avr_t* core)
            " elsewhere than its row's core family says";
 }
 
+// A delay loop as the compiler and avr-libc write them: a counter of one
+// to four registers counted down to zero and nothing else,
+//   dec r / sbiw r,1 / subi r,1 (sbci r',0 ...) ; brne back to the first.
+// Its registers (lowest byte first) and the cycles of one turn (branch
+// taken), as simavr counts them.
+struct DelayLoop {
+    std::array<std::uint8_t, 4> regs{};
+    std::uint8_t bytes = 0;
+    std::uint8_t cycles = 0;
+};
+
+template <class Word>
+bool DelayLoopAt(std::size_t w, std::size_t words, const Word& word, DelayLoop& loop)
+{
+    // BRNE k (1111 01kk kkkk k001) back to w from the word at b.
+    const auto brneBack = [&](std::size_t b) {
+        if (b >= words) return false;
+        const std::uint16_t op = word(b);
+        if ((op & 0xFC07) != 0xF401) return false;
+        const int k = ((op >> 3) & 0x7F) - ((op & 0x0200) ? 0x80 : 0);
+        return static_cast<long>(b) + 1 + k == static_cast<long>(w);
+    };
+    const std::uint16_t op = word(w);
+    if ((op & 0xFE0F) == 0x940A && brneBack(w + 1)) {   // DEC Rd
+        loop.regs[0] = static_cast<std::uint8_t>((op >> 4) & 0x1F);
+        loop.bytes = 1;
+        loop.cycles = 1 + 2;
+        return true;
+    }
+    if ((op & 0xFFCF) == 0x9701 && brneBack(w + 1)) {   // SBIW Rd, 1
+        const auto d = static_cast<std::uint8_t>(24 + 2 * ((op >> 4) & 3));
+        loop.regs[0] = d;
+        loop.regs[1] = static_cast<std::uint8_t>(d + 1);
+        loop.bytes = 2;
+        loop.cycles = 2 + 2;
+        return true;
+    }
+    if ((op & 0xFF0F) != 0x5001) return false;   // SUBI Rd, 1
+    loop.regs[0] = static_cast<std::uint8_t>(16 + ((op >> 4) & 0xF));
+    loop.bytes = 1;
+    for (std::size_t b = w + 1; b < words && b <= w + 4; ++b) {
+        if (brneBack(b)) {
+            loop.cycles = static_cast<std::uint8_t>(loop.bytes + 2);
+            return true;
+        }
+        const std::uint16_t next = word(b);
+        if ((next & 0xFF0F) != 0x4000 || loop.bytes == 4) return false;   // SBCI Rd, 0
+        const auto r = static_cast<std::uint8_t>(16 + ((next >> 4) & 0xF));
+        for (int i = 0; i < loop.bytes; ++i)
+            if (loop.regs[static_cast<std::size_t>(i)] == r) return false;
+        loop.regs[loop.bytes++] = r;
+    }
+    return false;
+}
+
 void IgnoreWrite(avr_t* avr, avr_io_addr_t addr, uint8_t, void*) { avr->data[addr] = 0; }
 
 // Room for every 16-bit address: simavr does not bound all of a wild
@@ -141,12 +196,14 @@ struct AvrCore::Glue {
     void* pinWriteParam = nullptr;
     // Words looked at before they execute, one entry per word a program
     // counter can name (built from the flash, again after each SPM write):
-    // an instruction the chip lacks, SLEEP, and beyond the flash a program
-    // counter that wraps into it. Zero everywhere else: the run loop looks
-    // up one byte per instruction and does nothing more.
-    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kBeyondFlash = 3;
+    // an instruction the chip lacks, SLEEP, the first word of a delay loop,
+    // and beyond the flash a program counter that wraps into it. Zero
+    // everywhere else: the run loop looks up one byte per instruction and
+    // does nothing more.
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kBeyondFlash = 3, kDelayLoop = 4;
     static constexpr std::size_t kWords = 0x10000;   // a 16-bit word address
     std::vector<std::uint8_t> look;
+    std::vector<DelayLoop> loops;   // at the first word of each delay loop
     void MapLacking()
     {
         const auto words = static_cast<std::size_t>(flashBytes / 2);
@@ -154,9 +211,20 @@ struct AvrCore::Glue {
             look.assign(kWords, kBeyondFlash);
             std::fill(look.begin(), look.begin() + static_cast<std::ptrdiff_t>(words), 0);
         }
+        loops.assign(words, DelayLoop{});
+        const auto word = [&](std::size_t w) {
+            return static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
+        };
         for (std::size_t w = 0; w < words; ++w) {
-            const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
+            const std::uint16_t op = word(w);
             look[w] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
+        }
+        for (std::size_t w = 0; w < words; ++w) {
+            DelayLoop loop;
+            if (look[w] == 0 && DelayLoopAt(w, words, word, loop)) {
+                look[w] = kDelayLoop;
+                loops[w] = loop;
+            }
         }
     }
     // A register the board watches was written: the previous writer runs,
@@ -603,6 +671,7 @@ bool AvrCore::Looked(std::uint8_t word)
         avr_->pc &= static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
         word = glue_->look[avr_->pc >> 1];
     }
+    if (word == Glue::kDelayLoop) SkipDelayLoop();
     if (word == Glue::kSleepWord) BeforeSleep();
     if (word != Glue::kLackingWord) return false;
     // Not executed: the chip has no such instruction.
@@ -611,6 +680,30 @@ bool AvrCore::Looked(std::uint8_t word)
     avr_->pc = (avr_->pc + 2) & static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->cycle += 1;
     return true;
+}
+
+void AvrCore::SkipDelayLoop()
+{
+    // The turns of a delay loop before simavr's next timer change nothing
+    // but the counter and the cycle count: done here at once, all but the
+    // last turn (simavr runs that one, and the loop's exit). A pending
+    // interrupt is taken first, as between any two instructions.
+    avr_t* const avr = avr_;
+    if (avr->interrupt_state != 0 || !avr->cycle_timers.timer) return;
+    const DelayLoop& loop = glue_->loops[avr->pc >> 1];
+    const avr_cycle_count_t when = avr->cycle_timers.timer->when;
+    if (when <= avr->cycle + loop.cycles) return;
+    std::uint64_t counter = 0;
+    for (int i = 0; i < loop.bytes; ++i) counter |= std::uint64_t{avr->data[loop.regs[static_cast<std::size_t>(i)]]} << (8 * i);
+    const std::uint64_t range = std::uint64_t{1} << (8 * loop.bytes);
+    const std::uint64_t turns = counter == 0 ? range : counter;   // still to run
+    // No instruction of the skipped turns may end at or after the timer.
+    const std::uint64_t skip = std::min<std::uint64_t>(turns - 1, (when - 1 - avr->cycle) / loop.cycles);
+    if (skip == 0) return;
+    counter = (counter + range - skip) & (range - 1);
+    for (int i = 0; i < loop.bytes; ++i)
+        avr->data[loop.regs[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(counter >> (8 * i));
+    avr->cycle += skip * loop.cycles;
 }
 
 void AvrCore::SleepChanged()

@@ -109,6 +109,9 @@ private:
     // counter wrapped into the flash; an instruction the chip lacks skipped
     // (true); SLEEP's start.
     bool Looked(std::uint8_t word);
+    // At the first word of a delay loop: the turns that end before
+    // simavr's next timer, counted at once.
+    void SkipDelayLoop();
     void SleepChanged();
     // SLEEP is about to execute: what entering the sleep mode starts.
     void BeforeSleep();
