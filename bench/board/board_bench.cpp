@@ -10,7 +10,11 @@
 //    loaded, avr_run in a loop, no board; sleeping skips ahead there too):
 //    the board's speed as a multiple of the bare core's. Both run in turns,
 //    several times each; the best of each counts (the machine is shared);
-//  - a program changing PB0 1.6 million times a second with the trace
+//  - a counter without a delay loop on both (the board counts a delay
+//    loop's turns at once, so blink and toggle85 run far faster than the
+//    bare core: the counter shows the engine's own speed against it);
+//  - a program changing PB0 1.6 million times a second on the ATtiny13
+//    at 9.6 MHz, and 2 million on the ATtiny85 at 16 MHz, with the trace
 //    written to a file: real time kept, the file small (the trace thins);
 //  - korvatest on the virtual board with blink or the sleeping program in
 //    the chip (state file, RES open), left idle: the window offscreen and
@@ -30,6 +34,7 @@ extern "C" {
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -72,20 +77,24 @@ ChipMemory Sleeper()
     return m;
 }
 
-ChipMemory Toggler()
+// PB0 changed every `cycles` cycles: ldi r16, 1; out DDRB, r16;
+// 1: out PINB, r16; nop (cycles - 3 of them); rjmp 1b.
+ChipMemory Toggler(const Part& part, int cycles)
 {
-    // PB0 changed every 6 cycles, 1.6 million times a second at 9.6 MHz:
-    //   ldi r16, 1; out DDRB, r16; 1: out PINB, r16; nop; nop; nop; rjmp 1b
-    ChipMemory m;
-    const std::uint8_t code[] = {0x01, 0xE0, 0x07, 0xBB, 0x06, 0xBB, 0x00, 0x00, 0x00,
-                                 0x00, 0x00, 0x00, 0xFB, 0xCF};
-    std::copy(std::begin(code), std::end(code), m.flash.begin());
+    ChipMemory m(part);
+    std::vector<std::uint16_t> words = {0xE001, 0xBB07, 0xBB06};
+    for (int i = 0; i < cycles - 3; ++i) words.push_back(0x0000);
+    words.push_back(static_cast<std::uint16_t>(0xC000 | ((2 - static_cast<int>(words.size()) - 1) & 0x0FFF)));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        m.flash[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+        m.flash[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+    }
     return m;
 }
 
-// The toggler with the trace written to a file: the multiple of real time,
+// A toggler with the trace written to a file: the multiple of real time,
 // the file's size and how many portb lines were thinned.
-void TracedToggler(double seconds)
+void TracedToggler(const char* name, ChipMemory memory, double mhz, int cycles, double seconds)
 {
     const std::string path = "/tmp/korva_bench_trace_" + std::to_string(getpid()) + ".txt";
     VirtualClock clock;
@@ -95,8 +104,8 @@ void TracedToggler(double seconds)
         std::printf("traced toggler: %s\n", error.c_str());
         return;
     }
-    board.GetChip().Memory() = Toggler();
-    board.GetChip().Memory().fuseLow = 0x7A;
+    board.RequirePart(memory.GetPart());
+    board.GetChip().Memory() = memory;
     board.SetResetJumper(ResetJumper::Open);
     board.SetRts(true);
     const double cpu0 = CpuSeconds();
@@ -112,9 +121,9 @@ void TracedToggler(double seconds)
         bytes = std::ftell(f);
         std::fclose(f);
     }
-    std::printf("traced toggler         %.0f s simulated (PB0 1.6 million changes a second) in %.2f s CPU: %.1f x "
+    std::printf("%-46s %.0f s simulated (PB0 %.1f million changes a second) in %.2f s CPU: %.1f x "
                 "real time (goal >= 1 x); trace file %.1f MB, %zu portb lines thinned\n",
-                seconds, cpu, seconds / cpu, bytes / 1e6, board.GetTrace().Thinned());
+                name, seconds, mhz / cycles, cpu, seconds / cpu, bytes / 1e6, board.GetTrace().Thinned());
     std::remove(path.c_str());
 }
 
@@ -137,6 +146,17 @@ Program Sleeping()
 {
     Program p{"sleeping program", Sleeper(), 9.6e6};
     p.memory.fuseLow = 0x7A;
+    return p;
+}
+
+// A counter with no delay loop (the engine's own speed, instruction by
+// instruction): 1: adiw r24, 1; adc r26, r1; rjmp 1b.
+Program Counter(const Part& part, double hz, std::uint8_t fuseLow)
+{
+    Program p{"counter (no delay loop)", ChipMemory(part), hz};
+    const std::uint8_t code[] = {0x01, 0x96, 0xA1, 0x1D, 0xFD, 0xCF};
+    std::copy(std::begin(code), std::end(code), p.memory.flash.begin());
+    p.memory.fuseLow = fuseLow;
     return p;
 }
 
@@ -218,13 +238,13 @@ void Speed(const Program& p, double seconds, int turns)
     }
     const double mhz = p.hz / 1e6;
     const std::string part(p.memory.GetPart().name);
-    char head[64];
+    char head[80];
     std::snprintf(head, sizeof head, "%s, %s at %g MHz", p.name, part.c_str(), mhz);
     if (bare < 0) {
-        std::printf("%-38s simavr's bare core stopped or is missing\n", head);
+        std::printf("%-46s simavr's bare core stopped or is missing\n", head);
         return;
     }
-    std::printf("%-38s %.0f s simulated, best of %d: %.3f s CPU, %.0f simulated MHz, %.1f x real time%s; "
+    std::printf("%-46s %.0f s simulated, best of %d: %.3f s CPU, %.0f simulated MHz, %.1f x real time%s; "
                 "bare simavr %.3f s, %.0f MHz: %.2f x bare simavr\n",
                 head, seconds, turns, board, seconds * mhz / board, seconds / board, stopped ? " STOPPED" : "", bare,
                 seconds * mhz / bare, bare / board);
@@ -234,7 +254,7 @@ void Speed(const Program& p, double seconds, int turns)
 void OneCatchUp(const Program& p, double seconds)
 {
     const double cpu = OnBoard(p, seconds, true, nullptr);
-    std::printf("%-38s %.0f s in one catch-up: %.3f s CPU, %.1f x real time\n", p.name, seconds, cpu, seconds / cpu);
+    std::printf("%-46s %.0f s in one catch-up: %.3f s CPU, %.1f x real time\n", p.name, seconds, cpu, seconds / cpu);
 }
 
 // korvatest on the virtual board with the program in the chip at 4.8 MHz
@@ -329,12 +349,22 @@ int main(int argc, char** argv)
     // Five turns of a fifth of the span each; the sleeping program a
     // thousand times as long (it costs little either way).
     const double turn = seconds / 5;
-    for (const Program& p : {Blink(), Toggle85()})
+    for (const Program& p : {Blink(), Toggle85(), Counter(Attiny13(), 9.6e6, 0x7A),
+                             Counter(*PartByName("attiny85"), 16e6, 0xE1)})
         if (wanted(p.name)) Speed(p, turn, 5);
     if (wanted("sleeping program")) Speed(Sleeping(), turn * 1000, 5);
     if (wanted("blink (busy) in one catch-up")) OneCatchUp(Blink(), seconds);
     if (wanted("sleeping program in one catch-up")) OneCatchUp(Sleeping(), seconds);
-    if (wanted("traced toggler")) TracedToggler(seconds);
+    if (wanted("traced toggler, ATtiny13")) {
+        ChipMemory m = Toggler(Attiny13(), 6);
+        m.fuseLow = 0x7A;   // 9.6 MHz
+        TracedToggler("traced toggler, ATtiny13 at 9.6 MHz", m, 9.6, 6, seconds);
+    }
+    if (wanted("traced toggler, ATtiny85")) {
+        ChipMemory m = Toggler(*PartByName("attiny85"), 8);
+        m.fuseLow = 0xE1;   // 16 MHz from the PLL
+        TracedToggler("traced toggler, ATtiny85 at 16 MHz", m, 16, 8, seconds);
+    }
     for (const bool terminal : {false, true}) {
         const std::string where = terminal ? "korvatest terminal idle" : "korvatest window idle";
         if (wanted((where + ", blink").c_str())) Idle("blink", WithBlink(), terminal, seconds);
