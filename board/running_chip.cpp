@@ -253,8 +253,10 @@ void RunningChip::OnPort()
     const BoardNs at = TimeAt(core_->Cycle());
     if ((levels ^ levels_) & 0x02) pb1_.emplace_back(at, (levels & 0x02) != 0);
     levels_ = levels;
-    char t[8];
-    std::snprintf(t, sizeof t, "%02X", levels);
+    // Two hex digits, made by hand: a toggling pin comes here millions of
+    // times a second, and snprintf was a sixth of the run.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const char t[3] = {kHex[levels >> 4], kHex[levels & 0x0F], '\0'};
     board_.GetTrace().Add(at, TraceKind::Portb, t);
 }
 
