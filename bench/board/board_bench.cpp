@@ -250,11 +250,18 @@ void Speed(const Program& p, double seconds, int turns)
                 seconds * mhz / bare, bare / board);
 }
 
-// The same program in a one-shot catch-up of the whole span.
-void OneCatchUp(const Program& p, double seconds)
+// The same program in a one-shot catch-up of the whole span, against the
+// bare core in turns as above.
+void OneCatchUp(const Program& p, double seconds, int turns)
 {
-    const double cpu = OnBoard(p, seconds, true, nullptr);
-    std::printf("%-46s %.0f s in one catch-up: %.3f s CPU, %.1f x real time\n", p.name, seconds, cpu, seconds / cpu);
+    double board = 1e9, bare = 1e9;
+    for (int i = 0; i < turns; ++i) {
+        board = std::min(board, OnBoard(p, seconds, true, nullptr));
+        bare = std::min(bare, Bare(p, seconds));
+    }
+    std::printf("%-46s %.0f s in one catch-up, best of %d: %.3f s CPU, %.1f x real time; bare simavr %.3f s: "
+                "%.2f x bare simavr\n",
+                p.name, seconds, turns, board, seconds / board, bare, bare / board);
 }
 
 // korvatest on the virtual board with the program in the chip at 4.8 MHz
@@ -353,8 +360,8 @@ int main(int argc, char** argv)
                              Counter(*PartByName("attiny85"), 16e6, 0xE1)})
         if (wanted(p.name)) Speed(p, turn, 5);
     if (wanted("sleeping program")) Speed(Sleeping(), turn * 1000, 5);
-    if (wanted("blink (busy) in one catch-up")) OneCatchUp(Blink(), seconds);
-    if (wanted("sleeping program in one catch-up")) OneCatchUp(Sleeping(), seconds);
+    if (wanted("blink (busy) in one catch-up")) OneCatchUp(Blink(), seconds, 5);
+    if (wanted("sleeping program in one catch-up")) OneCatchUp(Sleeping(), turn * 1000, 5);
     if (wanted("traced toggler, ATtiny13")) {
         ChipMemory m = Toggler(Attiny13(), 6);
         m.fuseLow = 0x7A;   // 9.6 MHz
