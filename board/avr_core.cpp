@@ -625,7 +625,8 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             if (word && Looked(word)) [[unlikely]]
                 continue;
         }
-        const int state = avr_run(avr);
+        avr->run(avr);   // what avr_run does, without its call
+        const int state = avr->state;
         if (state != cpu_Running || asleep_) [[unlikely]] {
             if (state == cpu_Done && avr->sreg[S_I] == 0) {
                 // simavr ends a sleep with interrupts off; the chip sleeps on.
