@@ -763,6 +763,20 @@ std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
 bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
 
+std::uint64_t AvrCore::QuietUntil() const
+{
+    if (!avr_) return 0;
+    if (avr_->interrupt_state != 0) return avr_->cycle;
+    if (avr_->state == cpu_Sleeping) return ~std::uint64_t{0};
+    const std::size_t w = (avr_->pc >> 1) & (Glue::kWords - 1);
+    if (avr_->state != cpu_Running || glue_->look[w] != Glue::kDelayLoop) return avr_->cycle;
+    const DelayLoop& loop = glue_->loops[w];
+    std::uint64_t counter = 0;
+    for (int i = 0; i < loop.bytes; ++i) counter |= std::uint64_t{avr_->data[loop.regs[static_cast<std::size_t>(i)]]} << (8 * i);
+    const std::uint64_t turns = counter == 0 ? std::uint64_t{1} << (8 * loop.bytes) : counter;
+    return avr_->cycle + (turns - 1) * loop.cycles;
+}
+
 std::uint64_t AvrCore::NextTimerCycle() const
 {
     if (!avr_ || !avr_->cycle_timers.timer) return ~std::uint64_t{0};

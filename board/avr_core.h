@@ -83,6 +83,11 @@ public:
     // The cycle at which simavr's earliest timer is due (a sleeping core
     // can wake no sooner, unless a pin changes); ~0 when none is set.
     std::uint64_t NextTimerCycle() const;
+    // Up to which cycle the program does nothing by itself that a pin could
+    // show (simavr's timers and the pins may end that sooner): asleep, ~0;
+    // at the first word of a delay loop, the start of its last turn; else
+    // (an interrupt pending too) the cycle now.
+    std::uint64_t QuietUntil() const;
     // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
     // The port B bits timer0's compare outputs drive (OC0A on PB0, OC0B on

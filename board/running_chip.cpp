@@ -430,18 +430,16 @@ BoardNs RunningChip::NextEvent()
     if (starting_) return startAt_;
     if (!core_ || stopped_) return -1;
     if (rxStart_ >= 0) return rxStart_ + CharNs(board_.PcBaud());
-    if (core_->Sleeping()) {
-        // Asleep, it sends nothing before it wakes: at its next timer at the
-        // soonest, or at the PC's next level on PB2 (a pin change). No look
-        // is needed before then; asleep without either, none at all.
-        BoardNs next = -1;
-        if (const std::uint64_t cycle = core_->NextTimerCycle(); cycle != ~std::uint64_t{0})
-            next = std::max(TimeAt(cycle), now_ + 1);
-        if (!pb2Bytes_.empty() && (next < 0 || pb2Bytes_.front().first < next))
-            next = std::max(pb2Bytes_.front().first, now_ + 1);
-        return next;
-    }
-    return now_ + kLook;
+    // The program sends nothing before it does something again: asleep, not
+    // before it wakes; in a delay loop, not before the loop's last turn;
+    // either way not later than its next timer or the PC's next level on
+    // PB2 (a pin change). No look is needed before then.
+    const std::uint64_t quiet = std::min(core_->QuietUntil(), core_->NextTimerCycle());
+    BoardNs next = quiet == ~std::uint64_t{0} ? -1 : TimeAt(quiet);
+    if (!pb2Bytes_.empty() && (next < 0 || pb2Bytes_.front().first < next)) next = pb2Bytes_.front().first;
+    // Asleep with neither: no look at all. Running: a look at least every kLook.
+    if (core_->Sleeping()) return next < 0 ? -1 : std::max(next, now_ + 1);
+    return std::max(next, now_ + kLook);
 }
 
 ChipRun RunningChip::What() const
