@@ -121,6 +121,7 @@ struct DelayLoop {
     std::array<std::uint8_t, 4> regs{};
     std::uint8_t bytes = 0;
     std::uint8_t cycles = 0;
+    std::uint8_t at = 0;   // of a word in the loop: its place (0: the first)
 };
 
 template <class Word>
@@ -222,8 +223,12 @@ struct AvrCore::Glue {
         for (std::size_t w = 0; w < words; ++w) {
             DelayLoop loop;
             if (look[w] == 0 && DelayLoopAt(w, words, word, loop)) {
-                look[w] = kDelayLoop;
-                loops[w] = loop;
+                look[w] = kDelayLoop;   // the run loop looks at the first word only
+                const std::size_t length = loop.bytes == 2 && (word(w) & 0xFFCF) == 0x9701 ? 2 : loop.bytes + 1u;
+                for (std::size_t i = 0; i < length && w + i < words; ++i) {
+                    loops[w + i] = loop;
+                    loops[w + i].at = static_cast<std::uint8_t>(i);
+                }
             }
         }
     }
@@ -769,12 +774,24 @@ std::uint64_t AvrCore::QuietUntil() const
     if (avr_->interrupt_state != 0) return avr_->cycle;
     if (avr_->state == cpu_Sleeping) return ~std::uint64_t{0};
     const std::size_t w = (avr_->pc >> 1) & (Glue::kWords - 1);
-    if (avr_->state != cpu_Running || glue_->look[w] != Glue::kDelayLoop) return avr_->cycle;
+    if (avr_->state != cpu_Running || w >= glue_->loops.size() || glue_->loops[w].bytes == 0) return avr_->cycle;
     const DelayLoop& loop = glue_->loops[w];
     std::uint64_t counter = 0;
     for (int i = 0; i < loop.bytes; ++i) counter |= std::uint64_t{avr_->data[loop.regs[static_cast<std::size_t>(i)]]} << (8 * i);
-    const std::uint64_t turns = counter == 0 ? std::uint64_t{1} << (8 * loop.bytes) : counter;
-    return avr_->cycle + (turns - 1) * loop.cycles;
+    const std::uint64_t range = std::uint64_t{1} << (8 * loop.bytes);
+    // The turns left after this one: at the first word, the counter less
+    // this turn's one; inside a turn, the counter as its instructions
+    // leave it (an SBCI still to come takes the borrow from its byte).
+    const bool last = w + 1 >= glue_->loops.size() || glue_->loops[w + 1].bytes == 0 || glue_->loops[w + 1].at == 0;
+    std::uint64_t after = 0;
+    if (loop.at == 0)
+        after = (counter + range - 1) & (range - 1);
+    else if (last)
+        after = counter;   // at the BRNE
+    else
+        after = (counter + range - (avr_->sreg[S_C] ? std::uint64_t{1} << (8 * loop.at) : 0)) & (range - 1);
+    if (after == 0) return avr_->cycle;   // this turn is the last
+    return avr_->cycle + (after - 1) * loop.cycles;
 }
 
 std::uint64_t AvrCore::NextTimerCycle() const

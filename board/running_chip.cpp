@@ -437,8 +437,9 @@ BoardNs RunningChip::NextEvent()
     const std::uint64_t quiet = std::min(core_->QuietUntil(), core_->NextTimerCycle());
     BoardNs next = quiet == ~std::uint64_t{0} ? -1 : TimeAt(quiet);
     if (!pb2Bytes_.empty() && (next < 0 || pb2Bytes_.front().first < next)) next = pb2Bytes_.front().first;
-    // Asleep with neither: no look at all. Running: a look at least every kLook.
-    if (core_->Sleeping()) return next < 0 ? -1 : std::max(next, now_ + 1);
+    // Asleep with neither: no look at all; a timer due now is taken in the
+    // core's next cycle. Running: a look at least every kLook.
+    if (core_->Sleeping()) return next < 0 ? -1 : std::max({next, now_ + 1, TimeAt(core_->Cycle() + 1)});
     return std::max(next, now_ + kLook);
 }
 

@@ -5,8 +5,13 @@
 // turn at once (a timer is always due before the turn ends): that run is
 // the reference.
 #include "board/avr_core.h"
+#include "board/running_chip.h"
+#include "board/virtual_board.h"
+#include "isp/flash_image.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdio>
@@ -107,4 +112,73 @@ TEST(CoreDelayLoop, CountedAtOnceAsInstructionByInstruction)
     // and the LDI before, DEC and BRNE 3 a turn (the last 2), LDI and OUT.
     const std::string plain = PortLog(LoopProgram(0), false);
     EXPECT_EQ(plain.substr(0, plain.find(' ')), std::to_string(2 + 7 + 1 + (200 * 3 - 1) + 1 + 1) + ":01");
+}
+
+// A read on the board wakes only when the chip may do something: blink
+// counting down its 500 ms not before the delay loop's last turn (and PB0
+// changes right after it, never before), a program asleep in idle at
+// timer0's next overflow. The wake is the time the read waits for.
+TEST(CoreDelayLoop, AReadWakesNoLaterThanTheChipActs)
+{
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/blink/blink.hex", nullptr).ok);
+    std::copy(FlashImage, FlashImage + 1024, board.GetChip().Memory().flash.begin());
+    board.GetChip().Memory().fuseLow = 0x7A;   // 9.6 MHz
+    board.SetResetJumper(ResetJumper::Open);
+    board.SetRts(true);
+    clock.Advance(100);
+    board.CatchUp();
+    ASSERT_NE(board.Runner(), nullptr);
+    // A look lands in the loop's first word sooner or later; then the wake
+    // lies hundreds of ms ahead.
+    BoardNs wake = board.NextWake();
+    for (int look = 0; look < 50 && wake - board.Now() < 100 * kNsPerMs; ++look) {
+        clock.Advance(NsToMs(wake - board.Now()));
+        board.CatchUp();
+        wake = board.NextWake();
+    }
+    ASSERT_GE(wake - board.Now(), 100 * kNsPerMs);
+    const std::uint8_t before = board.Runner()->PinLevels() & 1;
+    clock.Advance(NsToMs(wake - 1 - board.Now()));
+    board.CatchUp();
+    EXPECT_EQ(board.Runner()->PinLevels() & 1, before);
+    clock.Advance(0.002);   // the last turn, the jump back, IN, EOR, OUT: 13 cycles
+    board.CatchUp();
+    EXPECT_NE(board.Runner()->PinLevels() & 1, before);
+}
+
+TEST(CoreDelayLoop, AReadWakesASleepingChipAtItsTimer)
+{
+    // Timer0 overflow (clock / 1024) wakes it every 262144 cycles:
+    //   rjmp main; reti; reti; reti (TIM0_OVF)
+    //   main: TCCR0B = 5; TIMSK0 = TOIE0; MCUCR = SE (idle); sei; 1: sleep; rjmp 1b
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    const std::uint8_t code[] = {0x03, 0xc0, 0x18, 0x95, 0x18, 0x95, 0x18, 0x95, 0x05, 0xe0, 0x03, 0xbf, 0x02,
+                                 0xe0, 0x09, 0xbf, 0x00, 0xe2, 0x05, 0xbf, 0x78, 0x94, 0x88, 0x95, 0xfe, 0xcf};
+    std::copy(std::begin(code), std::end(code), board.GetChip().Memory().flash.begin());
+    board.GetChip().Memory().fuseLow = 0x7A;   // 9.6 MHz
+    board.SetResetJumper(ResetJumper::Open);
+    board.SetRts(true);
+    clock.Advance(100);
+    board.CatchUp();
+    ASSERT_NE(board.Runner(), nullptr);
+    ASSERT_EQ(board.Runner()->What(), ChipRun::Sleeping);
+    // Over 300 ms, 11 overflows: a read wakes at each and a few times around
+    // it (timer0's own events, the handler running), not every 0.1 ms as
+    // for a running chip (3000 looks).
+    BoardNs wake = board.NextWake();
+    EXPECT_GT(wake - board.Now(), kNsPerMs);
+    std::vector<BoardNs> wakes;
+    const BoardNs end = board.Now() + 300 * kNsPerMs;
+    while (wake > 0 && wake < end && wakes.size() < 1000) {
+        wakes.push_back(wake);
+        clock.Advance(NsToMs(wake - board.Now()));
+        board.CatchUp();
+        wake = board.NextWake();
+    }
+    EXPECT_GE(wakes.size(), 11u);
+    EXPECT_LE(wakes.size(), 11u * 8);
+    EXPECT_EQ(board.Runner()->What(), ChipRun::Sleeping);
 }
