@@ -7,7 +7,8 @@
 //    clock, caught up every 16 ms as the board window does: simulated MHz,
 //    the multiple of real time (CPU time of this process), and beside it
 //    the same HEX on simavr's bare core for the part (made by name, flash
-//    loaded, avr_run in a loop, no board; sleeping skips ahead there too):
+//    loaded, avr_run in a loop, no board; sleeping skips ahead there too;
+//    the board calls simavr's run callback itself, which is avr_run's body):
 //    the board's speed as a multiple of the bare core's. Both run in turns,
 //    several times each; the best of each counts (the machine is shared);
 //  - a counter without a delay loop on both (the board counts a delay
