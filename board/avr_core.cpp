@@ -122,6 +122,62 @@ std::string LayoutMismatch(const CoreLayout& layout, const avr_t* core)
            " elsewhere than its row's core family says";
 }
 
+// A delay loop as the compiler and avr-libc write them: a counter of one
+// to four registers counted down to zero and nothing else,
+//   dec r / sbiw r,1 / subi r,1 (sbci r',0 ...) ; brne back to the first.
+// Its registers (lowest byte first) and the cycles of one turn (branch
+// taken), as simavr counts them.
+struct DelayLoop {
+    std::array<std::uint8_t, 4> regs{};
+    std::uint8_t bytes = 0;
+    std::uint8_t cycles = 0;
+    std::uint8_t at = 0;   // of a word in the loop: its place (0: the first)
+};
+
+template <class Word>
+bool DelayLoopAt(std::size_t w, std::size_t words, const Word& word, DelayLoop& loop)
+{
+    // BRNE k (1111 01kk kkkk k001) back to w from the word at b.
+    const auto brneBack = [&](std::size_t b) {
+        if (b >= words) return false;
+        const std::uint16_t op = word(b);
+        if ((op & 0xFC07) != 0xF401) return false;
+        const int k = ((op >> 3) & 0x7F) - ((op & 0x0200) ? 0x80 : 0);
+        return static_cast<long>(b) + 1 + k == static_cast<long>(w);
+    };
+    const std::uint16_t op = word(w);
+    if ((op & 0xFE0F) == 0x940A && brneBack(w + 1)) {   // DEC Rd
+        loop.regs[0] = static_cast<std::uint8_t>((op >> 4) & 0x1F);
+        loop.bytes = 1;
+        loop.cycles = 1 + 2;
+        return true;
+    }
+    if ((op & 0xFFCF) == 0x9701 && brneBack(w + 1)) {   // SBIW Rd, 1
+        const auto d = static_cast<std::uint8_t>(24 + 2 * ((op >> 4) & 3));
+        loop.regs[0] = d;
+        loop.regs[1] = static_cast<std::uint8_t>(d + 1);
+        loop.bytes = 2;
+        loop.cycles = 2 + 2;
+        return true;
+    }
+    if ((op & 0xFF0F) != 0x5001) return false;   // SUBI Rd, 1
+    loop.regs[0] = static_cast<std::uint8_t>(16 + ((op >> 4) & 0xF));
+    loop.bytes = 1;
+    for (std::size_t b = w + 1; b < words && b <= w + 4; ++b) {
+        if (brneBack(b)) {
+            loop.cycles = static_cast<std::uint8_t>(loop.bytes + 2);
+            return true;
+        }
+        const std::uint16_t next = word(b);
+        if ((next & 0xFF0F) != 0x4000 || loop.bytes == 4) return false;   // SBCI Rd, 0
+        const auto r = static_cast<std::uint8_t>(16 + ((next >> 4) & 0xF));
+        for (int i = 0; i < loop.bytes; ++i)
+            if (loop.regs[static_cast<std::size_t>(i)] == r) return false;
+        loop.regs[loop.bytes++] = r;
+    }
+    return false;
+}
+
 void IgnoreWrite(avr_t* avr, avr_io_addr_t addr, uint8_t, void*) { avr->data[addr] = 0; }
 
 // Room for every 16-bit address: simavr does not bound all of a wild
@@ -149,21 +205,44 @@ struct AvrCore::Glue {
     void* pinParam = nullptr;
     avr_io_write_t pinWrite = nullptr;
     void* pinWriteParam = nullptr;
-    // Words looked at before they execute (built from the flash, again
-    // after each SPM write): an instruction the chip lacks, SLEEP, and RETI
-    // (one instruction follows it before the next interrupt, also when I
-    // was set already).
-    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kRetiWord = 3;
-    std::vector<std::uint8_t> lacking;
+    // Words looked at before they execute, one entry per word a program
+    // counter can name (built from the flash, again after each SPM write):
+    // an instruction the chip lacks, SLEEP, RETI (one instruction follows
+    // it before the next interrupt, also when I was set already), the
+    // first word of a delay loop,
+    // and beyond the flash a program counter that wraps into it. Zero
+    // everywhere else: the run loop looks up one byte per instruction and
+    // does nothing more.
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kBeyondFlash = 3, kDelayLoop = 4,
+                                  kRetiWord = 5;
+    static constexpr std::size_t kWords = 0x10000;   // a 16-bit word address
+    std::vector<std::uint8_t> look;
+    std::vector<DelayLoop> loops;   // at the first word of each delay loop
     void MapLacking()
     {
-        lacking.assign(static_cast<std::size_t>(flashBytes / 2), 0);
-        for (int w = 0; w < flashBytes / 2; ++w) {
-            const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
-            lacking[static_cast<std::size_t>(w)] = Lacking(op)     ? kLackingWord
-                                                   : op == 0x9588 ? kSleepWord
-                                                   : op == 0x9518 ? kRetiWord
-                                                                  : 0;
+        const auto words = static_cast<std::size_t>(flashBytes / 2);
+        if (look.size() != kWords) {
+            look.assign(kWords, kBeyondFlash);
+            std::fill(look.begin(), look.begin() + static_cast<std::ptrdiff_t>(words), 0);
+        }
+        loops.assign(words, DelayLoop{});
+        const auto word = [&](std::size_t w) {
+            return static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
+        };
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint16_t op = word(w);
+            look[w] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : op == 0x9518 ? kRetiWord : 0;
+        }
+        for (std::size_t w = 0; w < words; ++w) {
+            DelayLoop loop;
+            if (look[w] == 0 && DelayLoopAt(w, words, word, loop)) {
+                look[w] = kDelayLoop;   // the run loop looks at the first word only
+                const std::size_t length = loop.bytes == 2 && (word(w) & 0xFFCF) == 0x9701 ? 2 : loop.bytes + 1u;
+                for (std::size_t i = 0; i < length && w + i < words; ++i) {
+                    loops[w + i] = loop;
+                    loops[w + i].at = static_cast<std::uint8_t>(i);
+                }
+            }
         }
     }
     // A register the board watches was written: the previous writer runs,
@@ -566,41 +645,52 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     }
     // A timer at the goal: a sleeping core wakes there at the latest.
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
+    avr_t* const avr = avr_;
+    Glue* const glue = glue_.get();
+    const std::uint8_t* const look = glue->look.data();
     bool alive = true;
-    while (avr_->cycle < cycle) {
-        // Woken from outside (an input's interrupt): the interrupt first.
-        std::uint8_t look = 0;
-        if (avr_->state == cpu_Running && !asleep_ && SkippedLacking(look)) continue;
-        const int state = Step(look);
-        if (state == cpu_Done && avr_->sreg[S_I] == 0) {
-            // simavr ends a sleep with interrupts off; the chip sleeps on.
-            asleepForGood_ = true;
-            avr_->state = cpu_Sleeping;
-            avr_->cycle = cycle;
-            break;
+    while (avr->cycle < cycle) {
+        // The one look per instruction; what it finds is rare. A core woken
+        // from outside (an input's interrupt) serves the interrupt first.
+        std::uint8_t word = 0;
+        if (avr->state == cpu_Running && !asleep_) [[likely]] {
+            word = look[(avr->pc >> 1) & (Glue::kWords - 1)];
+            if (word && Looked(word)) [[unlikely]]
+                continue;
         }
-        if (state == cpu_Done || state == cpu_Crashed) {
-            alive = false;
-            break;
-        }
-        if ((avr_->state == cpu_Sleeping) != asleep_) [[unlikely]]
-            SleepChanged();
-        if (glue_->changed) [[unlikely]] {
-            // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
-            glue_->changed = false;
-            if (adc_) adc_->PinsChanged();
-            if (onPortChange) onPortChange();
-            const std::uint8_t osc = avr_->data[kOsccal];
-            if (osc != lastOsccal_) {
-                lastOsccal_ = osc;
-                if (onOsccal) onOsccal(osc);
-                reclocked_ = true;
+        const int state = Step(word);
+        if (state != cpu_Running || asleep_) [[unlikely]] {
+            if (state == cpu_Done && avr->sreg[S_I] == 0) {
+                // simavr ends a sleep with interrupts off; the chip sleeps on.
+                asleepForGood_ = true;
+                avr->state = cpu_Sleeping;
+                avr->cycle = cycle;
+                break;
             }
+            if (state == cpu_Done || state == cpu_Crashed) {
+                alive = false;
+                break;
+            }
+            if ((avr->state == cpu_Sleeping) != asleep_) SleepChanged();
         }
-        if (reclocked_) {
-            // The goal was counted at the old clock: the owner counts anew.
-            reclocked_ = false;
-            break;
+        if (glue->changed || reclocked_) [[unlikely]] {
+            if (glue->changed) {
+                // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
+                glue->changed = false;
+                if (adc_) adc_->PinsChanged();
+                if (onPortChange) onPortChange();
+                const std::uint8_t osc = avr->data[kOsccal];
+                if (osc != lastOsccal_) {
+                    lastOsccal_ = osc;
+                    if (onOsccal) onOsccal(osc);
+                    reclocked_ = true;
+                }
+            }
+            if (reclocked_) {
+                // The goal was counted at the old clock: the owner counts anew.
+                reclocked_ = false;
+                break;
+            }
         }
     }
     avr_cycle_timer_cancel(avr_, NoTimer, this);
@@ -620,6 +710,10 @@ int AvrCore::Step(std::uint8_t look)
         // before a pending interrupt; the chip runs one. After RETI also
         // when I was set already (a handler that enabled interrupts).
         if (avr->interrupt_state < -1 || (look == Glue::kRetiWord && avr->sreg[S_I])) avr->interrupt_state = -1;
+        // SLEEP just executed: the units that stop in its mode stop now,
+        // before the cycles jump to the next timer.
+        if (avr->state == cpu_Sleeping && !asleep_) [[unlikely]]
+            SleepChanged();
     }
     const avr_cycle_count_t sleep = avr_cycle_timer_process(avr);
     avr->pc = pc;
@@ -644,25 +738,47 @@ int AvrCore::Step(std::uint8_t look)
     return avr->state;
 }
 
-bool AvrCore::SkippedLacking(std::uint8_t& look)
+bool AvrCore::Looked(std::uint8_t& word)
 {
-    // A return or jump beyond the flash: the chip's program counter (9 bits
-    // on the ATtiny13) wraps (simavr would stop).
-    const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
-    avr_->pc &= mask;
-    look = glue_->lacking[avr_->pc >> 1];
-    if (!look || look == Glue::kRetiWord) [[likely]]
-        return false;
-    if (look == Glue::kSleepWord) {
-        BeforeSleep();
-        return false;
+    if (word == Glue::kBeyondFlash) {
+        // A return or jump beyond the flash: the chip's program counter (9
+        // bits on the ATtiny13) wraps (simavr would stop).
+        avr_->pc &= static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
+        word = glue_->look[avr_->pc >> 1];
     }
+    if (word == Glue::kDelayLoop) SkipDelayLoop();
+    if (word == Glue::kSleepWord) BeforeSleep();
+    if (word != Glue::kLackingWord) return false;
     // Not executed: the chip has no such instruction.
     const std::uint16_t op = static_cast<std::uint16_t>(avr_->flash[avr_->pc] | avr_->flash[avr_->pc + 1] << 8);
     if (onLacking) onLacking(static_cast<std::uint16_t>(avr_->pc), op);
-    avr_->pc = (avr_->pc + 2) & mask;
+    avr_->pc = (avr_->pc + 2) & static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->cycle += 1;
     return true;
+}
+
+void AvrCore::SkipDelayLoop()
+{
+    // The turns of a delay loop before simavr's next timer change nothing
+    // but the counter and the cycle count: done here at once, all but the
+    // last turn (simavr runs that one, and the loop's exit). A pending
+    // interrupt is taken first, as between any two instructions.
+    avr_t* const avr = avr_;
+    if (avr->interrupt_state != 0 || !avr->cycle_timers.timer) return;
+    const DelayLoop& loop = glue_->loops[avr->pc >> 1];
+    const avr_cycle_count_t when = avr->cycle_timers.timer->when;
+    if (when <= avr->cycle + loop.cycles) return;
+    std::uint64_t counter = 0;
+    for (int i = 0; i < loop.bytes; ++i) counter |= std::uint64_t{avr->data[loop.regs[static_cast<std::size_t>(i)]]} << (8 * i);
+    const std::uint64_t range = std::uint64_t{1} << (8 * loop.bytes);
+    const std::uint64_t turns = counter == 0 ? range : counter;   // still to run
+    // No instruction of the skipped turns may end at or after the timer.
+    const std::uint64_t skip = std::min<std::uint64_t>(turns - 1, (when - 1 - avr->cycle) / loop.cycles);
+    if (skip == 0) return;
+    counter = (counter + range - skip) & (range - 1);
+    for (int i = 0; i < loop.bytes; ++i)
+        avr->data[loop.regs[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(counter >> (8 * i));
+    avr->cycle += skip * loop.cycles;
 }
 
 void AvrCore::SleepChanged()
@@ -746,6 +862,38 @@ std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }
 std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
 bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
+
+std::uint64_t AvrCore::QuietUntil() const
+{
+    if (!avr_) return 0;
+    if (avr_->interrupt_state != 0) return avr_->cycle;
+    if (avr_->state == cpu_Sleeping) return ~std::uint64_t{0};
+    const std::size_t w = (avr_->pc >> 1) & (Glue::kWords - 1);
+    if (avr_->state != cpu_Running || w >= glue_->loops.size() || glue_->loops[w].bytes == 0) return avr_->cycle;
+    const DelayLoop& loop = glue_->loops[w];
+    std::uint64_t counter = 0;
+    for (int i = 0; i < loop.bytes; ++i) counter |= std::uint64_t{avr_->data[loop.regs[static_cast<std::size_t>(i)]]} << (8 * i);
+    const std::uint64_t range = std::uint64_t{1} << (8 * loop.bytes);
+    // The turns left after this one: at the first word, the counter less
+    // this turn's one; inside a turn, the counter as its instructions
+    // leave it (an SBCI still to come takes the borrow from its byte).
+    const bool last = w + 1 >= glue_->loops.size() || glue_->loops[w + 1].bytes == 0 || glue_->loops[w + 1].at == 0;
+    std::uint64_t after = 0;
+    if (loop.at == 0)
+        after = (counter + range - 1) & (range - 1);
+    else if (last)
+        after = counter;   // at the BRNE
+    else
+        after = (counter + range - (avr_->sreg[S_C] ? std::uint64_t{1} << (8 * loop.at) : 0)) & (range - 1);
+    if (after == 0) return avr_->cycle;   // this turn is the last
+    return avr_->cycle + (after - 1) * loop.cycles;
+}
+
+std::uint64_t AvrCore::NextTimerCycle() const
+{
+    if (!avr_ || !avr_->cycle_timers.timer) return ~std::uint64_t{0};
+    return avr_->cycle_timers.timer->when;   // the list is kept in time order
+}
 std::uint8_t AvrCore::Ocr0a() const { return avr_ && timer_ ? avr_->data[timer_->Registers().ocr0a] : 0; }
 
 bool AvrCore::PwmOnPb0() const { return timer_ && timer_->Pwm(0); }
@@ -789,10 +937,12 @@ const std::uint8_t* AvrCore::Flash() const { return avr_ ? avr_->flash : nullptr
 const std::uint8_t* AvrCore::Eeprom() const
 {
     if (!avr_) return nullptr;
+    if (eeprom_) return eeprom_;   // simavr's buffer lives as long as its core
     avr_eeprom_desc_t ee{};
     ee.offset = 0;
     ee.size = static_cast<uint32_t>(glue_->eepromBytes);
     avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &ee);   // simavr answers -1 either way
+    eeprom_ = ee.ee;
     return ee.ee;
 }
 

@@ -99,6 +99,14 @@ public:
     std::uint8_t Ddrb() const;
     std::uint16_t Pc() const;          // byte address
     bool Sleeping() const;
+    // The cycle at which simavr's earliest timer is due (a sleeping core
+    // can wake no sooner, unless a pin changes); ~0 when none is set.
+    std::uint64_t NextTimerCycle() const;
+    // Up to which cycle the program does nothing by itself that a pin could
+    // show (simavr's timers and the pins may end that sooner): asleep, ~0;
+    // at the first word of a delay loop, the start of its last turn; else
+    // (an interrupt pending too) the cycle now.
+    std::uint64_t QuietUntil() const;
     // PB0 carries timer0's PWM: COM0A1 set in a PWM mode.
     bool PwmOnPb0() const;
     // The port B bits the timers' compare outputs drive (OC0A on PB0, OC0B
@@ -124,9 +132,14 @@ private:
     void HookRegisters(const CoreLayout& layout);
     void AddPeripherals(const CoreLayout& layout, bool watchdogAlwaysOn, int cksel);
     void WatchRegisters(const CoreLayout& layout);
-    // Before an instruction: the program counter wrapped into the flash; an
-    // instruction the chip lacks skipped (true); look: what the word is.
-    bool SkippedLacking(std::uint8_t& look);
+    // Before an instruction whose word the look table marks: the program
+    // counter wrapped into the flash (word becomes the look of the word it
+    // wrapped to); an instruction the chip lacks skipped (true); SLEEP's
+    // start.
+    bool Looked(std::uint8_t& word);
+    // At the first word of a delay loop: the turns that end before
+    // simavr's next timer, counted at once.
+    void SkipDelayLoop();
     // One instruction (or a sleeping step), the timers due, then a pending
     // interrupt served: simavr's run step with the chip's cycles.
     int Step(std::uint8_t look);
@@ -161,5 +174,6 @@ private:
     std::uint8_t lastOsccal_ = 0;
     int division_ = 0;             // CLKPR: the CPU clock is the oscillator's / 2^division_
     int wakeClocks_ = 0;           // the oscillator's start-up from power-down
+    mutable const std::uint8_t* eeprom_ = nullptr;   // simavr's EEPROM buffer, once asked for
     std::string problem_;
 };

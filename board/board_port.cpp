@@ -100,7 +100,9 @@ PortStatus BoardPort::Read(int& byte)
     byte = -1;
     if (const PortStatus dead = Fault()) return dead;
     // Wait for the next byte or the whole read time-out, waking at each
-    // event of the running program (it may send meanwhile).
+    // event of the running program (it may send meanwhile). The board
+    // counts in its own time: where this wait ends in real time needs no
+    // spin (Doze; on the virtual clock the same exact steps as Sleep).
     const BoardNs deadline = board_.Now() + readMs_ * kNsPerMs;
     for (;;) {
         if (Visible() > 0) {
@@ -116,7 +118,7 @@ PortStatus BoardPort::Read(int& byte)
             if (delivery > now && (next <= now || delivery < next)) next = delivery;
         }
         const BoardNs until = next > now && next < deadline ? next : deadline;
-        board_.GetClock().Sleep(NsToMs(until - now));
+        board_.GetClock().Doze(NsToMs(until - now));
         if (const PortStatus dead = Fault()) return dead;
     }
 }

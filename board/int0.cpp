@@ -24,8 +24,9 @@ avr_regbit_t Bit(int reg, int bit)
 
 Int0::Int0(avr_t* avr, int pin) : avr_(avr), pin_(pin)
 {
-    // simavr's INT0 raises nothing from here on: vector 0 is never raised;
-    // nor does it poll a low pin in level mode (a cycle timer every cycle).
+    // simavr's INT0 raises nothing from here on: vector 0 is never raised.
+    // Nor does it poll a low level each cycle for that vector (a timer of
+    // its own while the pin is low, which would cost most of the run).
     Tiny13(avr).extint.eint[0].vector.vector = 0;
     Tiny13(avr).extint.eint[0].strict_lvl_trig = 0;
     vector_.vector = 1;   // INT0

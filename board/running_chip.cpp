@@ -271,8 +271,10 @@ void RunningChip::OnPort()
     const BoardNs at = TimeAt(core_->Cycle());
     if ((levels ^ levels_) & 0x02) pb1_.emplace_back(at, (levels & 0x02) != 0);
     levels_ = levels;
-    char t[8];
-    std::snprintf(t, sizeof t, "%02X", levels);
+    // Two hex digits, made by hand: a toggling pin comes here millions of
+    // times a second, and snprintf was a sixth of the run.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const char t[3] = {kHex[levels >> 4], kHex[levels & 0x0F], '\0'};
     board_.GetTrace().Add(at, TraceKind::Portb, t);
 }
 
@@ -446,7 +448,17 @@ BoardNs RunningChip::NextEvent()
     if (starting_) return startAt_;
     if (!core_ || stopped_) return -1;
     if (rxStart_ >= 0) return rxStart_ + CharNs(board_.PcBaud());
-    return now_ + kLook;
+    // The program sends nothing before it does something again: asleep, not
+    // before it wakes; in a delay loop, not before the loop's last turn;
+    // either way not later than its next timer or the PC's next level on
+    // PB2 (a pin change). No look is needed before then.
+    const std::uint64_t quiet = std::min(core_->QuietUntil(), core_->NextTimerCycle());
+    BoardNs next = quiet == ~std::uint64_t{0} ? -1 : TimeAt(quiet);
+    if (!pb2Bytes_.empty() && (next < 0 || pb2Bytes_.front().first < next)) next = pb2Bytes_.front().first;
+    // Asleep with neither: no look at all; a timer due now is taken in the
+    // core's next cycle. Running: a look at least every kLook.
+    if (core_->Sleeping()) return next < 0 ? -1 : std::max({next, now_ + 1, TimeAt(core_->Cycle() + 1)});
+    return std::max(next, now_ + kLook);
 }
 
 ChipRun RunningChip::What() const

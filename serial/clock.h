@@ -17,6 +17,12 @@ public:
     // returns at once (the caller spins); a virtual clock moves forward.
     virtual void Spin(double ms) = 0;
     virtual void Sleep(double ms) = 0;       // gives up the processor
+    // Gives up the processor for about ms where the end need not be exact
+    // (a look at the virtual board for what may have come meanwhile, a read
+    // time-out there): no closing spin, and a clock that takes real time
+    // sleeps at least kDozeMs, as waking more often costs more than it
+    // finds. A virtual clock moves exactly ms, as Sleep.
+    virtual void Doze(double ms) { Sleep(ms); }
 };
 
 // A clock that moves only when waited on: Delay, Sleep and read time-outs
@@ -41,6 +47,7 @@ private:
 Clock& RealClock();
 
 constexpr double kSleepSpinMs = 1.0;
+constexpr double kDozeMs = 1.0;
 // That Sleep on any time source: now() in nanoseconds, sleepUntil(t) gives
 // up the processor until about t (it may wake earlier or later).
 void SleepThenSpin(double ms, const std::function<std::int64_t()>& now,

@@ -1,7 +1,9 @@
 // The real clock on POSIX systems: CLOCK_MONOTONIC, and an absolute sleep.
 #include "serial/clock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -27,6 +29,7 @@ public:
     std::int64_t Frequency() override { return 1000000000; }
     void Spin(double) override {}
     void Sleep(double ms) override { SleepThenSpin(ms, MonotonicNs, SleepUntilNs); }
+    void Doze(double ms) override { SleepUntilNs(MonotonicNs() + std::llround(std::max(ms, kDozeMs) * 1e6)); }
 };
 
 }  // namespace

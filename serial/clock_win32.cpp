@@ -3,6 +3,9 @@
 // 1 ms timer period where there is none, then the spin).
 #include "serial/clock.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -57,6 +60,7 @@ public:
     {
         SleepThenSpin(ms, CounterNs, [this](std::int64_t until) { SleepUntil(until); });
     }
+    void Doze(double ms) override { SleepUntil(CounterNs() + std::llround(std::max(ms, kDozeMs) * 1e6)); }
 
 private:
     void SleepUntil(std::int64_t untilNs)

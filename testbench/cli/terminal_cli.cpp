@@ -46,7 +46,7 @@ int RunTerminal(CliStreams& io, const TerminalOptions& options)
     SetTxd(0);
     SetDtr(0);
     SetRts(1);
-    Delay(100);   // the chip's start-up after the supply came on
+    Sleep(100);   // the chip's start-up after the supply came on (no need to spin through it)
     SetTimeouts(20);
     std::string pending;
     std::size_t sent = 0;   // of pending
