@@ -141,7 +141,9 @@ TEST_F(CoreTimeTest, Prtim0StopsTimer0AndItsRegistersUntilCleared)
         const Row fresh(*this);
         const double cycleMs = 1e3 / c.hz;
         // The program (119200 cycles), then six EEPROM writes.
-        RunOn(c.part, (std::string("prr") + c.suffix).c_str(), c.fuseLow, 64 + 130000 * cycleMs + 6 * 3.4 + 5);
+        // prr.c, built for the ATtiny85 as prtim085 (prr85 is the ADC's).
+        const std::string program = *c.suffix ? std::string("prtim0") + c.suffix : "prr";
+        RunOn(c.part, program.c_str(), c.fuseLow, 64 + 130000 * cycleMs + 6 * 3.4 + 5);
         EXPECT_EQ(Ee(0), 0);    // the counter stood
         EXPECT_EQ(Ee(1), 0);    // no match, no overflow
         EXPECT_EQ(Ee(2), 0);    // TCNT0 kept
