@@ -73,6 +73,7 @@ void RunningChip::Stop(BoardNs at)
     pb1Level_ = false;
     rxStart_ = -1;
     board_.DropToPcAfter(at);
+    board_.Record().Pins(at, 0);   // the pins let go
 }
 
 void RunningChip::Begin(BoardNs at)
@@ -246,6 +247,9 @@ bool RunningChip::Pb1At(BoardNs at) const
 void RunningChip::OnPort()
 {
     std::uint8_t levels = core_->PinLevels();
+    // The analyzer's record takes every edge, PWM on PB0 too.
+    PinRecord& record = board_.Record();
+    if (levels != record.LastPins()) record.Pins(TimeAt(core_->Cycle()), levels);
     // PB0 driven by timer0: its 18.75 kHz edges are not traced one by
     // one; it counts as high while the duty is at least half.
     if (PwmOn()) levels = static_cast<std::uint8_t>((levels & ~1) | (core_->Ocr0a() >= 0x80 ? 1 : 0));
