@@ -1,0 +1,114 @@
+// The board window's "Logikanalysator" headless, on blink running on the
+// virtual board (virtual clock): a paused record shows the cursors' Δt and
+// the pulse's period, frequency and duty; it stands while the chip runs on;
+// a single trigger stops at its edge; the export writes the shown span.
+#include "board/pin_analysis.h"
+#include "board/pin_export.h"
+#include "board/window/board_window.h"
+#include "board/window/logic_analyzer.h"
+#include "tests/board/serial_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+class LogicAnalyzerTest : public SerialTest {
+protected:
+    void SetUp() override
+    {
+        SerialTest::SetUp();
+        InstallHex(KORVA_EXAMPLES_DIR "/blink/blink.hex");
+        Fuses(0x79, 0xFF);   // 4.8 MHz with the 9.6 MHz byte: 961.7244 ms a period
+        window = std::make_unique<BoardWindow>(*board);
+        Run();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SerialTest::TearDown();
+    }
+    LogicAnalyzer& Analyzer() { return *window->Analyzer; }
+    std::string Shown(QLabel* label) { return label->text().toStdString(); }
+    std::vector<BoardNs> Pb0Rises() { return EdgesIn(board->Record(), 0, Edge::Rising, 0, board->Now()); }
+
+    std::unique_ptr<BoardWindow> window;
+};
+
+}  // namespace
+
+TEST_F(LogicAnalyzerTest, PausedRecordShowsTheCursorsAndThePulseUnderA)
+{
+    EXPECT_EQ(window->Tabs->tabText(1).toStdString(), "Logikanalysator");
+    Delay(3000);
+    LogicAnalyzer& a = Analyzer();
+    a.Refresh();
+    a.Pause();
+    EXPECT_EQ(a.RunPause->text().toStdString(), "Weiter");
+    const std::vector<BoardNs> rises = Pb0Rises();
+    // rises[0], rises[1]: DTR's level at the start, blink's output then.
+    ASSERT_GE(rises.size(), 5u);
+    a.SetCursors(rises[2] + 100 * kNsPerMs, rises[3], 0);
+    EXPECT_EQ(Shown(a.CursorA), "A: 1,1257 s");
+    EXPECT_EQ(Shown(a.CursorB), "B: 1,9875 s");
+    EXPECT_EQ(Shown(a.DeltaT), "\u0394t (B \u2212 A): 861,7244 ms");
+    EXPECT_EQ(Shown(a.Frequency), "PB0 unter A: Periode 961,7244 ms, Frequenz 1,0398 Hz");
+    EXPECT_EQ(Shown(a.Duty), "Tastgrad 50,0 %");
+    // The supply under A: no pulse.
+    a.SetCursors(rises[2], rises[3], 5);
+    EXPECT_EQ(Shown(a.Frequency), "VCC unter A: keine ganze Periode");
+
+    // The display stands while the chip runs on; the record goes on.
+    a.SetCursors(rises[2] + 100 * kNsPerMs, rises[3], 0);
+    const AnalyzerView before = a.View();
+    Delay(2000);
+    window->Refresh();
+    a.Refresh();
+    EXPECT_EQ(a.View().start, before.start);
+    EXPECT_EQ(Shown(a.DeltaT), "\u0394t (B \u2212 A): 861,7244 ms");
+    EXPECT_GT(Pb0Rises().size(), rises.size());
+    a.RunPause->click();
+    EXPECT_FALSE(a.Paused());
+    EXPECT_EQ(a.View().End(), board->Now());
+}
+
+TEST_F(LogicAnalyzerTest, SingleTriggerStopsAtTheEdgeAndTheExportHoldsTheShownSpan)
+{
+    LogicAnalyzer& a = Analyzer();
+    a.SetSpan(200 * kNsPerMs);
+    a.TriggerChannel->setCurrentIndex(0);
+    a.TriggerEdge->setCurrentIndex(1);    // falling
+    a.TriggerMode->setCurrentIndex(1);    // once: armed now
+    const BoardNs armed = board->Now();
+    EXPECT_EQ(Shown(a.TriggerState), "wartet auf die Flanke \u2026");
+    Delay(1500);
+    a.Refresh();
+    const BoardNs edge = FirstEdgeAfter(board->Record(), 0, Edge::Falling, armed);
+    ASSERT_GT(edge, 0);
+    EXPECT_TRUE(a.Paused());
+    EXPECT_EQ(a.View().start, edge - 20 * kNsPerMs);
+    EXPECT_EQ(Shown(a.TriggerState), "ausgel\u00f6st bei " + DurationWords(edge));
+
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("korva-analyzer-window-" + std::to_string(::getpid()) + ".vcd"))
+                                 .string();
+    QString error;
+    ASSERT_TRUE(a.Export(QString::fromStdString(path), true, error)) << error.toStdString();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), VcdText(board->Record().Span(a.View().start, a.View().End()), a.View().End()));
+    std::filesystem::remove(path);
+    // A folder is no file to write.
+    EXPECT_FALSE(a.Export(QString::fromStdString(std::filesystem::temp_directory_path().string()), false, error));
+    EXPECT_NE(error.toStdString().find("nicht geschrieben"), std::string::npos) << error.toStdString();
+}
