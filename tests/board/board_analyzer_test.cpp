@@ -2,6 +2,7 @@
 // blink (500 ms a level at its clock) and timer0's modes (tests/chip), the
 // ring's bounds, and the VCD and CSV of a span (the VCD read back by
 // sigrok-cli), and KORVANO_BOARD_VCD for a whole run.
+#include "board/analyzer_view.h"
 #include "board/pin_analysis.h"
 #include "board/pin_export.h"
 #include "serial_fixture.h"
@@ -325,6 +326,47 @@ TEST_F(AnalyzerTest, BoardVcdFileHoldsTheWholeRun)
         std::filesystem::remove(bad);
     }
     std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// The columns the panel draws: a pin faster than a pixel holds both levels
+// there; nothing after the newest time or before the record is complete.
+TEST(AnalyzerViewTest, ColumnsHoldTheLevelsOfEachPixel)
+{
+    PinRecord r;
+    r.Pins(0, 0x01);
+    r.Pins(250, 0x00);   // column 2 of ten 100 ns columns
+    r.Pins(255, 0x01);
+    r.Pins(700, 0x03);
+    AnalyzerView view;
+    view.start = 0;
+    view.span = 1000;
+    view.width = 10;
+    std::string shape;
+    for (const ColumnLevels& c : Columns(r, view, 850)) {
+        for (int ch = 0; ch < 2; ++ch) {
+            const int s = ((c.low >> ch) & 1) | (((c.high >> ch) & 1) << 1);
+            shape += "-_^X"[s];
+        }
+        shape += ' ';
+    }
+    // PB0 PB1 per column: high, both at 2, PB1 up at 7, nothing from 9 on.
+    EXPECT_EQ(shape, "^_ ^_ X_ ^_ ^_ ^_ ^_ ^X ^^ -- ");
+
+    struct Case {
+        BoardNs ns;
+        const char* words;
+    };
+    const Case words[] = {{740, "740 ns"}, {83333, "83,333 \u00b5s"}, {500000000, "500,0000 ms"},
+                          {1200000000, "1,2000 s"}, {-1706667, "\u22121,7067 ms"}};
+    for (const Case& c : words) EXPECT_EQ(DurationWords(c.ns), c.words);
+    EXPECT_EQ(FrequencyWords(6000), "6,0000 kHz");
+    EXPECT_EQ(DutyWords(65.0 / 256), "25,4 %");
+    EXPECT_EQ(ZoomSpans().front(), 10 * kNsPerUs);
+    EXPECT_EQ(ZoomSpans().back(), 60 * kNsPerSecond);
 }
 
 }  // namespace
