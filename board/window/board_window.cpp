@@ -1,5 +1,6 @@
 #include "board/window/board_window.h"
 
+#include "board/analyzer_labels.h"
 #include "board/chip_summary.h"
 #include "board/jumper_labels.h"
 #include "board/running_chip.h"
@@ -82,7 +83,7 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     analyzerScroll->setFrameShape(QFrame::NoFrame);
     analyzerScroll->setWidgetResizable(true);
     analyzerScroll->setWidget(Analyzer);
-    Tabs->addTab(analyzerScroll, "Logikanalysator");
+    Tabs->addTab(analyzerScroll, QString::fromUtf8(label::kAnalyzerTab));
     connect(Tabs, &QTabWidget::currentChanged, this, [this] { Refresh(); });
     outer->addWidget(Tabs);
     auto* content = new QWidget;

@@ -1,5 +1,6 @@
 #include "board/window/logic_analyzer.h"
 
+#include "board/analyzer_labels.h"
 #include "board/pin_export.h"
 #include "board/virtual_board.h"
 #include "board/window/show.h"
@@ -133,7 +134,7 @@ LogicAnalyzer::LogicAnalyzer(VirtualBoard& board, QWidget* parent) : QWidget(par
     column->setSpacing(4);
 
     auto* controls = new QHBoxLayout;
-    RunPause = new QPushButton("Anhalten");
+    RunPause = new QPushButton(label::kAnalyzerPause);
     RunPause->setObjectName("AnalyzerRunPause");
     RunPause->setToolTip(QString::fromUtf8("Hält nur die Anzeige an; der Chip läuft weiter."));
     ZoomIn = new QPushButton("+");
@@ -153,9 +154,9 @@ LogicAnalyzer::LogicAnalyzer(VirtualBoard& board, QWidget* parent) : QWidget(par
     auto* exports = new QHBoxLayout;
     exports->addWidget(new QLabel("Angezeigte Zeitspanne speichern:"));
     exports->addStretch(1);
-    ExportVcd = new QPushButton("VCD exportieren\u2026");
+    ExportVcd = new QPushButton(QString::fromUtf8(label::kAnalyzerVcd));
     ExportVcd->setObjectName("AnalyzerExportVcd");
-    ExportCsv = new QPushButton("CSV exportieren\u2026");
+    ExportCsv = new QPushButton(QString::fromUtf8(label::kAnalyzerCsv));
     ExportCsv->setObjectName("AnalyzerExportCsv");
     for (QPushButton* b : {ExportVcd, ExportCsv})
         b->setToolTip(QString::fromUtf8("Speichert die angezeigte Zeitspanne."));
@@ -289,7 +290,7 @@ void LogicAnalyzer::Pause()
     frozen_.onChange = nullptr;   // the copy writes no file
     frozenNow_ = std::max(liveNow_, board_.Now());
     paused_ = true;
-    RunPause->setText("Weiter");
+    RunPause->setText(label::kAnalyzerResume);
     Redraw();
 }
 
@@ -299,7 +300,7 @@ void LogicAnalyzer::Resume()
     paused_ = false;
     frozen_.Clear();
     armedAt_ = board_.Now();   // a single trigger waits for the next edge
-    RunPause->setText("Anhalten");
+    RunPause->setText(label::kAnalyzerPause);
     Refresh();
 }
 
