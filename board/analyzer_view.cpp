@@ -36,23 +36,36 @@ std::vector<ColumnLevels> Columns(const PinRecord& record, const AnalyzerView& v
     const int last = std::min(view.width - 1, view.XOf(newest));
     const int first = std::max(0, view.XOf(std::max(view.start, record.From())));
     if (last < first) return cols;
-    const auto mark = [&](int from, int to, std::uint8_t levels) {
-        for (int x = std::max(from, first); x <= std::min(to, last); ++x) {
-            cols[static_cast<std::size_t>(x)].high |= levels;
-            cols[static_cast<std::size_t>(x)].low |= static_cast<std::uint8_t>(~levels);
-        }
+    const auto put = [&](int x, std::uint8_t high, std::uint8_t low) {
+        cols[static_cast<std::size_t>(x)].high |= high;
+        cols[static_cast<std::size_t>(x)].low |= low;
     };
+    // Column x gathers the level in effect at its start and every change
+    // in it; the change that leaves it is found by one comparison with the
+    // column's end (no division per change).
     std::uint8_t levels = record.LevelsAt(view.start);
     int x = first;
+    BoardNs columnEnd = view.AtX(x + 1);
+    std::uint8_t high = levels, low = static_cast<std::uint8_t>(~levels);
+    const BoardNs stop = std::min(view.End(), newest);
     for (std::size_t i = record.FirstAfter(view.start); i < record.Size(); ++i) {
         const PinChange c = record.At(i);
-        if (c.at > view.End() || c.at > newest) break;
-        const int cx = view.XOf(c.at);
-        mark(x, cx, levels);
+        if (c.at > stop) break;
+        if (c.at >= columnEnd) {
+            put(x, high, low);
+            const int cx = std::min(last, std::max(x + 1, view.XOf(c.at)));
+            for (int between = x + 1; between < cx; ++between) put(between, levels, static_cast<std::uint8_t>(~levels));
+            x = cx;
+            columnEnd = view.AtX(x + 1);
+            high = levels;
+            low = static_cast<std::uint8_t>(~levels);
+        }
+        high |= c.levels;
+        low |= static_cast<std::uint8_t>(~c.levels);
         levels = c.levels;
-        x = cx;
     }
-    mark(x, last, levels);
+    put(x, high, low);
+    for (int after = x + 1; after <= last; ++after) put(after, levels, static_cast<std::uint8_t>(~levels));
     for (ColumnLevels& c : cols) {
         c.low &= (1 << kRecordedChannels) - 1;
         c.high &= (1 << kRecordedChannels) - 1;

@@ -79,17 +79,27 @@ void AnalyzerTraces::paintEvent(QPaintEvent*)
         p.drawLine(kNameWidth, top + rowH - 1, width(), top + rowH - 1);
         const int margin = std::max(4, rowH / 5);
         const int hi = top + margin, lo = top + rowH - 1 - margin;
-        p.setPen(QPen(kTraceColour, 1));
-        int prev = 0;   // 1 low, 2 high, 3 both, 0 nothing
-        for (int x = 0; x < static_cast<int>(cols.size()); ++x) {
-            const int state = ((cols[static_cast<std::size_t>(x)].low >> c) & 1) |
-                              (((cols[static_cast<std::size_t>(x)].high >> c) & 1) << 1);
-            const int px = kNameWidth + x;
-            if (state == 3 || (prev && state && state != prev)) p.drawLine(px, hi, px, lo);
-            if (state == 1) p.drawPoint(px, lo);
-            if (state == 2) p.drawPoint(px, hi);
+        // Runs of one state: a level as one line, both levels (faster than
+        // a pixel) as one filled block, an edge between two runs.
+        std::vector<QLine> lines;
+        const auto stateAt = [&](std::size_t x) {   // 1 low, 2 high, 3 both, 0 nothing
+            return ((cols[x].low >> c) & 1) | (((cols[x].high >> c) & 1) << 1);
+        };
+        int prev = 0;
+        for (std::size_t x = 0; x < cols.size();) {
+            const int state = stateAt(x);
+            std::size_t end = x + 1;
+            while (end < cols.size() && stateAt(end) == state) ++end;
+            const int x0 = kNameWidth + static_cast<int>(x), x1 = kNameWidth + static_cast<int>(end) - 1;
+            if (prev && state && state != prev) lines.emplace_back(x0, hi, x0, lo);
+            if (state == 1) lines.emplace_back(x0, lo, x1, lo);
+            if (state == 2) lines.emplace_back(x0, hi, x1, hi);
+            if (state == 3) p.fillRect(x0, hi, x1 - x0 + 1, lo - hi + 1, kTraceColour);
             prev = state;
+            x = end;
         }
+        p.setPen(QPen(kTraceColour, 1));
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
     // The time axis: a tick every tenth of the span, every second labelled.
     const int axis = kRecordedChannels * rowH;
