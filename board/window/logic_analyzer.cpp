@@ -220,8 +220,8 @@ LogicAnalyzer::LogicAnalyzer(VirtualBoard& board, QWidget* parent) : QWidget(par
     numbers->addWidget(CursorA, 0, 0);
     numbers->addWidget(CursorB, 0, 1);
     numbers->addWidget(DeltaT, 0, 2);
-    numbers->addWidget(Frequency, 1, 0, 1, 2);
-    numbers->addWidget(Duty, 1, 2);
+    numbers->addWidget(Frequency, 1, 0, 1, 3);
+    numbers->addWidget(Duty, 2, 0, 1, 3);
     column->addLayout(numbers);
     auto* hint = new QLabel(QString::fromUtf8(
         "Linksklick setzt Cursor A, Rechtsklick Cursor B; die angeklickte Zeile ist der gemessene Kanal."));

@@ -103,9 +103,11 @@ TEST_F(LogicAnalyzerTest, SingleTriggerStopsAtTheEdgeAndTheExportHoldsTheShownSp
                                  .string();
     QString error;
     ASSERT_TRUE(a.Export(QString::fromStdString(path), true, error)) << error.toStdString();
-    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
-    text << in.rdbuf();
+    {
+        std::ifstream in(path, std::ios::binary);   // closed before the file goes (Windows)
+        text << in.rdbuf();
+    }
     EXPECT_EQ(text.str(), VcdText(board->Record().Span(a.View().start, a.View().End()), a.View().End()));
     std::filesystem::remove(path);
     // A folder is no file to write.

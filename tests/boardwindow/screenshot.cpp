@@ -2,8 +2,10 @@
 // path on the virtual board with korvatest's own sequences: the bootloader
 // and fuses by ISP (RES at GND), RES opened, the calibration, blink
 // uploaded through the bootloader, and blink running for a few seconds.
-// board_window_screenshot FILE.png [analyzer]: with "analyzer" the
-// "Logikanalysator" tab, paused, the cursors on one of blink's periods.
+// board_window_screenshot FILE.png [analyzer [WxH]]: with "analyzer" the
+// "Logikanalysator" tab, paused, the cursors on one of blink's periods, in
+// a window of W x H (the board window's size beside a tool on a small
+// screen) instead of the content's own.
 // Not a test; run by hand.
 #include "board/board_port.h"
 #include "board/pin_analysis.h"
@@ -24,9 +26,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const bool analyzer = argc == 3 && std::string(argv[2]) == "analyzer";
-    if (argc != 2 && !analyzer) {
-        std::fprintf(stderr, "usage: board_window_screenshot FILE.png [analyzer]\n");
+    const bool analyzer = argc >= 3 && std::string(argv[2]) == "analyzer";
+    int width = 0, height = 0;
+    if ((argc != 2 && !analyzer) || argc > 4 || (argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2)) {
+        std::fprintf(stderr, "usage: board_window_screenshot FILE.png [analyzer [WxH]]\n");
         return 2;
     }
     VirtualBoardFixture<> rig;
@@ -57,7 +60,7 @@ int main(int argc, char** argv)
         if (rises.size() >= 2) a.SetCursors(rises[rises.size() - 2], rises.back(), 0);
     }
     QApplication::sendPostedEvents();  // the layouts follow the texts set on the way
-    window.resize(window.sizeHint());
+    window.resize(width > 0 ? QSize(width, height) : window.sizeHint());
     QApplication::processEvents();  // the new size reaches the scroll area
     const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
     std::printf("%s\n", ok ? "written" : "could not write the picture");
