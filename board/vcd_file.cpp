@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace {
@@ -31,12 +32,16 @@ bool VcdFile::Open(const std::string& path, BoardNs at, std::uint8_t levels, std
         error = path + ": not a file name";
         return false;
     }
-    temp_ = dir + "." + base + ".part";
-    // What a killed run left there goes first; the log never opens a link
-    // or FIFO, and a name that appears meanwhile is not taken over.
+    // A name of its own (two tools may write the same VCD at once); the log
+    // never opens a link or FIFO, and creates a missing name exclusively.
     std::error_code ec;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(PathOf(temp_), ec)))
-        std::filesystem::remove(PathOf(temp_), ec);
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        temp_ = dir + "." + base + "." + suffix + ".part";
+        if (!std::filesystem::exists(std::filesystem::symlink_status(PathOf(temp_), ec))) break;
+    }
     if (!log_.Open(temp_, why)) {
         error = why.text;
         return false;

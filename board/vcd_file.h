@@ -1,6 +1,6 @@
 // KORVANO_BOARD_VCD: the pin record of a whole run as a VCD file
 // (board/pin_export.h), written as the changes come, in blocks, to
-// ".NAME.part" beside the file; at the end of the run (the board's end) it
+// ".NAME.<random>.part" beside the file; at the end of the run (the board's end) it
 // takes the name in one rename, so the file is always a whole VCD: the
 // last run's, or the one before until this one ends. Like the trace file,
 // the name must be a regular file or nothing (never a link, FIFO or

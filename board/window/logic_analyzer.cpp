@@ -107,8 +107,7 @@ void AnalyzerTraces::paintEvent(QPaintEvent*)
     p.drawLine(kNameWidth, axis, width(), axis);
     const BoardNs tick = std::max<BoardNs>(view.span / 10, 1);
     const BoardNs first = (view.start / tick + (view.start > 0 ? 1 : 0)) * tick;
-    int n = 0;
-    for (BoardNs t = first; t <= view.End(); t += tick, ++n) {
+    for (BoardNs t = std::max<BoardNs>(first, 0); t <= view.End(); t += tick) {
         const int x = kNameWidth + view.XOf(t);
         p.setPen(QColor(225, 225, 225));
         p.drawLine(x, 0, x, axis);
@@ -410,7 +409,9 @@ void LogicAnalyzer::ShowNumbers()
 
 bool LogicAnalyzer::Export(const QString& path, bool vcd, QString& error)
 {
-    const std::vector<PinChange> span = Shown().Span(view_.start, std::min(view_.End(), ShownNow()));
+    // From where the record is complete: before it nothing is known.
+    const std::vector<PinChange> span =
+        Shown().Span(std::max(view_.start, Shown().From()), std::min(view_.End(), ShownNow()));
     const std::string text = vcd ? VcdText(span, std::min(view_.End(), ShownNow())) : CsvText(span);
     std::string why;
     if (ReplaceFile(path.toStdString(), text, FileReplace::Always, why)) return true;

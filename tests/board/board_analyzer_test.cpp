@@ -300,8 +300,11 @@ TEST_F(AnalyzerTest, BoardVcdFileHoldsTheWholeRun)
     Close();
     NewBoard();
     EXPECT_EQ(FileText(path), expected);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path() /
-                                         ("." + std::filesystem::path(path).filename().string() + ".part")));
+    // No part file left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("." + std::filesystem::path(path).filename().string()),
+                  std::string::npos)
+            << entry.path();
 
     struct Case {
         const char* name;
@@ -319,7 +322,9 @@ TEST_F(AnalyzerTest, BoardVcdFileHoldsTheWholeRun)
         c.make(bad);
         Close();
         NewBoard();
-        board->VcdWhenAttached(bad);
+        setenv("KORVANO_BOARD_VCD", bad.c_str(), 1);   // through the environment, as the tools start
+        ConfigureFromEnvironment(*board);
+        unsetenv("KORVANO_BOARD_VCD");
         EXPECT_EQ(Open("COM1:38400,N,8,1", 300), 0);
         EXPECT_NE(ComLastError().find("KORVANO_BOARD_VCD"), std::string::npos) << ComLastError();
         EXPECT_NE(ComLastError().find(c.error), std::string::npos) << ComLastError();
