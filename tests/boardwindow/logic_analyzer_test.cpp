@@ -110,6 +110,18 @@ TEST_F(LogicAnalyzerTest, SingleTriggerStopsAtTheEdgeAndTheExportHoldsTheShownSp
     }
     EXPECT_EQ(text.str(), VcdText(board->Record().Span(a.View().start, a.View().End()), a.View().End()));
     std::filesystem::remove(path);
+
+    // Repeated: the display runs again and stands at the newest edge that
+    // has the span's rest after it.
+    a.TriggerMode->setCurrentIndex(2);
+    EXPECT_FALSE(a.Paused());
+    Delay(1500);
+    a.Refresh();
+    const BoardNs newest = LastEdgeAtOrBefore(board->Record(), 0, Edge::Falling, board->Now() - 180 * kNsPerMs);
+    EXPECT_GT(newest, edge);
+    EXPECT_EQ(a.View().start, newest - 20 * kNsPerMs);
+    EXPECT_FALSE(a.Paused());
+
     // A folder is no file to write.
     EXPECT_FALSE(a.Export(QString::fromStdString(std::filesystem::temp_directory_path().string()), false, error));
     EXPECT_NE(error.toStdString().find("nicht geschrieben"), std::string::npos) << error.toStdString();
