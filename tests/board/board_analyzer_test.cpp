@@ -301,10 +301,10 @@ TEST_F(AnalyzerTest, BoardVcdFileHoldsTheWholeRun)
     NewBoard();
     EXPECT_EQ(FileText(path), expected);
     // No part file left beside it.
+    std::string part = ".";
+    part += std::filesystem::path(path).filename().string();
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
-        EXPECT_EQ(entry.path().filename().string().find("." + std::filesystem::path(path).filename().string()),
-                  std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(part), std::string::npos) << entry.path();
 
     struct Case {
         const char* name;
