@@ -15,7 +15,7 @@ inline constexpr char kAnalyzerHelp[] =
     "Virtuelles Board, Registerkarte \"Logikanalysator\": zeigt PB0 bis PB4 und die Versorgung (VCC) "
     "\u00fcber der Zeit des Boards, so wie ein Logikanalysator an den Pins des echten Chips. "
     "\"Anhalten\" h\u00e4lt nur die Anzeige an, der Chip l\u00e4uft weiter; \"+\" und \"\u2212\" "
-    "zoomen, der Balken darunter bl\u00e4ttert in der Zeit (die letzten 60 Sekunden bleiben gespeichert). "
+    "zoomen, der Balken darunter bl\u00e4ttert in der Zeit (gespeichert sind die letzten 60 Sekunden, bei sehr schnellen Signalen weniger). "
     "Ein Linksklick setzt Cursor A, ein Rechtsklick Cursor B: darunter stehen der Abstand \u0394t und "
     "f\u00fcr den angeklickten Kanal Periode, Frequenz und Tastgrad des Pulses unter A. Der Trigger "
     "wartet auf eine steigende oder fallende Flanke eines Kanals: \"einmal\" h\u00e4lt die Anzeige dort "

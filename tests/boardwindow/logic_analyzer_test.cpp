@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -79,6 +80,15 @@ TEST_F(LogicAnalyzerTest, PausedRecordShowsTheCursorsAndThePulseUnderA)
     a.RunPause->click();
     EXPECT_FALSE(a.Paused());
     EXPECT_EQ(a.View().End(), board->Now());
+
+    // Zoom steps the span; scrolling holds the display where it goes.
+    a.ZoomIn->click();
+    EXPECT_EQ(a.View().span, kNsPerSecond);
+    EXPECT_EQ(Shown(a.SpanText), "Zeitspanne 1,0000 s");
+    a.Scroll->setValue(a.Scroll->minimum());
+    EXPECT_TRUE(a.Paused());
+    EXPECT_EQ(a.View().start, 0);
+    EXPECT_EQ(Shown(a.SpanText), "Zeitspanne 1,0000 s, angehalten");
 }
 
 TEST_F(LogicAnalyzerTest, SingleTriggerStopsAtTheEdgeAndTheExportHoldsTheShownSpan)
