@@ -84,10 +84,12 @@ bool VcdFile::Change(BoardNs at, std::uint8_t levels, std::string& why)
     levels_ = levels;
     lastAt_ = at;
     if (block_.size() < (1 << 16)) return true;
-    if (bytes_ + block_.size() > kMaxBytes) {
+    if (bytes_ + block_.size() > maxBytes_) {
         stopped_ = true;
-        why = path_ + ": the VCD file reached " + std::to_string(kMaxBytes >> 20) +
-              " MB; the changes from here on are not in it";
+        char t[96];
+        std::snprintf(t, sizeof t, ": the VCD file reached %.0f MB; the changes from here on are not in it",
+                      static_cast<double>(maxBytes_) / (1 << 20));
+        why = path_ + t;
         return false;
     }
     Write(block_);

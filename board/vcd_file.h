@@ -15,7 +15,8 @@
 
 class VcdFile {
 public:
-    VcdFile() = default;
+    // The file stops growing at maxBytes (kMaxBytes; tests give less).
+    explicit VcdFile(std::uint64_t maxBytes = kMaxBytes) : maxBytes_(maxBytes) {}
     ~VcdFile() { Finish(0); }
     VcdFile(const VcdFile&) = delete;
     VcdFile& operator=(const VcdFile&) = delete;
@@ -45,4 +46,5 @@ private:
     bool started_ = false;
     std::uint64_t bytes_ = 0;
     bool stopped_ = false;
+    std::uint64_t maxBytes_;
 };

@@ -5,6 +5,7 @@
 #include "board/analyzer_view.h"
 #include "board/pin_analysis.h"
 #include "board/pin_export.h"
+#include "board/vcd_file.h"
 #include "serial_fixture.h"
 
 #include <cmath>
@@ -330,6 +331,31 @@ TEST_F(AnalyzerTest, BoardVcdFileHoldsTheWholeRun)
         EXPECT_NE(ComLastError().find(c.error), std::string::npos) << ComLastError();
         std::filesystem::remove(bad);
     }
+    std::filesystem::remove(path);
+}
+
+// A run that changes its pins for hours: the file stops at its size, says
+// so once, and stays a VCD of what it holds.
+TEST(VcdFileTest, StopsAtItsSizeAndSaysSoOnce)
+{
+    const std::string path = TempPath("full.vcd");
+    std::filesystem::remove(path);
+    std::string error, why;
+    VcdFile file(std::uint64_t{2} << 20);
+    ASSERT_TRUE(file.Open(path, 0, 0, error)) << error;
+    int refusals = 0;
+    for (int i = 1; i <= 300000; ++i)
+        if (!file.Change(i * 10, static_cast<std::uint8_t>(i & 1), why)) ++refusals;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_NE(why.find("the VCD file reached 2 MB; the changes from here on are not in it"), std::string::npos) << why;
+    ASSERT_TRUE(file.Finish(3000010, &error)) << error;
+    const std::string text = FileText(path);
+    EXPECT_LE(text.size(), std::size_t{2} << 20);
+    EXPECT_GT(text.size(), std::size_t{2} << 19);
+    EXPECT_EQ(text.substr(0, VcdHeader().size()), VcdHeader());
+    // Whole changes only: the last line is a value after its time mark.
+    const std::size_t lastMark = text.rfind('#');
+    EXPECT_EQ(text.substr(text.size() - 3), text.substr(text.find('\n', lastMark) + 1));
     std::filesystem::remove(path);
 }
 
