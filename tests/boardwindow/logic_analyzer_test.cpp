@@ -8,7 +8,9 @@
 #include "board/window/logic_analyzer.h"
 #include "tests/board/serial_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,6 +69,22 @@ TEST_F(LogicAnalyzerTest, PausedRecordShowsTheCursorsAndThePulseUnderA)
     // The supply under A: no pulse.
     a.SetCursors(rises[2], rises[3], 5);
     EXPECT_EQ(Shown(a.Frequency), "VCC unter A: keine ganze Periode");
+
+    // Clicks: left sets A and the channel of its row, right sets B.
+    QWidget* traces = a.findChild<QWidget*>("AnalyzerTraces");
+    ASSERT_NE(traces, nullptr);
+    traces->resize(34 + 400, 6 * 30 + 18);   // names, then 400 columns; rows of 30
+    a.Refresh();
+    const auto click = [&](Qt::MouseButton button, int x, int y) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), traces->mapToGlobal(QPointF(x, y)), button,
+                          button, Qt::NoModifier);
+        QApplication::sendEvent(traces, &press);
+    };
+    click(Qt::LeftButton, 34 + 100, 2 * 30 + 15);
+    click(Qt::RightButton, 34 + 300, 15);
+    EXPECT_EQ(Shown(a.CursorA), "A: " + DurationWords(a.View().AtX(100)));
+    EXPECT_EQ(Shown(a.CursorB), "B: " + DurationWords(a.View().AtX(300)));
+    EXPECT_EQ(Shown(a.Frequency), "PB2 unter A: keine ganze Periode");
 
     // The display stands while the chip runs on; the record goes on.
     a.SetCursors(rises[2] + 100 * kNsPerMs, rises[3], 0);
