@@ -306,6 +306,7 @@ void ConfigureSurroundings(VirtualBoard& board)
 void ConfigureFromEnvironment(VirtualBoard& board)
 {
     board.TraceWhenAttached(Env("KORVANO_BOARD_TRACE"));
+    board.VcdWhenAttached(Env("KORVANO_BOARD_VCD"));
     // The jumper where the state file kept it, unless the variable moves it.
     ConfigureChip(board);
     const std::string reset = Env("KORVANO_BOARD_RESET");

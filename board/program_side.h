@@ -6,6 +6,7 @@
 #include "board/board_time.h"
 #include "board/chip.h"
 #include "board/inputs.h"
+#include "board/pin_record.h"
 #include "board/trace.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
     virtual ~ChipBoard() = default;
     virtual Chip& GetChip() = 0;
     virtual Trace& GetTrace() = 0;
+    // The pins' and the supply's changes, for the logic analyzer.
+    virtual PinRecord& Record() = 0;
     virtual BoardInputs& Inputs() = 0;
     virtual bool Powered() const = 0;
     // Whether the chip's last start came from the supply (else from RES).

@@ -87,6 +87,7 @@ void RunningChip::Stop(BoardNs at)
     pb1Level_ = false;
     rxStart_ = -1;
     board_.DropToPcAfter(at);
+    board_.Record().Pins(at, 0);   // the pins let go
 }
 
 void RunningChip::Begin(BoardNs at)
@@ -264,11 +265,17 @@ bool RunningChip::Pb1At(BoardNs at) const
 void RunningChip::OnPort()
 {
     std::uint8_t levels = core_->PinLevels();
+    // The analyzer's record takes every edge, PWM on PB0 too.
+    PinRecord& record = board_.Record();
+    const bool recorded = levels != record.LastPins();
+    const std::uint8_t pins = levels;
     // PB0 driven by timer0: its 18.75 kHz edges are not traced one by
     // one; it counts as high while the duty is at least half.
     if (PwmOn()) levels = static_cast<std::uint8_t>((levels & ~1) | (core_->Ocr0a() >= 0x80 ? 1 : 0));
+    if (!recorded && levels == levels_) return;
+    const BoardNs at = TimeAt(core_->Cycle());   // once for both
+    if (recorded) record.Pins(at, pins);
     if (levels == levels_) return;
-    const BoardNs at = TimeAt(core_->Cycle());
     if ((levels ^ levels_) & 0x02) pb1_.emplace_back(at, (levels & 0x02) != 0);
     levels_ = levels;
     // Two hex digits, made by hand: a toggling pin comes here millions of

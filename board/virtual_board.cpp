@@ -17,6 +17,11 @@ VirtualBoard::VirtualBoard(Clock& clock)
 
 VirtualBoard::~VirtualBoard()
 {
+    std::string error;
+    if (!vcd_.Finish(Now(), &error)) {
+        trace_.Add(Now(), TraceKind::Fault, "KORVANO_BOARD_VCD: " + error);
+        std::fprintf(stderr, "KORVANO_BOARD_VCD: %s\n", error.c_str());
+    }
     UnlockState();
     trace_.Flush();
 }
@@ -122,13 +127,41 @@ bool VirtualBoard::OpenPendingTrace(std::string& error)
         error = "the board state file itself";
     else if (!inUse.empty())
         error = "the file this action reads or writes";
-    else if (TraceTo(path, error))
+    else if (TraceTo(path, error)) {
         tracePending_.clear();
+        tracePath_ = path;
+    }
     else
         error = "KORVANO_BOARD_TRACE: " + error;
     if (!tracePending_.empty() && error.rfind("KORVANO_BOARD_TRACE", 0) != 0)
         error = "KORVANO_BOARD_TRACE=" + path + " is " + error + "; name another file for the trace";
     return tracePending_.empty();
+}
+
+bool VirtualBoard::OpenPendingVcd(std::string& error)
+{
+    const std::string path = vcdPending_;
+    std::string why;
+    if (!statePath_.empty() && SameFileOrName(path, statePath_))
+        why = "the board state file itself";
+    else if (!tracePath_.empty() && SameFileOrName(path, tracePath_))
+        why = "the trace file (KORVANO_BOARD_TRACE)";
+    else if (!FileInUseAt(path).empty())
+        why = "the file this action reads or writes";
+    if (!why.empty()) {
+        error = "KORVANO_BOARD_VCD=" + path + " is " + why + "; name another file for the VCD";
+        return false;
+    }
+    if (!vcd_.Open(path, Now(), record_.Last(), why)) {
+        error = "KORVANO_BOARD_VCD: " + why;
+        return false;
+    }
+    vcdPending_.clear();
+    record_.onChange = [this](BoardNs at, std::uint8_t levels) {
+        std::string stopped;
+        if (!vcd_.Change(at, levels, stopped)) trace_.Add(at, TraceKind::Fault, stopped);
+    };
+    return true;
 }
 
 void VirtualBoard::SetProgramSide(std::unique_ptr<ProgramSide> side)
@@ -147,6 +180,7 @@ int VirtualBoard::Attach(std::string& error)
     const BoardNs now = Now();
     Settle(now);
     if (!tracePending_.empty() && !OpenPendingTrace(error)) return 0;
+    if (!vcdPending_.empty() && !OpenPendingVcd(error)) return 0;
     if (!refusal_.empty()) {
         error = refusal_;
         return 0;
@@ -295,6 +329,7 @@ void VirtualBoard::UpdatePower(BoardNs now)
     powered_ = on;
     trace_.Add(now, TraceKind::Power, on ? "on" : "off");
     if (on) {
+        record_.Supply(now, true);
         if (jumper_ == ResetJumper::Gnd) {
             isp_.Reset(now);
         } else {
@@ -305,6 +340,7 @@ void VirtualBoard::UpdatePower(BoardNs now)
     } else {
         chip_.Reset();
         if (jumper_ == ResetJumper::Open) program_->Stop(now);
+        record_.Supply(now, false);
     }
     UpdateCts(now);
 }

@@ -17,6 +17,7 @@
 #include "board/trace.h"
 #include "board/uart.h"
 #include "board/usb_adapter.h"
+#include "board/vcd_file.h"
 #include "files/file_layer.h"
 #include "serial/clock.h"
 
@@ -60,6 +61,9 @@ public:
     // fails when it cannot be, or when it is the state file or a file the
     // running action reads or writes, files/files_in_use.h).
     void TraceWhenAttached(const std::string& path) { tracePending_ = path; }
+    // KORVANO_BOARD_VCD: the pin record of the whole run as a VCD file
+    // (board/vcd_file.h), opened as the trace file is, named at the end.
+    void VcdWhenAttached(const std::string& path) { vcdPending_ = path; }
     // What runs with RES open: by default the chip executing its flash
     // (board/running_chip.h); null runs nothing.
     void SetProgramSide(std::unique_ptr<ProgramSide> side);
@@ -144,6 +148,7 @@ public:
     BoardInputs& Inputs() override { return inputs_; }
     const IspSlave& Isp() const { return isp_; }
     Trace& GetTrace() override { return trace_; }
+    PinRecord& Record() override { return record_; }
 
     static constexpr BoardNs kFilter = 20 * kNsPerUs;
 
@@ -164,6 +169,7 @@ private:
     void MoveJumper(ResetJumper jumper, BoardNs now);
     void KeepJumper();
     bool OpenPendingTrace(std::string& error);
+    bool OpenPendingVcd(std::string& error);
     bool LockState(std::string& error);
     void UnlockState() { lock_.Release(); }
     bool PartAllowed(const ChipMemory& memory, std::string& error) const;
@@ -175,6 +181,7 @@ private:
     Clock& clock_;
     std::int64_t t0_;
     Trace trace_;
+    PinRecord record_;
     Chip chip_;
     IspSlave isp_;
     std::unique_ptr<ProgramSide> program_;
@@ -193,6 +200,9 @@ private:
     ResetJumper jumper_ = ResetJumper::Gnd;
     bool attached_ = false;
     std::string tracePending_;
+    std::string vcdPending_;
+    std::string tracePath_;    // the trace file, once open
+    VcdFile vcd_;
     int port_ = 0;             // number of the port attached last
     bool unplugged_ = false;
     BoardNs unplugAt_ = -1;

@@ -1,6 +1,7 @@
 #include "frame/first_steps.h"
 
 #include "frame/examples_menu.h"
+#include "board/analyzer_labels.h"
 #include "frame/labels.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,8 @@ QString FirstStepsText()
         Q(kInstall) + " stellt 4,8 MHz ein. Ein neuer Chip l\u00e4uft ab Werk mit 1,2 MHz "
         "(\"9,6 MHz / 8\"): wer mit korvaisp programmiert, w\u00e4hlt vorher in der Registerkarte " +
         Q(kFusesTab) + " \"4,8 MHz\" und klickt " + Q(kFuseProg) + ", sonst l\u00e4uft blink viermal "
-        "langsamer und echo nicht mit 38400 Baud.";
+        "langsamer und echo nicht mit 38400 Baud.\n"
+        "\n" + std::string(kAnalyzerHelp);
     return QString::fromStdString(text);
 }
 

@@ -37,7 +37,7 @@ korva_window_test(ispprog_window_test SOURCES ispprog/window_test.cpp ispprog/ge
                              Window.AFifoAsFileIsRefusedAtOnce)
 korva_window_test(testbench_window_test SOURCES testbench/window_test.cpp testbench/german_window_test.cpp
                   LIBS korvatest_ui korva_testsupport POSIX_ONLY NoRights.TheWindowSaysWhyAndWhatHelps)
-korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp
+korva_window_test(board_window_test SOURCES boardwindow/board_window_test.cpp boardwindow/logic_analyzer_test.cpp
                   LIBS korva_board_window korvaisp_core korva_isp)
 foreach(tool korvaisp korvatest)
   korva_window_test(${tool}_on_screen_test SOURCES boardwindow/tool_on_screen_test.cpp LIBS ${tool}_ui korva_board_window)

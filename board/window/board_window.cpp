@@ -1,9 +1,11 @@
 #include "board/window/board_window.h"
 
+#include "board/analyzer_labels.h"
 #include "board/chip_summary.h"
 #include "board/jumper_labels.h"
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
+#include "board/window/logic_analyzer.h"
 #include "board/window/show.h"
 
 #include <QCheckBox>
@@ -17,6 +19,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,7 +77,18 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     scroll->setObjectName("BoardScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName("BoardTabs");
+    Tabs->setDocumentMode(true);
+    Tabs->addTab(scroll, "Board");
+    Analyzer = new LogicAnalyzer(board_);
+    auto* analyzerScroll = new QScrollArea;   // scrolls as the board's content does
+    analyzerScroll->setFrameShape(QFrame::NoFrame);
+    analyzerScroll->setWidgetResizable(true);
+    analyzerScroll->setWidget(Analyzer);
+    Tabs->addTab(analyzerScroll, QString::fromUtf8(label::kAnalyzerTab));
+    connect(Tabs, &QTabWidget::currentChanged, this, [this] { Refresh(); });
+    outer->addWidget(Tabs);
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 6, 6, 6);
@@ -255,6 +270,7 @@ void BoardWindow::Refresh()
     RefreshPortB();
     RefreshAnalog();
     RefreshTrace();
+    if (Analyzer->isVisible()) Analyzer->Refresh();
 }
 
 void BoardWindow::RefreshLines()
@@ -421,5 +437,6 @@ void BoardWindow::closeEvent(QCloseEvent* e)
 QSize BoardWindow::sizeHint() const
 {
     // The whole content without scroll bars, where the screen has room.
-    return content_ ? content_->sizeHint() : QWidget::sizeHint();
+    if (!content_) return QWidget::sizeHint();
+    return content_->sizeHint() + QSize(0, Tabs->tabBar()->sizeHint().height());
 }

@@ -21,7 +21,9 @@ class QLabel;
 class QListWidget;
 class QRadioButton;
 class QSlider;
+class QTabWidget;
 class QTimer;
+class LogicAnalyzer;
 struct AnalogInput;
 class VirtualBoard;
 struct ChipMemory;
@@ -75,6 +77,8 @@ public:
     QListWidget* Events = nullptr;
     QLabel* FaultCount = nullptr;
     QListWidget* Faults = nullptr;
+    QTabWidget* Tabs = nullptr;              // "Board", "Logikanalysator"
+    LogicAnalyzer* Analyzer = nullptr;
 
 signals:
     void closed();
