@@ -4,6 +4,7 @@
 #include "board/jumper_labels.h"
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
+#include "board/window/register_view.h"
 #include "board/window/show.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,7 +73,14 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     scroll->setObjectName("BoardScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
+    // The board itself first; the instruments in their own tabs.
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName("BoardTabs");
+    Tabs->addTab(scroll, "Board");
+    Registers = new RegisterView(board_);
+    Tabs->addTab(Registers, "Register");
+    connect(Tabs, &QTabWidget::currentChanged, this, [this] { Refresh(); });
+    outer->addWidget(Tabs);
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(6, 6, 6, 6);
@@ -252,6 +262,7 @@ void BoardWindow::Refresh()
     RefreshPortB();
     RefreshAnalog();
     RefreshTrace();
+    if (Tabs->currentWidget() == Registers) Registers->Refresh();   // the board has caught up
 }
 
 void BoardWindow::RefreshLines()
@@ -392,5 +403,6 @@ void BoardWindow::closeEvent(QCloseEvent* e)
 QSize BoardWindow::sizeHint() const
 {
     // The whole content without scroll bars, where the screen has room.
-    return content_ ? content_->sizeHint() : QWidget::sizeHint();
+    if (!content_) return QWidget::sizeHint();
+    return content_->sizeHint() + QSize(8, Tabs->tabBar()->sizeHint().height() + 8);
 }

@@ -21,6 +21,8 @@ class QLabel;
 class QListWidget;
 class QRadioButton;
 class QSlider;
+class QTabWidget;
+class RegisterView;
 class QTimer;
 struct AnalogInput;
 class VirtualBoard;
@@ -75,6 +77,9 @@ public:
     QListWidget* Events = nullptr;
     QLabel* FaultCount = nullptr;
     QListWidget* Faults = nullptr;
+    // "Board" (the content above) and the instruments' tabs.
+    QTabWidget* Tabs = nullptr;
+    RegisterView* Registers = nullptr;   // "Register": the running chip's I/O registers
 
 signals:
     void closed();
