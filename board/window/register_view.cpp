@@ -7,16 +7,44 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 const QColor kChanged(255, 236, 140);
 
+// The meaning's cell as high as its text needs at the column's width
+// (the tree itself sizes every row for one line).
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // One line in the other columns, whatever their width.
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int line = option.fontMetrics.height() + 4;
+        // The width the style paints the text in (its margin on each side).
+        const int margin = tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1;
+        const int width = tree_->columnWidth(RegisterView::Meaning) - 2 * margin;
+        if (index.column() != RegisterView::Meaning || width <= 0) return {size.width(), line};
+        const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap,
+                                                           index.data().toString());
+        return {size.width(), std::max(line, text.height() + 4)};
+    }
+
+private:
+    QTreeWidget* tree_;
+};
+
 QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// "1000 0011"; two bytes for a 16-bit value.
+// "1000 0011".
 QString Binary(const RegisterRow& row, unsigned v)
 {
     QString s;
@@ -43,7 +71,9 @@ RegisterView::RegisterView(VirtualBoard& board, QWidget* parent) : QWidget(paren
     Table->setColumnCount(Columns);
     Table->setHeaderLabels({"Register", "Adresse", "Wert", "Bits", "Bedeutung"});
     Table->setRootIsDecorated(true);
-    Table->setUniformRowHeights(true);
+    // The meaning wraps where the window is narrow (beside a tool on 1024 x 768).
+    Table->setWordWrap(true);
+    Table->setItemDelegate(new WrappingDelegate(Table));
     Table->setAlternatingRowColors(true);
     Table->setSelectionMode(QAbstractItemView::NoSelection);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -51,6 +81,10 @@ RegisterView::RegisterView(VirtualBoard& board, QWidget* parent) : QWidget(paren
     fixed.setStyleHint(QFont::TypeWriter);
     Table->setFont(fixed);
     Table->header()->setStretchLastSection(true);
+    // Row heights follow the meaning's column when it changes width.
+    connect(Table->header(), &QHeaderView::sectionResized, Table, [this](int column) {
+        if (column == Meaning) QTimer::singleShot(0, Table, [this] { Table->doItemsLayout(); });
+    });
     layout->addWidget(Table, 1);
 }
 
@@ -74,9 +108,11 @@ void RegisterView::Build(std::span<const RegisterRow> rows)
             bit->setText(Address, QString("Bit %1").arg(7 - b));
         }
     }
-    for (int c = Name; c < Meaning; ++c) Table->resizeColumnToContents(c);
-    Table->setColumnWidth(Bits, Table->fontMetrics().horizontalAdvance("0000 0000 0000 0000") + 12);
-    Table->setColumnWidth(Value, Table->fontMetrics().horizontalAdvance("0x0000") + 16);
+    Table->resizeColumnToContents(Name);
+    const QFontMetrics m = Table->fontMetrics();
+    Table->setColumnWidth(Address, m.horizontalAdvance("Adresse") + 16);
+    Table->setColumnWidth(Value, m.horizontalAdvance("0x0000") + 16);
+    Table->setColumnWidth(Bits, m.horizontalAdvance("0000 0000") + 16);
 }
 
 void RegisterView::Refresh()
@@ -102,15 +138,20 @@ void RegisterView::Refresh()
     }
     Note->hide();
     const RegisterValues values = RegisterValues::Read(rows_, *core);
+    bool relayout = false;   // a meaning changed: its row's height may too
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const RegisterRow& row = rows_[i];
         const unsigned v = values.values[i];
         QTreeWidgetItem* item = Table->topLevelItem(static_cast<int>(i));
         item->setText(Value, QString::fromStdString(RegisterHex(row, v)));
-        item->setText(Bits, Binary(row, v));
+        // A 16-bit value (SP, PC) has no bits to read one by one.
+        if (row.bytes == 1) item->setText(Bits, Binary(row, v));
         const QString meaning = QString::fromStdString(values.Meaning(i));
-        item->setText(Meaning, meaning);
-        item->setToolTip(Meaning, meaning);
+        if (item->text(Meaning) != meaning) {
+            item->setText(Meaning, meaning);
+            item->setToolTip(Meaning, meaning);
+            relayout = true;
+        }
         const bool changed = haveLast_ && last_[i] != v;
         const QBrush brush = changed ? QBrush(kChanged) : QBrush();
         for (int c = Value; c < Columns; ++c)
@@ -121,6 +162,7 @@ void RegisterView::Refresh()
             item->child(child++)->setText(Value, (v >> (7 - b)) & 1 ? "1" : "0");
         }
     }
+    if (relayout) Table->doItemsLayout();
     last_ = values.values;
     haveLast_ = true;
 }

@@ -3,8 +3,13 @@
 // and fuses by ISP (RES at GND), RES opened, the calibration, blink
 // uploaded through the bootloader, and blink running for a few seconds.
 // board_window_screenshot FILE.png. Not a test; run by hand.
+// board_window_screenshot FILE.png register: the "Register" tab with the
+// kit's PWM example running, at the size the window has beside a tool on
+// a 1024 x 768 screen.
 #include "board/board_port.h"
 #include "board/window/board_window.h"
+#include "board/window/register_view.h"
+#include "isp/flash_image.h"
 #include "serial/serial_line.h"
 #include "testbench/core/install.h"
 #include "testbench/core/upload.h"
@@ -12,6 +17,7 @@
 
 #include <QApplication>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include <cstdio>
 #include <string>
@@ -19,8 +25,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: board_window_screenshot FILE.png\n");
+    const bool registers = argc == 3 && std::string(argv[2]) == "register";
+    if (argc != 2 && !registers) {
+        std::fprintf(stderr, "usage: board_window_screenshot FILE.png [register]\n");
         return 2;
     }
     VirtualBoardFixture<> rig;
@@ -29,6 +36,27 @@ int main(int argc, char** argv)
     if (rig.Open("COM1:38400,N,8,1", 300) != 1) return 1;
     BoardWindow window(board);
     window.show();
+
+    if (registers) {
+        ChipMemory& mem = board.GetChip().Memory();
+        if (!LoadHexFile(KORVA_EXAMPLES_DIR "/pwm/pwm.hex", nullptr).ok) return 1;
+        std::copy(FlashImage, FlashImage + kFlashSize, mem.flash.begin());
+        mem.fuseLow = 0x79;
+        window.ResOpen->click();
+        SetRts(1);
+        SetDtr(1);
+        window.Tabs->setCurrentWidget(window.Registers);
+        Delay(1000);
+        window.Refresh();
+        Delay(4);   // OCR0A's next step: highlighted
+        window.Refresh();
+        window.resize(512, 740);
+        QApplication::processEvents();   // the new size, then the rows' heights at it
+        QApplication::processEvents();
+        const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
+        std::printf("%s\n", ok ? "written" : "could not write the picture");
+        return ok ? 0 : 1;
+    }
 
     SilentUi ui;
     window.ResGnd->click();
