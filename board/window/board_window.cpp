@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,6 +57,17 @@ constexpr const char* kElsewhereText =
     "Jumper, Adapter und Chip zeigt und bedient dieses Programm. Schlie\u00dfen Sie es dort (oder "
     "warten Sie, bis es fertig ist) und w\u00e4hlen Sie hier im Men\u00fc \"COM\" den Port neu.";
 
+// Asks for the whole content (QScrollArea bounds its hint to a few dozen
+// lines), so that the tabs around it ask for that too.
+class ContentScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+    }
+};
+
 }  // namespace
 
 BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent, Qt::Window), board_(board)
@@ -69,7 +79,7 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     // The content scrolls when the screen is small (1024 x 768).
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new ContentScrollArea(this);
     scroll->setObjectName("BoardScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -403,6 +413,5 @@ void BoardWindow::closeEvent(QCloseEvent* e)
 QSize BoardWindow::sizeHint() const
 {
     // The whole content without scroll bars, where the screen has room.
-    if (!content_) return QWidget::sizeHint();
-    return content_->sizeHint() + QSize(8, Tabs->tabBar()->sizeHint().height() + 8);
+    return content_ ? Tabs->sizeHint() : QWidget::sizeHint();
 }
