@@ -2,6 +2,7 @@
 
 #include "board/chip_summary.h"
 #include "board/jumper_labels.h"
+#include "board/window_labels.h"
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
 #include "board/window/register_view.h"
@@ -73,7 +74,7 @@ public:
 BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent, Qt::Window), board_(board)
 {
     setObjectName("BoardWindow");
-    setWindowTitle("Virtuelles Board");
+    setWindowTitle(QString::fromUtf8(label::kBoardWindow));
     setAttribute(Qt::WA_ShowWithoutActivating);  // the tool keeps the focus
 
     // The content scrolls when the screen is small (1024 x 768).
@@ -86,9 +87,9 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     // The board itself first; the instruments in their own tabs.
     Tabs = new QTabWidget(this);
     Tabs->setObjectName("BoardTabs");
-    Tabs->addTab(scroll, "Board");
+    Tabs->addTab(scroll, QString::fromUtf8(label::kBoardTab));
     Registers = new RegisterView(board_);
-    Tabs->addTab(Registers, "Register");
+    Tabs->addTab(Registers, QString::fromUtf8(label::kRegisterTab));
     connect(Tabs, &QTabWidget::currentChanged, this, [this] { Refresh(); });
     outer->addWidget(Tabs);
     auto* content = new QWidget;
