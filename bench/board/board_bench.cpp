@@ -9,17 +9,26 @@
 //  - korvatest started offscreen on the virtual board with blink in the
 //    chip (state file, RES open) and left idle: its CPU time over wall time;
 //  - tests/chip/toggle85 on an ATtiny85 at 16 MHz from its PLL (simavr's
-//    attiny85 core): simulated MHz and the multiple of real time.
+//    attiny85 core): simulated MHz and the multiple of real time;
+//  - the kit's PWM example with the board window open offscreen, its
+//    "Register" tab shown and refreshed (and painted) every 200 ms of
+//    board time as its timer does, against the same with the "Board" tab
+//    and against no window: the simulation's speed as a ratio.
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
+#include "board/window/board_window.h"
 #include "isp/flash_image.h"
+
+#include <QApplication>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include <signal.h>
@@ -226,6 +235,60 @@ void Idle(double seconds)
 #endif
 }
 
+// CPU seconds for seconds of the PWM example at 4.8 MHz, caught up every
+// 16 ms; with a window (tab 0: "Board", 1: "Register") refreshed and
+// painted every 200 ms of board time, as its timer does while it is shown.
+double PwmSeconds(double seconds, int tab)
+{
+    if (!LoadHexFile(KORVA_EXAMPLES_DIR "/pwm/pwm.hex", nullptr).ok) std::exit(1);
+    ChipMemory m;
+    std::copy(FlashImage, FlashImage + kFlashSize, m.flash.begin());
+    m.fuseLow = 0x79;
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    board.GetChip().Memory() = m;
+    board.SetResetJumper(ResetJumper::Open);
+    board.SetRts(true);
+    clock.Advance(100);
+    board.CatchUp();
+    std::unique_ptr<BoardWindow> window;
+    if (tab >= 0) {
+        window = std::make_unique<BoardWindow>(board);
+        window->Tabs->setCurrentIndex(tab);
+        window->resize(512, 740);
+        window->show();
+        QApplication::processEvents();
+    }
+    const double cpu0 = CpuSeconds();
+    int sinceRefresh = 0;
+    for (double ms = 0; ms < seconds * 1000; ms += 16) {
+        clock.Advance(16);
+        board.CatchUp();
+        sinceRefresh += 16;
+        if (window && sinceRefresh >= BoardWindow::kRefreshMs) {
+            sinceRefresh -= BoardWindow::kRefreshMs;
+            window->Refresh();
+            window->repaint();
+            QApplication::processEvents();
+        }
+    }
+    return CpuSeconds() - cpu0;
+}
+
+void RegisterTabCost(int argc, char** argv, double seconds)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const double none = PwmSeconds(seconds, -1);
+    const double board = PwmSeconds(seconds, 0);
+    const double registers = PwmSeconds(seconds, 1);
+    std::printf("register view (pwm)    %.0f s simulated at 4.8 MHz: %.2f s CPU without the window, %.2f s with its "
+                "\"Board\" tab, %.2f s with \"Register\": speed with Register %.3f of the Board tab's (goal >= 0.9), "
+                "%.3f of no window's; %.1f ms a refresh\n",
+                seconds, none, board, registers, board / registers, none / registers,
+                (registers - none) * 1000 / (seconds * 1000 / BoardWindow::kRefreshMs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -236,5 +299,6 @@ int main(int argc, char** argv)
     TracedToggler(seconds);
     Idle(seconds);
     Attiny85(seconds);
+    RegisterTabCost(argc, argv, seconds);
     return 0;
 }
