@@ -2,11 +2,11 @@
 
 #include "board/chip_summary.h"
 #include "board/jumper_labels.h"
-#include "board/window_labels.h"
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
 #include "board/window/register_view.h"
 #include "board/window/show.h"
+#include "board/window_labels.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -69,17 +69,14 @@ RegisterView::RegisterView(VirtualBoard& board, QWidget* parent) : QWidget(paren
     Table = new QTreeWidget;
     Table->setObjectName("RegisterTable");
     Table->setColumnCount(Columns);
-    Table->setHeaderLabels({"Register", "Adresse", "Wert", "Bits", "Bedeutung"});
+    Table->setHeaderLabels({"Register", "Adr.", "Wert", "Bits", "Bedeutung"});
     Table->setRootIsDecorated(true);
     // The meaning wraps where the window is narrow (beside a tool on 1024 x 768).
     Table->setWordWrap(true);
     Table->setItemDelegate(new WrappingDelegate(Table));
     Table->setAlternatingRowColors(true);
     Table->setSelectionMode(QAbstractItemView::NoSelection);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setFamilies({fixed.family(), "DejaVu Sans Mono"});
-    fixed.setStyleHint(QFont::TypeWriter);
-    Table->setFont(fixed);
+    Table->headerItem()->setToolTip(Address, "I/O-Adresse");
     Table->header()->setStretchLastSection(true);
     // Row heights follow the meaning's column when it changes width.
     connect(Table->header(), &QHeaderView::sectionResized, Table, [this](int column) {
@@ -90,11 +87,16 @@ RegisterView::RegisterView(VirtualBoard& board, QWidget* parent) : QWidget(paren
 
 void RegisterView::Build(std::span<const RegisterRow> rows)
 {
+    // Numbers in a fixed font, so that bits and digits line up; words not.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setFamilies({fixed.family(), "DejaVu Sans Mono"});
+    fixed.setStyleHint(QFont::TypeWriter);
     Table->clear();
     rows_ = rows;
     haveLast_ = false;
     for (const RegisterRow& row : rows) {
         auto* item = new QTreeWidgetItem(Table);
+        for (int c : {Address, Value, Bits}) item->setFont(c, fixed);
         item->setText(Name, Text(row.name));
         item->setText(Address, row.address < 0 ? QString() : QString::asprintf("0x%02X", row.address - 0x20));
         item->setToolTip(Address, row.address < 0 ? QString()
@@ -106,13 +108,14 @@ void RegisterView::Build(std::span<const RegisterRow> rows)
             auto* bit = new QTreeWidgetItem(item);
             bit->setText(Name, Text(name));
             bit->setText(Address, QString("Bit %1").arg(7 - b));
+            bit->setFont(Value, fixed);
         }
     }
     Table->resizeColumnToContents(Name);
-    const QFontMetrics m = Table->fontMetrics();
-    Table->setColumnWidth(Address, m.horizontalAdvance("Adresse") + 16);
-    Table->setColumnWidth(Value, m.horizontalAdvance("0x0000") + 16);
-    Table->setColumnWidth(Bits, m.horizontalAdvance("0000 0000") + 16);
+    const QFontMetrics m(fixed);
+    Table->setColumnWidth(Address, std::max(m.horizontalAdvance("Bit 7"), Table->fontMetrics().horizontalAdvance("Adr.")) + 12);
+    Table->setColumnWidth(Value, m.horizontalAdvance("0x0000") + 12);
+    Table->setColumnWidth(Bits, m.horizontalAdvance("0000 0000") + 12);
 }
 
 void RegisterView::Refresh()
