@@ -139,11 +139,13 @@ std::string Gtccr13(const Values&, unsigned v)
 
 // ---- timer1 (ATtiny25/45/85) ----------------------------------------------
 
-std::string Com1(unsigned com, bool pwm)
+// A timer1 compare output's COM bits; inverse names its complementary
+// output, which COM 01 in PWM mode drives too.
+std::string Com1(unsigned com, bool pwm, const char* inverse)
 {
     switch (com & 3) {
     case 0: return "aus";
-    case 1: return pwm ? "mit Gegenpin, l\u00f6schen bei Gleichheit" : "umschalten bei Gleichheit";
+    case 1: return pwm ? std::string("nicht invertierend, ") + inverse + " invertiert" : "umschalten bei Gleichheit";
     case 2: return pwm ? "nicht invertierend" : "l\u00f6schen bei Gleichheit";
     default: return pwm ? "invertierend" : "setzen bei Gleichheit";
     }
@@ -155,13 +157,13 @@ std::string Tccr1(const Values& all, unsigned v)
     std::string clock = cs == 0 ? "Timer1 gestoppt" : "Vorteiler " + std::to_string(1u << (cs - 1));
     if (cs) clock += Bit(all.Of("PLLCSR"), 2) ? " vom PLL-Takt" : " vom Systemtakt";
     return Join({clock, Bit(v, 7) ? "R\u00fccksetzen bei OCR1C" : "",
-                 Bit(v, 6) ? "PWM A an" : "", "OC1A (PB1): " + Com1(v >> 4, Bit(v, 6))});
+                 Bit(v, 6) ? "PWM A an" : "", "OC1A (PB1): " + Com1(v >> 4, Bit(v, 6), "/OC1A (PB0)")});
 }
 
 std::string Gtccr5(const Values&, unsigned v)
 {
     return Join({Bit(v, 7) ? "Vorteiler angehalten (TSM)" : "", Bit(v, 6) ? "PWM B an" : "",
-                 "OC1B (PB4): " + Com1(v >> 4, Bit(v, 6))});
+                 "OC1B (PB4): " + Com1(v >> 4, Bit(v, 6), "/OC1B (PB3)")});
 }
 
 std::string Ocr1c(const Values&, unsigned v) { return "Vergleichswert " + std::to_string(v) + " (TOP bei CTC1 oder PWM)"; }
@@ -194,12 +196,11 @@ std::string Usicr(const Values&, unsigned v)
     static constexpr const char* kModes[4] = {"aus", "Dreidraht", "Zweidraht", "Zweidraht, SCL bei \u00dcberlauf gehalten"};
     const unsigned cs = (v >> 2) & 3;
     const bool clk = Bit(v, 1);
-    const char* clock = cs == 0 ? (clk ? "Software (USICLK)" : "keiner")
-                        : cs == 1 ? "Timer0 Vergleich"
-                        : clk ? "USCK, Z\u00e4hler per USITC"
-                        : cs == 2 ? "USCK, steigende Flanke"
-                                  : "USCK, fallende Flanke";
-    return Join({std::string("Modus: ") + kModes[(v >> 4) & 3], std::string("Takt: ") + clock,
+    const std::string clock = cs == 0 ? (clk ? "Software (USICLK)" : "keiner")
+                              : cs == 1 ? "Timer0 Vergleich"
+                                        : std::string(cs == 2 ? "USCK, steigende Flanke" : "USCK, fallende Flanke") +
+                                              (clk ? ", Z\u00e4hler per USITC" : "");
+    return Join({std::string("Modus: ") + kModes[(v >> 4) & 3], "Takt: " + clock,
                  "Interrupts: " + Named(v, {{7, "Start"}, {6, "\u00dcberlauf"}}, "keine")});
 }
 

@@ -200,6 +200,12 @@ TEST(RegisterMeaning, OtherRegistersSayWhatTheirFieldsSelect)
         {t85, "TIMSK", {{"TIMSK", 0x42}}, "Interrupts an: Timer1 Vergleich A, Timer0 Überlauf"},
         {t85, "PLLCSR", {{"PLLCSR", 0x03}}, "PLL an, eingerastet; Timer1 vom Systemtakt"},
         {t85, "USICR", {{"USICR", 0x18}}, "Modus: Dreidraht; Takt: USCK, steigende Flanke; Interrupts: keine"},
+        {t85, "USICR", {{"USICR", 0x2E}}, "Modus: Zweidraht; Takt: USCK, fallende Flanke, Zähler per USITC; "
+                                           "Interrupts: keine"},
+        {t85, "USICR", {{"USICR", 0xC6}}, "Modus: aus; Takt: Timer0 Vergleich; Interrupts: Start, Überlauf"},
+        {t85, "TCCR1", {{"TCCR1", 0x51}}, "Vorteiler 1 vom Systemtakt; PWM A an; OC1A (PB1): nicht invertierend, "
+                                           "/OC1A (PB0) invertiert"},
+        {t85, "GTCCR", {{"GTCCR", 0x10}}, "OC1B (PB4): umschalten bei Gleichheit"},
         {t85, "USISR", {{"USISR", 0x45}}, "Zähler 5; Flags: Überlauf"},
         {t85, "PRR", {{"PRR", 0x0A}}, "abgeschaltet: Timer1, USI"},
         {t85, "ADMUX", {{"ADMUX", 0x8F}}, "Kanal Temperatursensor; Referenz intern 1,1 V; Ergebnis rechtsbündig"},
