@@ -1,6 +1,7 @@
 #include "board/register_view_data.h"
 
 #include "board/avr_core.h"
+#include "board/timer0.h"
 
 #include <cstdio>
 
@@ -393,18 +394,19 @@ constexpr B kEecrBits{"", "", "EEPM1", "EEPM0", "EERIE", "EEMPE", "EEPE", "EERE"
 constexpr B kSregBits{"I", "T", "H", "S", "V", "N", "Z", "C"};
 
 // The ATtiny13 (data sheet's register summary), in the window's order:
-// port B, timer0, the ADC, interrupts, clock and sleep, EEPROM, the core.
+// port B, timer0 (where our timer0 has it), the ADC, interrupts, clock and
+// sleep, EEPROM, the core.
 constexpr RegisterRow kTiny13[] = {
     {"PINB", 0x36, kIo, 1, kPinbBits, Pinb},
     {"DDRB", 0x37, kIo, 1, kDdrbBits, Ddrb},
     {"PORTB", 0x38, kIo, 1, kPortbBits, Portb},
-    {"TCCR0A", 0x4F, kIo, 1, kTccr0aBits, Tccr0a},
-    {"TCCR0B", 0x53, kIo, 1, kTccr0bBits, Tccr0b},
-    {"TCNT0", 0x52, kIo, 1, kNoBits, Count},
-    {"OCR0A", 0x56, kIo, 1, kNoBits, Ocr0a},
-    {"OCR0B", 0x49, kIo, 1, kNoBits, Compare},
-    {"TIMSK0", 0x59, kIo, 1, {"", "", "", "", "OCIE0B", "OCIE0A", "TOIE0", ""}, Timsk0},
-    {"TIFR0", 0x58, kIo, 1, {"", "", "", "", "OCF0B", "OCF0A", "TOV0", ""}, Tifr0},
+    {"TCCR0A", kTiny13Timer0.tccr0a, kIo, 1, kTccr0aBits, Tccr0a},
+    {"TCCR0B", kTiny13Timer0.tccr0b, kIo, 1, kTccr0bBits, Tccr0b},
+    {"TCNT0", kTiny13Timer0.tcnt0, kIo, 1, kNoBits, Count},
+    {"OCR0A", kTiny13Timer0.ocr0a, kIo, 1, kNoBits, Ocr0a},
+    {"OCR0B", kTiny13Timer0.ocr0b, kIo, 1, kNoBits, Compare},
+    {"TIMSK0", kTiny13Timer0.timsk, kIo, 1, {"", "", "", "", "OCIE0B", "OCIE0A", "TOIE0", ""}, Timsk0},
+    {"TIFR0", kTiny13Timer0.tifr, kIo, 1, {"", "", "", "", "OCF0B", "OCF0A", "TOV0", ""}, Tifr0},
     {"GTCCR", 0x48, kIo, 1, {"TSM", "", "", "", "", "", "", "PSR10"}, Gtccr13},
     {"ADMUX", 0x27, kIo, 1, {"", "REFS0", "ADLAR", "", "", "", "MUX1", "MUX0"}, Admux13},
     {"ADCSRA", 0x26, kIo, 1, kAdcsraBits, Adcsra},
@@ -434,19 +436,19 @@ constexpr RegisterRow kTinyX5[] = {
     {"PINB", 0x36, kIo, 1, kPinbBits, Pinb},
     {"DDRB", 0x37, kIo, 1, kDdrbBits, Ddrb},
     {"PORTB", 0x38, kIo, 1, kPortbBits, Portb},
-    {"TCCR0A", 0x4A, kIo, 1, kTccr0aBits, Tccr0a},
-    {"TCCR0B", 0x53, kIo, 1, kTccr0bBits, Tccr0b},
-    {"TCNT0", 0x52, kIo, 1, kNoBits, Count},
-    {"OCR0A", 0x49, kIo, 1, kNoBits, Ocr0a},
-    {"OCR0B", 0x48, kIo, 1, kNoBits, Compare},
+    {"TCCR0A", kTinyX5Timer0.tccr0a, kIo, 1, kTccr0aBits, Tccr0a},
+    {"TCCR0B", kTinyX5Timer0.tccr0b, kIo, 1, kTccr0bBits, Tccr0b},
+    {"TCNT0", kTinyX5Timer0.tcnt0, kIo, 1, kNoBits, Count},
+    {"OCR0A", kTinyX5Timer0.ocr0a, kIo, 1, kNoBits, Ocr0a},
+    {"OCR0B", kTinyX5Timer0.ocr0b, kIo, 1, kNoBits, Compare},
     {"TCCR1", 0x50, kIo, 1, {"CTC1", "PWM1A", "COM1A1", "COM1A0", "CS13", "CS12", "CS11", "CS10"}, Tccr1},
     {"GTCCR", 0x4C, kIo, 1, {"TSM", "PWM1B", "COM1B1", "COM1B0", "FOC1B", "FOC1A", "PSR1", "PSR0"}, Gtccr5},
     {"TCNT1", 0x4F, kIo, 1, kNoBits, Count},
     {"OCR1A", 0x4E, kIo, 1, kNoBits, Compare},
     {"OCR1B", 0x4B, kIo, 1, kNoBits, Compare},
     {"OCR1C", 0x4D, kIo, 1, kNoBits, Ocr1c},
-    {"TIMSK", 0x59, kIo, 1, {"", "OCIE1A", "OCIE1B", "OCIE0A", "OCIE0B", "TOIE1", "TOIE0", ""}, Timsk5},
-    {"TIFR", 0x58, kIo, 1, {"", "OCF1A", "OCF1B", "OCF0A", "OCF0B", "TOV1", "TOV0", ""}, Tifr5},
+    {"TIMSK", kTinyX5Timer0.timsk, kIo, 1, {"", "OCIE1A", "OCIE1B", "OCIE0A", "OCIE0B", "TOIE1", "TOIE0", ""}, Timsk5},
+    {"TIFR", kTinyX5Timer0.tifr, kIo, 1, {"", "OCF1A", "OCF1B", "OCF0A", "OCF0B", "TOV1", "TOV0", ""}, Tifr5},
     {"PLLCSR", 0x47, kIo, 1, {"LSM", "", "", "", "", "PCKE", "PLLE", "PLOCK"}, Pllcsr},
     {"USICR", 0x2D, kIo, 1, {"USISIE", "USIOIE", "USIWM1", "USIWM0", "USICS1", "USICS0", "USICLK", "USITC"}, Usicr},
     {"USISR", 0x2E, kIo, 1, {"USISIF", "USIOIF", "USIPF", "USIDC", "USICNT3", "USICNT2", "USICNT1", "USICNT0"}, Usisr},
