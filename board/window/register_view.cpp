@@ -3,6 +3,7 @@
 #include "board/register_view_data.h"
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
+#include "board/window_labels.h"
 
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -125,8 +126,12 @@ void RegisterView::Refresh()
     RunningChip* runner = board_.Runner();
     const AvrCore* core = runner ? runner->Core() : nullptr;
     if (!core) {
-        Note->setText(QString::fromUtf8("Der Chip führt gerade kein Programm aus (ohne Versorgung, RES an GND "
-                                        "oder leerer Flash): keine Registerwerte."));
+        const bool starting = runner && runner->What() == ChipRun::Starting;
+        Note->setText(starting ? QString::fromUtf8("Der Chip startet (Anlaufzeit der SUT-Fuses): noch keine "
+                                                   "Registerwerte.")
+                               : QString::fromUtf8("Der Chip führt gerade kein Programm aus (ohne Versorgung, RES "
+                                                   "an GND, leerer Flash oder ein Takt, den das Board nicht hat): "
+                                                   "keine Registerwerte."));
         Note->show();
         for (int i = 0; i < Table->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = Table->topLevelItem(i);
@@ -139,7 +144,13 @@ void RegisterView::Refresh()
         haveLast_ = false;
         return;
     }
-    Note->hide();
+    // A core that stopped for good keeps the registers it stopped with.
+    const bool stopped = runner->What() == ChipRun::Stopped;
+    Note->setText(stopped ? QString::fromUtf8("Der Chip ist stehen geblieben (warum: Registerkarte \"%1\", "
+                                              "Fehler des Boards); die Werte sind die beim Halt.")
+                                .arg(QString::fromUtf8(label::kBoardTab))
+                          : QString());
+    Note->setVisible(stopped);
     const RegisterValues values = RegisterValues::Read(rows_, *core);
     bool relayout = false;   // a meaning changed: its row's height may too
     for (std::size_t i = 0; i < rows_.size(); ++i) {

@@ -303,7 +303,10 @@ TEST_F(BoardWindowTest, RegisterTabShowsTheRunningChipsRegisters)
     std::copy(FlashImage, FlashImage + kFlashSize, mem.flash.begin());
     mem.fuseLow = 0x79;
     window->ResOpen->click();
-    Delay(100);
+    Delay(10);   // the 64 ms start-up of fuse 0x79
+    window->Refresh();
+    EXPECT_EQ(view.Note->text().toStdString(), "Der Chip startet (Anlaufzeit der SUT-Fuses): noch keine Registerwerte.");
+    Delay(90);
     window->Refresh();
     EXPECT_TRUE(view.Note->isHidden());
     QTreeWidgetItem* tccr0b = row("TCCR0B");
