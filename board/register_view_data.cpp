@@ -46,7 +46,11 @@ std::string Join(std::initializer_list<std::string> parts)
 
 // ---- port B ---------------------------------------------------------------
 
-std::string Pinb(const Values&, unsigned v) { return "Pegel high: " + Pins(v & 0x3F, "keiner"); }
+std::string Pinb(const Values&, unsigned v)
+{
+    if (!(v & 0x3F)) return "alle Pins auf 0";
+    return "Pins auf 1: " + Pins(v & 0x3F, "");
+}
 
 std::string Ddrb(const Values&, unsigned v)
 {
@@ -58,7 +62,7 @@ std::string Portb(const Values& all, unsigned v)
 {
     const unsigned ddr = all.Of("DDRB");
     const bool pud = Bit(all.Of("MCUCR"), 6);
-    const std::string high = "Ausg\u00e4nge high: " + Pins(v & ddr & 0x3F, "keiner");
+    const std::string high = "Ausg\u00e4nge auf 1: " + Pins(v & ddr & 0x3F, "keiner");
     const unsigned pulled = v & ~ddr & 0x3F;
     if (pulled && pud) return high + "; Pull-ups (" + Pins(pulled, "") + ") durch PUD gesperrt";
     return high + "; Pull-ups: " + Pins(pulled, "keine");
