@@ -315,7 +315,16 @@ struct AvrCore::Glue {
         // As simavr's port reads it (outputs from PORTB), without its read's
         // notifications: the board looks at the levels often.
         const std::uint8_t ddr = avr->data[kDdrb];
-        std::uint8_t v = static_cast<std::uint8_t>((avr->data[addr] & ~ddr) | (avr->data[kPortb] & ddr));
+        return Shaped(avr, static_cast<std::uint8_t>((avr->data[addr] & ~ddr) | (avr->data[kPortb] & ddr)));
+    }
+    // PINB as simavr's port read gives it, from its registers alone.
+    static std::uint8_t RawPins(const avr_t* avr)
+    {
+        const std::uint8_t ddr = avr->data[kDdrb];
+        return static_cast<std::uint8_t>((avr->data[kPinb] & ~ddr) | (avr->data[kPortb] & ddr));
+    }
+    std::uint8_t Shaped(const avr_t* avr, std::uint8_t v) const
+    {
         // Inputs read the level applied from outside (simavr keeps the last
         // output level of a pin turned back into an input).
         const std::uint8_t outside = static_cast<std::uint8_t>(kDriven & ~avr->data[kDdrb]);
@@ -861,6 +870,41 @@ std::uint8_t AvrCore::Mcusr() const { return avr_ ? avr_->data[kMcusr] : 0; }
 std::uint8_t AvrCore::Portb() const { return avr_ ? avr_->data[kPortb] : 0; }
 std::uint8_t AvrCore::Ddrb() const { return avr_ ? avr_->data[kDdrb] : 0; }
 std::uint16_t AvrCore::Pc() const { return avr_ ? static_cast<std::uint16_t>(avr_->pc) : 0; }
+
+std::uint8_t AvrCore::PeekIo(int address) const
+{
+    if (!avr_ || address < 0x20 || address > 0x5F) return 0;
+    if (address == 0x5F) return Sreg();
+    if (timer_ && address == timer_->Registers().tcnt0) return timer_->Peek(avr_->cycle);
+    std::uint8_t v = avr_->data[address];
+    if (timer1_ && timer1_->Peek(address, avr_->cycle, v)) return v;
+    if (address == kPinb) {
+        // As ReadPinb gives it, past the synchronizer's cycle.
+        v = glue_->Shaped(avr_, Glue::RawPins(avr_));
+        return static_cast<std::uint8_t>(v & ~(avr_->data[kDidr0] & 0x3F));
+    }
+    if (address == kEecr) {
+        if (avr_->cycle >= glue_->eepromBusyUntil) v &= static_cast<std::uint8_t>(~kEepe);
+        if (avr_->cycle > glue_->eempeUntil) v &= static_cast<std::uint8_t>(~kEempe);
+    }
+    if (address == kClkpr && avr_->cycle > glue_->clkpceUntil) v &= 0x0F;
+    return v;
+}
+
+std::uint8_t AvrCore::Sreg() const
+{
+    if (!avr_) return 0;
+    std::uint8_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        if (avr_->sreg[i]) v |= static_cast<std::uint8_t>(1 << i);
+    return v;
+}
+
+std::uint16_t AvrCore::Sp() const
+{
+    if (!avr_) return 0;
+    return static_cast<std::uint16_t>(avr_->data[0x5D] | avr_->data[kSph] << 8);
+}
 bool AvrCore::Sleeping() const { return avr_ && avr_->state == cpu_Sleeping; }
 
 std::uint64_t AvrCore::QuietUntil() const

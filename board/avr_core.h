@@ -98,6 +98,13 @@ public:
     std::uint8_t Portb() const;
     std::uint8_t Ddrb() const;
     std::uint16_t Pc() const;          // byte address
+    // What the program would read at this data address (I/O registers:
+    // 0x20..0x5F) now, read without side effects: no read hook of simavr's
+    // runs, timer0's counter and PINB are worked out as their reads would
+    // be, EECR's and CLKPR's lapsed bits read 0. For the register view.
+    std::uint8_t PeekIo(int address) const;
+    std::uint8_t Sreg() const;         // from the core's flags
+    std::uint16_t Sp() const;          // SPH:SPL (SPH 0 where there is none)
     bool Sleeping() const;
     // The cycle at which simavr's earliest timer is due (a sleeping core
     // can wake no sooner, unless a pin changes); ~0 when none is set.

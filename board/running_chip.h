@@ -39,6 +39,8 @@ public:
     // Byte address of the program counter (0 while not running).
     int Pc() const { return core_ ? core_->Pc() : 0; }
     double ClockHz() const { return static_cast<double>(hz_); }
+    // The core while one runs (the register view reads it), else null.
+    const AvrCore* Core() const { return core_ && core_->Ok() ? core_.get() : nullptr; }
     // PB4..PB0 levels at the last catch-up; PWM on PB0 and its value.
     std::uint8_t PinLevels() const { return levels_; }
     std::uint8_t Ddrb() const { return core_ ? core_->Ddrb() : 0; }

@@ -192,6 +192,28 @@ std::uint64_t Timer0::TicksToEvent() const
     return n;
 }
 
+std::uint8_t Timer0::Peek(std::uint64_t cycle) const
+{
+    if (!div_ || halted_ || cycle < tickAt_ + div_) return tcnt_;
+    // Counted tick by tick as Step counts (only after a long halt of the
+    // CPU, SPM's, are there more than a few due): bounded all the same.
+    const std::uint64_t ticks = std::min<std::uint64_t>((cycle - tickAt_) / div_, 1u << 24);
+    const int top = Top();
+    std::uint8_t n = tcnt_;
+    bool up = up_;
+    const bool phase = PhaseCorrect();
+    for (std::uint64_t i = 0; i < ticks; ++i) {
+        if (phase) {
+            if (up && n >= top) up = false;
+            else if (!up && n == 0) up = true;
+            n = static_cast<std::uint8_t>(up ? n + 1 : n - 1);
+        } else {
+            n = n == top || n == 0xFF ? 0 : static_cast<std::uint8_t>(n + 1);
+        }
+    }
+    return n;
+}
+
 void Timer0::Count(std::uint64_t ticks)
 {
     if (ticks == 0) return;

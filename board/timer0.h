@@ -53,6 +53,9 @@ public:
     // COM0x1 set in a PWM mode: the pin carries a duty cycle.
     bool Pwm(int ch) const;
     std::uint8_t Mode() const;   // WGM 0..7
+    // TCNT0 as a read at cycle would give it, without changing the timer
+    // (a read of the program counts it up and runs the events due).
+    std::uint8_t Peek(std::uint64_t cycle) const;
 
     // Power-down and ADC noise reduction stop the I/O clock: the counter
     // stands from Halt until Resume.

@@ -357,6 +357,27 @@ uint8_t Timer1::ReadReg(avr_t* avr, avr_io_addr_t addr, void* param)
     return self->ocrBuffer_[reg == r.ocr1a ? 0 : 1];
 }
 
+bool Timer1::Peek(int reg, std::uint64_t cycle, std::uint8_t& value) const
+{
+    const Timer1Registers& r = r_;
+    if (reg != r.tccr1 && reg != r.gtccr && reg != r.tcnt1 && reg != r.ocr1a && reg != r.ocr1b && reg != r.ocr1c &&
+        reg != r.pllcsr)
+        return false;
+    if (reg != r.tcnt1 || off_) {
+        value = ReadReg(avr_, static_cast<avr_io_addr_t>(reg), const_cast<Timer1*>(this));   // no side effect
+        return true;
+    }
+    // The counts since the last one the unit made, up to the next that
+    // does something (an event due this very cycle is counted when served).
+    value = tcnt_;
+    if (!on_ || !Counting()) return true;
+    const std::int64_t now = Now(cycle);
+    if (tickAt_ + div_ > now) return true;
+    const auto avail = static_cast<std::uint64_t>((now - tickAt_) / div_);
+    value = static_cast<std::uint8_t>(tcnt_ + std::min(avail, TicksToEvent() - 1));
+    return true;
+}
+
 void Timer1::WriteReg(avr_t*, avr_io_addr_t addr, uint8_t v, void* param)
 {
     static_cast<Timer1*>(param)->Write(addr, v);

@@ -46,6 +46,10 @@ public:
     // (DDRB is the caller's), and their levels.
     std::uint8_t Pins() const;
     std::uint8_t Levels() const;
+    // A register of the unit as a read at cycle would give it, without
+    // counting or serving anything (the board window's register view);
+    // false for a register that is not the unit's own.
+    bool Peek(int reg, std::uint64_t cycle, std::uint8_t& value) const;
 
     // Power-down and ADC noise reduction stop its clock from Halt to Resume.
     void Halt(std::uint64_t cycle);

@@ -43,7 +43,13 @@ QString FirstStepsText()
         "(\"9,6 MHz / 8\"): wer mit korvaisp programmiert, w\u00e4hlt vorher in der Registerkarte " +
         Q(kFusesTab) + " \"4,8 MHz\" und klickt " + Q(kFuseProg) + ", sonst l\u00e4uft blink viermal "
         "langsamer und echo nicht mit 38400 Baud.\n"
-        "\n" + std::string(kAnalyzerHelp);
+        "\n" + std::string(kAnalyzerHelp) +
+        "\n"
+        "Ohne Board: Ein Port, der auf das virtuelle Board zeigt, \u00f6ffnet das Fenster " + Q(kBoardWindow) +
+        ". Seine Registerkarte " + Q(kRegisterTab) + " zeigt die I/O-Register des laufenden Chips: Wert, "
+        "Bits und in Worten, was sie einstellen (z. B. TCCR0B \"Modus: Fast-PWM, Vorteiler 64\"). Sie werden "
+        "f\u00fcnfmal in der Sekunde neu gelesen; was sich seit dem letzten Mal ge\u00e4ndert hat, ist gelb "
+        "hinterlegt. Der Pfeil vor einem Register zeigt seine Bits mit den Namen aus dem Datenblatt.";
     return QString::fromStdString(text);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/jumper_labels.h"   // kResGnd, kResOpen
+#include "board/window_labels.h"   // kBoardWindow, kBoardTab, kRegisterTab
 
 namespace label {
 

@@ -85,11 +85,12 @@ korva_qt_free_test(chip_summary_test SOURCES boardwindow/chip_summary_test.cpp L
 korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line_test.cpp
                    board/board_state_test.cpp board/board_firmware_test.cpp board/board_boot_test.cpp
                    board/board_inputs_test.cpp board/board_programs_test.cpp board/board_trace_test.cpp
-                   board/board_datasheet_test.cpp board/board_adapter_test.cpp board/board_timer1_test.cpp board/board_adc_test.cpp board/board_usi_test.cpp board/board_pullup_test.cpp board/board_coretime_test.cpp board/board_core_test.cpp
+                   board/board_datasheet_test.cpp board/board_adapter_test.cpp board/board_timer1_test.cpp board/board_adc_test.cpp board/board_usi_test.cpp board/board_pullup_test.cpp board/board_coretime_test.cpp board/board_core_test.cpp board/board_registers_test.cpp
                    LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
                    StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
                    StateTest.OnePortAtATimePerStateFile StateTest.TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile
-                   StateTest.ATraceFileThatCannotBeWrittenIsReportedOnce StateTest.TheJumperStaysWhereItWas)
+                   StateTest.ATraceFileThatCannotBeWrittenIsReportedOnce StateTest.TheJumperStaysWhereItWas
+                   RegisterTable.EachFamilysRegistersSitWhereAvrLibcPutsThemWithTheirBits)
 korva_qt_free_test(board_kit_tests SOURCES board/board_kit_test.cpp LIBS korva_board korvatest_core korva_testsupport)
 korva_qt_free_test(cli_isp_tests SOURCES cli/korvaisp_cli_test.cpp cli/korvaisp_files_test.cpp
                    cli/cli_common_test.cpp cli/korvaisp_adapter_test.cpp cli/event_pass_test.cpp LIBS korvaisp_cli korva_board korva_hex_testsupport

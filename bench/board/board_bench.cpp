@@ -20,21 +20,29 @@
 //    written to a file: real time kept, the file small (the trace thins);
 //  - korvatest on the virtual board with blink or the sleeping program in
 //    the chip (state file, RES open), left idle: the window offscreen and
-//    `korvatest terminal` without input; its CPU time over wall time.
+//    `korvatest terminal` without input; its CPU time over wall time;
+//  - the kit's PWM example with the board window open offscreen, its
+//    "Register" tab shown and refreshed (and painted) every 200 ms of
+//    board time as its timer does, against the same with the "Board" tab
+//    and against no window: the simulation's speed as a ratio.
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
+#include "board/window/board_window.h"
 #include "isp/flash_image.h"
 
 extern "C" {
 #include <sim_avr.h>
 }
+#include <QApplication>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,6 +354,60 @@ void Idle(const char* program, ChipMemory m, bool terminal, double seconds)
 #endif
 }
 
+// CPU seconds for seconds of the PWM example at 4.8 MHz, caught up every
+// 16 ms; with a window (tab 0: "Board", 1: "Register") refreshed and
+// painted every 200 ms of board time, as its timer does while it is shown.
+double PwmSeconds(double seconds, int tab)
+{
+    if (!LoadHexFile(KORVA_EXAMPLES_DIR "/pwm/pwm.hex", nullptr).ok) std::exit(1);
+    ChipMemory m;
+    std::copy(FlashImage, FlashImage + kFlashSize, m.flash.begin());
+    m.fuseLow = 0x79;
+    VirtualClock clock;
+    VirtualBoard board(clock);
+    board.GetChip().Memory() = m;
+    board.SetResetJumper(ResetJumper::Open);
+    board.SetRts(true);
+    clock.Advance(100);
+    board.CatchUp();
+    std::unique_ptr<BoardWindow> window;
+    if (tab >= 0) {
+        window = std::make_unique<BoardWindow>(board);
+        window->Tabs->setCurrentIndex(tab);
+        window->resize(512, 740);
+        window->show();
+        QApplication::processEvents();
+    }
+    const double cpu0 = CpuSeconds();
+    int sinceRefresh = 0;
+    for (double ms = 0; ms < seconds * 1000; ms += 16) {
+        clock.Advance(16);
+        board.CatchUp();
+        sinceRefresh += 16;
+        if (window && sinceRefresh >= BoardWindow::kRefreshMs) {
+            sinceRefresh -= BoardWindow::kRefreshMs;
+            window->Refresh();
+            window->repaint();
+            QApplication::processEvents();
+        }
+    }
+    return CpuSeconds() - cpu0;
+}
+
+void RegisterTabCost(int argc, char** argv, double seconds)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const double none = PwmSeconds(seconds, -1);
+    const double board = PwmSeconds(seconds, 0);
+    const double registers = PwmSeconds(seconds, 1);
+    std::printf("register view (pwm)    %.0f s simulated at 4.8 MHz: %.2f s CPU without the window, %.2f s with its "
+                "\"Board\" tab, %.2f s with \"Register\": speed with Register %.3f of the Board tab's (goal >= 0.9), "
+                "%.3f of no window's; %.1f ms a refresh\n",
+                seconds, none, board, registers, board / registers, none / registers,
+                (registers - none) * 1000 / (seconds * 1000 / BoardWindow::kRefreshMs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -381,5 +443,6 @@ int main(int argc, char** argv)
         if (wanted((where + ", blink").c_str())) Idle("blink", WithBlink(), terminal, seconds);
         if (wanted((where + ", sleeping program").c_str())) Idle("sleeping program", Sleeper(), terminal, seconds);
     }
+    if (wanted("register tab")) RegisterTabCost(argc, argv, seconds);
     return 0;
 }

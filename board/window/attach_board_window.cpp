@@ -2,6 +2,7 @@
 
 #include "board/board_port.h"
 #include "board/window/board_window.h"
+#include "board/window_labels.h"
 #include "serial/com_ports.h"
 #include "serial/serial_line.h"
 
@@ -152,7 +153,7 @@ BoardWindow* AttachBoardWindow(QMainWindow* tool, VirtualBoard& board)
 
     QMenu* menu = tool->menuBar()->addMenu("Board");
     menu->setObjectName("BoardMenu");
-    QAction* entry = menu->addAction("Virtuelles Board");
+    QAction* entry = menu->addAction(QString::fromUtf8(label::kBoardWindow));
     entry->setObjectName("VirtuellesBoard");
     entry->setCheckable(true);
     QObject::connect(entry, &QAction::toggled, window, [window](bool on) {

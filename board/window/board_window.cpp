@@ -6,7 +6,9 @@
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
 #include "board/window/logic_analyzer.h"
+#include "board/window/register_view.h"
 #include "board/window/show.h"
+#include "board/window_labels.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -62,31 +64,45 @@ constexpr const char* kElsewhereText =
     "Jumper, Adapter und Chip zeigt und bedient dieses Programm. Schlie\u00dfen Sie es dort (oder "
     "warten Sie, bis es fertig ist) und w\u00e4hlen Sie hier im Men\u00fc \"COM\" den Port neu.";
 
+// Asks for the whole content (QScrollArea bounds its hint to a few dozen
+// lines), so that the tabs around it ask for that too.
+class ContentScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+    }
+};
+
 }  // namespace
 
 BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent, Qt::Window), board_(board)
 {
     setObjectName("BoardWindow");
-    setWindowTitle("Virtuelles Board");
+    setWindowTitle(QString::fromUtf8(label::kBoardWindow));
     setAttribute(Qt::WA_ShowWithoutActivating);  // the tool keeps the focus
 
     // The content scrolls when the screen is small (1024 x 768).
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new ContentScrollArea(this);
     scroll->setObjectName("BoardScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The board itself first; the instruments in their own tabs.
     Tabs = new QTabWidget(this);
     Tabs->setObjectName("BoardTabs");
     Tabs->setDocumentMode(true);
-    Tabs->addTab(scroll, "Board");
+    Tabs->addTab(scroll, QString::fromUtf8(label::kBoardTab));
     Analyzer = new LogicAnalyzer(board_);
     auto* analyzerScroll = new QScrollArea;   // scrolls as the board's content does
     analyzerScroll->setFrameShape(QFrame::NoFrame);
     analyzerScroll->setWidgetResizable(true);
     analyzerScroll->setWidget(Analyzer);
     Tabs->addTab(analyzerScroll, QString::fromUtf8(label::kAnalyzerTab));
+    Registers = new RegisterView(board_);
+    Tabs->addTab(Registers, QString::fromUtf8(label::kRegisterTab));
     connect(Tabs, &QTabWidget::currentChanged, this, [this] { Refresh(); });
     outer->addWidget(Tabs);
     auto* content = new QWidget;
@@ -271,6 +287,7 @@ void BoardWindow::Refresh()
     RefreshAnalog();
     RefreshTrace();
     if (Analyzer->isVisible()) Analyzer->Refresh();
+    if (Tabs->currentWidget() == Registers) Registers->Refresh();   // the board has caught up
 }
 
 void BoardWindow::RefreshLines()
@@ -437,6 +454,5 @@ void BoardWindow::closeEvent(QCloseEvent* e)
 QSize BoardWindow::sizeHint() const
 {
     // The whole content without scroll bars, where the screen has room.
-    if (!content_) return QWidget::sizeHint();
-    return content_->sizeHint() + QSize(0, Tabs->tabBar()->sizeHint().height());
+    return content_ ? Tabs->sizeHint() : QWidget::sizeHint();
 }

@@ -22,6 +22,7 @@ class QListWidget;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class RegisterView;
 class QTimer;
 class LogicAnalyzer;
 struct AnalogInput;
@@ -77,8 +78,10 @@ public:
     QListWidget* Events = nullptr;
     QLabel* FaultCount = nullptr;
     QListWidget* Faults = nullptr;
-    QTabWidget* Tabs = nullptr;              // "Board", "Logikanalysator"
-    LogicAnalyzer* Analyzer = nullptr;
+    // "Board" (the content above) and the instruments' tabs.
+    QTabWidget* Tabs = nullptr;
+    LogicAnalyzer* Analyzer = nullptr;   // "Logikanalysator"
+    RegisterView* Registers = nullptr;   // "Register": the running chip's I/O registers
 
 signals:
     void closed();

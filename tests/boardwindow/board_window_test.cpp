@@ -3,6 +3,7 @@
 #include "board/board_port.h"
 #include "board/window/attach_board_window.h"
 #include "board/window/board_window.h"
+#include "board/window/register_view.h"
 #include "files/user_folder.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
@@ -24,6 +25,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -275,6 +278,61 @@ TEST_F(BoardWindowTest, InputsInTheWindowReachTheRunningFirmware)
     }
     EXPECT_EQ(window->PinDirection[0]->text() + " " + window->PinDirection[3]->text(), "Ausgang Eingang");
     EXPECT_EQ(board->GetTrace().Text(TraceKind::Fault), "");
+}
+
+// The "Register" tab on the kit's PWM example: timer0's registers with
+// their meaning, OCR0A highlighted for the refresh after it changed, and
+// the bits of a register in its row.
+TEST_F(BoardWindowTest, RegisterTabShowsTheRunningChipsRegisters)
+{
+    RegisterView& view = *window->Registers;
+    const auto row = [&](const char* name) {
+        const auto found = view.Table->findItems(name, Qt::MatchExactly, RegisterView::Name);
+        EXPECT_EQ(found.size(), 1) << name;
+        return found.value(0);
+    };
+    window->Tabs->setCurrentWidget(&view);
+    window->ResGnd->click();
+    PowerUp();
+    window->Refresh();
+    EXPECT_FALSE(view.Note->isHidden());
+    EXPECT_EQ(row("TCCR0B")->text(RegisterView::Value).toStdString(), "–");
+
+    ChipMemory& mem = board->GetChip().Memory();
+    ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/pwm/pwm.hex", nullptr).ok);
+    std::copy(FlashImage, FlashImage + kFlashSize, mem.flash.begin());
+    mem.fuseLow = 0x79;
+    window->ResOpen->click();
+    Delay(10);   // the 64 ms start-up of fuse 0x79
+    window->Refresh();
+    EXPECT_EQ(view.Note->text().toStdString(), "Der Chip startet (Anlaufzeit der SUT-Fuses): noch keine Registerwerte.");
+    Delay(90);
+    window->Refresh();
+    EXPECT_TRUE(view.Note->isHidden());
+    QTreeWidgetItem* tccr0b = row("TCCR0B");
+    EXPECT_EQ(tccr0b->text(RegisterView::Address).toStdString(), "0x33");
+    EXPECT_EQ(tccr0b->text(RegisterView::Value).toStdString(), "0x02");
+    EXPECT_EQ(tccr0b->text(RegisterView::Bits).toStdString(), "0000 0010");
+    EXPECT_EQ(tccr0b->text(RegisterView::Meaning).toStdString(), "Modus: Fast-PWM, Vorteiler 8");
+    ASSERT_EQ(tccr0b->childCount(), 6);
+    EXPECT_EQ(tccr0b->child(4)->text(RegisterView::Name).toStdString(), "CS01");
+    EXPECT_EQ(tccr0b->child(4)->text(RegisterView::Value).toStdString(), "1");
+    EXPECT_EQ(row("DDRB")->text(RegisterView::Meaning).toStdString(), "Ausgänge: PB0");
+
+    // 4 ms on: OCR0A has stepped, TCCR0A has not; one refresh later nothing is highlighted.
+    Delay(4.1);
+    window->Refresh();
+    const QBrush none;
+    EXPECT_NE(row("OCR0A")->background(RegisterView::Value), none);
+    EXPECT_EQ(row("TCCR0A")->background(RegisterView::Value), none);
+    window->Refresh();
+    EXPECT_EQ(row("OCR0A")->background(RegisterView::Value), none);
+
+    // Another part: its own table.
+    board->RequirePart(*PartByName("attiny85"));
+    window->Refresh();
+    EXPECT_NE(row("TCCR1"), nullptr);
+    EXPECT_TRUE(view.Table->findItems("TIMSK0", Qt::MatchExactly, RegisterView::Name).isEmpty());
 }
 
 TEST(BoardWindowMenu, OnlyWithTheVirtualBoardAndClosedAndReopenedFromTheMenu)

@@ -2,15 +2,18 @@
 // path on the virtual board with korvatest's own sequences: the bootloader
 // and fuses by ISP (RES at GND), RES opened, the calibration, blink
 // uploaded through the bootloader, and blink running for a few seconds.
-// board_window_screenshot FILE.png [analyzer [WxH]]: with "analyzer" the
-// "Logikanalysator" tab, paused, the cursors on one of blink's periods, in
-// a window of W x H (the board window's size beside a tool on a small
-// screen) instead of the content's own.
-// Not a test; run by hand.
+// board_window_screenshot FILE.png [analyzer [WxH] | register]. Not a test;
+// run by hand. With "analyzer" the "Logikanalysator" tab, paused, the
+// cursors on one of blink's periods, in a window of W x H (the board
+// window's size beside a tool on a small screen) instead of the content's
+// own; with "register" the "Register" tab with the kit's PWM example
+// running, at the size the window has beside a tool on a 1024 x 768 screen.
 #include "board/board_port.h"
 #include "board/pin_analysis.h"
 #include "board/window/board_window.h"
 #include "board/window/logic_analyzer.h"
+#include "board/window/register_view.h"
+#include "isp/flash_image.h"
 #include "serial/serial_line.h"
 #include "testbench/core/install.h"
 #include "testbench/core/upload.h"
@@ -26,10 +29,12 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const bool analyzer = argc >= 3 && std::string(argv[2]) == "analyzer";
+    const std::string mode = argc >= 3 ? argv[2] : "";
+    const bool analyzer = mode == "analyzer", registers = mode == "register";
     int width = 0, height = 0;
-    if ((argc != 2 && !analyzer) || argc > 4 || (argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2)) {
-        std::fprintf(stderr, "usage: board_window_screenshot FILE.png [analyzer [WxH]]\n");
+    if ((argc != 2 && !analyzer && !registers) || argc > 4 || (registers && argc != 3) ||
+        (argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2)) {
+        std::fprintf(stderr, "usage: board_window_screenshot FILE.png [analyzer [WxH] | register]\n");
         return 2;
     }
     VirtualBoardFixture<> rig;
@@ -38,6 +43,27 @@ int main(int argc, char** argv)
     if (rig.Open("COM1:38400,N,8,1", 300) != 1) return 1;
     BoardWindow window(board);
     window.show();
+
+    if (registers) {
+        ChipMemory& mem = board.GetChip().Memory();
+        if (!LoadHexFile(KORVA_EXAMPLES_DIR "/pwm/pwm.hex", nullptr).ok) return 1;
+        std::copy(FlashImage, FlashImage + kFlashSize, mem.flash.begin());
+        mem.fuseLow = 0x79;
+        window.ResOpen->click();
+        SetRts(1);
+        SetDtr(1);
+        window.Tabs->setCurrentWidget(window.Registers);
+        Delay(1000);
+        window.Refresh();
+        Delay(4);   // OCR0A's next step: highlighted
+        window.Refresh();
+        window.resize(512, 740);
+        QApplication::processEvents();   // the new size, then the rows' heights at it
+        QApplication::processEvents();
+        const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
+        std::printf("%s\n", ok ? "written" : "could not write the picture");
+        return ok ? 0 : 1;
+    }
 
     SilentUi ui;
     window.ResGnd->click();

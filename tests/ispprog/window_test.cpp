@@ -395,7 +395,8 @@ TEST_F(Window, FirstStepsNameEachStepsTabInOrder)
     qsizetype at = 0;
     for (const char* step : {"RES an GND", "\"Initialisieren\"", "\"Bootloader und Fuses\"", "RES offen",
                              "\"RC-Oszillator kalibrieren\"", "\"Upload\"", "\"Terminal\"",
-                             "\"Interface\"", "\"Fuses\"", "\"4,8 MHz\""}) {
+                             "\"Interface\"", "\"Fuses\"", "\"4,8 MHz\"", "\"Virtuelles Board\"",
+                             "\"Register\""}) {
         const qsizetype found = guide.indexOf(QString::fromUtf8(step), at);
         ASSERT_GE(found, 0) << step << " after " << at << " in\n" << guide.toStdString();
         at = found;
