@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,7 +136,9 @@ TEST_F(AnalyzerTest, BlinkRecordMatchesTheTraceAndGivesItsPeriod)
     EXPECT_EQ(Text(RecordPins(record, trace.front().at)), Text(trace));
     // The supply came on with RTS, before the chip's start-up time.
     EXPECT_EQ(record.At(0).levels, kSupplyMask);
-    EXPECT_EQ(trace.front().at - record.At(0).at, 64 * kNsPerMs);
+    // The chip's start-up: 64 ms and 14 cycles of its oscillator (4.8 MHz
+    // trimmed by its calibration byte: 2805 ns).
+    EXPECT_EQ(trace.front().at - record.At(0).at, 64 * kNsPerMs + 2805);
 
     // Half a period: 2.4 M cycles and the loop's at 4.8 MHz * 209/201.
     const std::vector<BoardNs> rises = EdgesIn(record, 0, Edge::Rising, 0, board->Now());
@@ -272,8 +275,28 @@ TEST_F(AnalyzerTest, BlinkVcdReadBySigrokHasTheRecordsEdges)
             if (((before ^ c.levels) >> ch) & 1)
                 expected.emplace_back(c.at, std::string(1, (c.levels >> ch) & 1 ? '1' : '0') + ids[ch]);
     }
+    // sigrok samples at 1 us: a channel's edges inside one microsecond that
+    // end where it began show nothing (blink's first: PB0 from DTR's level
+    // to its low output and toggled at once), the rest as the last one.
+    {
+        std::vector<std::pair<long long, std::string>> visible;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const long long us = expected[i].first / 1000;
+            const char id = expected[i].second[1];
+            bool later = false;
+            for (std::size_t j = i + 1; j < expected.size() && expected[j].first / 1000 == us; ++j)
+                later = later || expected[j].second[1] == id;
+            if (later) continue;
+            char before = 0;
+            for (std::size_t j = 0; j < visible.size(); ++j)
+                if (visible[j].second[1] == id) before = visible[j].second[0];
+            if (before == 0) before = ((record.LevelsBefore() >> (std::strchr(ids, id) - ids)) & 1) ? '1' : '0';
+            if (before != expected[i].second[0]) visible.push_back(expected[i]);
+        }
+        expected = visible;
+    }
     ASSERT_EQ(read.size(), expected.size()) << output;
-    ASSERT_GE(expected.size(), 6u);
+    ASSERT_GE(expected.size(), 5u);
     for (std::size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].second, expected[i].second) << i;
         // The sample that holds the edge: its microsecond.

@@ -9,6 +9,8 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -313,5 +315,7 @@ TEST_F(SerialTest, TheAttiny85ShowsItsOwnRegisters)
     for (const auto& [name, value] : expected) EXPECT_EQ(v.Of(name), value) << name;
     EXPECT_EQ(v.Of("SP"), Memory().eeprom[0] | Memory().eeprom[1] << 8u);
     EXPECT_EQ(v.Meaning(static_cast<std::size_t>(v.Find("PRR"))), "abgeschaltet: ADC");
-    EXPECT_EQ(Faults(), "");
+    // Timer1's PWM on PB1 reaches RXD: the board reads it as garbled bytes.
+    std::istringstream faults(Faults());
+    for (std::string line; std::getline(faults, line);) EXPECT_NE(line.find("garbled"), std::string::npos) << line;
 }
