@@ -133,6 +133,7 @@ struct AvrCore::Glue {
     int flashBytes = kFlashSize;
     int pageBytes = kFlashPageSize;
     int eepromBytes = kEepromSize;
+    std::uint32_t dataEnd = 0x9F;   // the part's last SRAM address
     std::uint8_t osccalMask = 0x7F;
     std::vector<std::uint8_t> buffer;
     avr_io_read_t pinRead = nullptr;
@@ -141,7 +142,9 @@ struct AvrCore::Glue {
     void* pinWriteParam = nullptr;
     // Words looked at before they execute (built from the flash, again
     // after each SPM write): an instruction the chip lacks, and SLEEP.
-    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2;
+    // A breakpoint is marked there too, so that the run loop looks at one
+    // byte per instruction whatever it watches for.
+    static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kBreakWord = 4;
     std::vector<std::uint8_t> lacking;
     void MapLacking()
     {
@@ -150,6 +153,7 @@ struct AvrCore::Glue {
             const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
             lacking[static_cast<std::size_t>(w)] = Lacking(op) ? kLackingWord : op == 0x9588 ? kSleepWord : 0;
         }
+        for (int address : core->breakpoints_) lacking[static_cast<std::size_t>(address / 2)] |= kBreakWord;
     }
     // A register the board watches was written: the previous writer runs,
     // then the run loop tells the owner.
@@ -399,6 +403,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     // What a wild stack pointer or store writes beyond the SRAM goes
     // nowhere (kRoom); on the ATtiny13 the stack pointer has 8 bits (there
     // is no SPH): it wraps at 0 as on the chip.
+    glue_->dataEnd = avr_->ramend;
     avr_->ramend = 0xFFFF;
     if (!layout.stackPointerHigh) avr_->data[kSph] = 0;
 
@@ -531,7 +536,7 @@ std::uint64_t AvrCore::Cycle() const { return avr_ ? avr_->cycle : 0; }
 bool AvrCore::RunUntil(std::uint64_t cycle)
 {
     if (!avr_) return false;
-    if (avr_->cycle >= cycle || watchdogReset_) return true;
+    if (avr_->cycle >= cycle || watchdogReset_ || halted_ != Halt::None) return true;
     if (asleepForGood_) {
         avr_->cycle = cycle;   // nothing can wake it but a reset
         return true;
@@ -539,8 +544,11 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     // A timer at the goal: a sleeping core wakes there at the latest.
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
-    while (avr_->cycle < cycle) {
-        if (avr_->state == cpu_Running && SkippedLacking()) continue;
+    while (avr_->cycle < cycle && halted_ == Halt::None) {
+        if (avr_->state == cpu_Running && SkippedLacking()) {
+            if (halted_ == Halt::None && haltAfterOne_) halted_ = Halt::Step;
+            continue;
+        }
         const int state = avr_run(avr_);
         if (state == cpu_Done && avr_->sreg[S_I] == 0) {
             // simavr ends a sleep with interrupts off; the chip sleeps on.
@@ -559,6 +567,12 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
             // PORTB, DDRB, PINB, TCCR0A, OCR0A or OSCCAL written.
             glue_->changed = false;
             if (onPortChange) onPortChange();
+            const std::uint8_t portb = avr_->data[kPortb], ddrb = avr_->data[kDdrb];
+            if (portb != lastPortb_ || ddrb != lastDdrb_) {
+                lastPortb_ = portb;
+                lastDdrb_ = ddrb;
+                if (haltOnPort_) halted_ = Halt::PortChange;
+            }
             const std::uint8_t osc = avr_->data[kOsccal];
             if (osc != lastOsccal_) {
                 lastOsccal_ = osc;
@@ -566,6 +580,9 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
                 reclocked_ = true;
             }
         }
+        if (!watches_.empty()) [[unlikely]]
+            CheckWatches();
+        if (haltAfterOne_ && halted_ == Halt::None) halted_ = Halt::Step;
         if (reclocked_) {
             // The goal was counted at the old clock: the owner counts anew.
             reclocked_ = false;
@@ -582,9 +599,18 @@ bool AvrCore::SkippedLacking()
     // on the ATtiny13) wraps (simavr would stop).
     const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
     avr_->pc &= mask;
-    const std::uint8_t look = glue_->lacking[avr_->pc >> 1];
+    std::uint8_t look = glue_->lacking[avr_->pc >> 1];
     if (!look) [[likely]]
         return false;
+    if (look & Glue::kBreakWord) {
+        // Stops before it; once resumed here, the instruction executes.
+        if (avr_->cycle != resumeCycle_) {
+            halted_ = Halt::Breakpoint;
+            return true;
+        }
+        look &= static_cast<std::uint8_t>(~Glue::kBreakWord);
+        if (!look) return false;
+    }
     if (look == Glue::kSleepWord) {
         BeforeSleep();
         return false;
@@ -679,6 +705,76 @@ std::uint8_t AvrCore::PinLevels() const
     // Timer0's outputs OC0A (PB0) and OC0B (PB1) where COM0x connects them.
     levels = static_cast<std::uint8_t>((levels & ~Compare()) | CompareLevels());
     return levels;
+}
+
+void AvrCore::SetBreakpoint(int address, bool on)
+{
+    address &= ~1;
+    const auto at = std::find(breakpoints_.begin(), breakpoints_.end(), address);
+    if (on && at == breakpoints_.end()) breakpoints_.push_back(address);
+    if (!on && at != breakpoints_.end()) breakpoints_.erase(at);
+    if (avr_) glue_->MapLacking();
+}
+
+void AvrCore::SetWatch(int address, bool on)
+{
+    const auto at = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.address == address; });
+    if (on && at == watches_.end()) watches_.push_back({address, DataByte(address)});
+    if (!on && at != watches_.end()) watches_.erase(at);
+}
+
+void AvrCore::CheckWatches()
+{
+    for (Watch& w : watches_) {
+        const std::uint8_t now = DataByte(w.address);
+        if (now == w.value) continue;
+        w.value = now;
+        if (halted_ == Halt::None) {
+            halted_ = Halt::Watch;
+            watchHit_ = w.address;
+        }
+    }
+}
+
+void AvrCore::Resume()
+{
+    halted_ = Halt::None;
+    resumeCycle_ = Cycle();
+}
+
+int AvrCore::DataBytes() const { return avr_ ? static_cast<int>(glue_->dataEnd) + 1 : 0; }
+
+std::uint8_t AvrCore::DataByte(int address) const
+{
+    if (!avr_ || address < 0 || address >= DataBytes()) return 0;
+    if (address == R_SREG) {
+        std::uint8_t sreg = 0;
+        for (int i = 0; i < 8; ++i)
+            if (avr_->sreg[i]) sreg = static_cast<std::uint8_t>(sreg | 1 << i);
+        return sreg;
+    }
+    return avr_->data[address];
+}
+
+void AvrCore::SetDataByte(int address, std::uint8_t value)
+{
+    if (!avr_ || address < 0 || address >= DataBytes()) return;
+    if (address == R_SREG)
+        for (int i = 0; i < 8; ++i) avr_->sreg[i] = (value >> i) & 1;
+    avr_->data[address] = value;
+}
+
+std::uint16_t AvrCore::Sp() const { return static_cast<std::uint16_t>(DataByte(R_SPL) | DataByte(R_SPH) << 8); }
+
+void AvrCore::SetSp(std::uint16_t sp)
+{
+    SetDataByte(R_SPL, static_cast<std::uint8_t>(sp));
+    SetDataByte(R_SPH, static_cast<std::uint8_t>(sp >> 8));
+}
+
+void AvrCore::SetPc(std::uint16_t pc)
+{
+    if (avr_) avr_->pc = static_cast<avr_flashaddr_t>(pc & (glue_->flashBytes - 1) & ~1);
 }
 
 const std::uint8_t* AvrCore::Flash() const { return avr_ ? avr_->flash : nullptr; }
