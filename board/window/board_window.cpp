@@ -5,6 +5,7 @@
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
 #include "board/window/show.h"
+#include "board/window/speed_bar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -82,6 +83,10 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     Elsewhere->hide();
     // Above the scrolling content: it wraps at the window's own width.
     outer->insertWidget(0, Elsewhere);
+    // The board's speed, always visible above the content.
+    Speed = new SpeedBar(board, this);
+    outer->insertWidget(1, Speed);
+    connect(Speed, &SpeedBar::changed, this, &BoardWindow::Refresh);
     grid->addWidget(BuildBoardSide(), 0, 0);
     grid->addWidget(BuildChipSide(), 0, 1);
     grid->addWidget(BuildPortB(), 1, 0);
@@ -252,6 +257,7 @@ void BoardWindow::Refresh()
     RefreshPortB();
     RefreshAnalog();
     RefreshTrace();
+    Speed->Refresh();
 }
 
 void BoardWindow::RefreshLines()

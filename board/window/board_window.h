@@ -22,6 +22,7 @@ class QListWidget;
 class QRadioButton;
 class QSlider;
 class QTimer;
+class SpeedBar;
 struct AnalogInput;
 class VirtualBoard;
 struct ChipMemory;
@@ -75,6 +76,7 @@ public:
     QListWidget* Events = nullptr;
     QLabel* FaultCount = nullptr;
     QListWidget* Faults = nullptr;
+    SpeedBar* Speed = nullptr;   // pause, step, slow motion (board/window/speed_bar.h)
 
 signals:
     void closed();
