@@ -5,7 +5,7 @@
 #include "board/window/show.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -31,7 +31,7 @@ constexpr const char* kNeedsProgram =
 SpeedBar::SpeedBar(VirtualBoard& board, QWidget* parent) : QWidget(parent), board_(board)
 {
     setObjectName("SpeedBar");
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QGridLayout(this);
     row->setContentsMargins(6, 4, 6, 0);
     PauseButton = new QPushButton("Pause");
     PauseButton->setObjectName("Pause");
@@ -50,12 +50,15 @@ SpeedBar::SpeedBar(VirtualBoard& board, QWidget* parent) : QWidget(parent), boar
     Slowing->setToolTip(QString::fromUtf8("Zeitlupe: so viel langsamer als in Wirklichkeit"));
     State = new QLabel;
     State->setObjectName("SpeedState");
-    row->addWidget(PauseButton);
-    row->addWidget(StepButton);
-    row->addWidget(PortButton);
-    row->addWidget(new QLabel("Tempo:"));
-    row->addWidget(Slowing);
-    row->addWidget(State, 1);
+    // Two short rows: the window must fit beside a tool on 1024 x 768.
+    row->addWidget(PauseButton, 0, 0);
+    row->addWidget(StepButton, 0, 1);
+    row->addWidget(PortButton, 0, 2, 1, 2);
+    row->addWidget(new QLabel("Tempo:"), 1, 0, Qt::AlignRight);
+    row->addWidget(Slowing, 1, 1);
+    State->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(State, 1, 2, 1, 2);
+    row->setColumnStretch(3, 1);
 
     connect(PauseButton, &QPushButton::clicked, this, [this](bool on) {
         if (on)
