@@ -1,5 +1,7 @@
 #include "board/board_port.h"
 
+#include "board/gdb_server.h"
+
 #include "files/user_folder.h"
 #include "serial/port_problem.h"
 #include "serial/serial_line.h"
@@ -305,6 +307,13 @@ void ConfigureSurroundings(VirtualBoard& board)
             board.SetSlowing(slowing);
         else
             board.RefuseAttach("KORVANO_BOARD_SPEED=" + error);
+    }
+    if (const std::string gdb = Env("KORVANO_BOARD_GDB"); !gdb.empty()) {
+        int port = 0;
+        if (ParseGdbPort(gdb, port, error))
+            board.ServeGdbOn(port);
+        else
+            board.RefuseAttach("KORVANO_BOARD_GDB=" + error);
     }
     if (const std::string pins = Env("KORVANO_BOARD_PINS");
         !pins.empty() && !ParsePins(pins, board.Inputs().pb3, board.Inputs().pb4, error))

@@ -26,6 +26,8 @@ public:
 
     // Listens on 127.0.0.1:port; false with error (the port in use).
     bool Start(int port, std::string& error);
+    bool PortInUse() const { return socket_.PortInUse(); }   // why Start failed
+    bool Running() const { return running_; }                // gdb let the chip run
     // A session open is detached first: the chip runs on.
     void Stop();
     bool Serving() const { return socket_.Listening(); }

@@ -17,6 +17,7 @@ public:
     // Listens on 127.0.0.1:port (0: a free port the system picks); false
     // with error in the system's words (a port in use, not allowed).
     bool Listen(int port, std::string& error);
+    bool PortInUse() const { return inUse_; }   // why the last Listen failed
     bool Listening() const { return listen_ != kNone; }
     int Port() const { return port_; }
     // Takes a waiting connection if none is open; true while one is open.
@@ -36,4 +37,5 @@ private:
     std::intptr_t listen_ = kNone;
     std::intptr_t conn_ = kNone;
     int port_ = 0;
+    bool inUse_ = false;
 };

@@ -25,6 +25,7 @@ bool NonBlocking(int fd)
 bool GdbSocket::Listen(int port, std::string& error)
 {
     Close();
+    inUse_ = false;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("no socket: ") + std::strerror(errno);
@@ -40,7 +41,8 @@ bool GdbSocket::Listen(int port, std::string& error)
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(fd, 1) != 0 || !NonBlocking(fd)) {
         const int e = errno;
-        error = e == EADDRINUSE ? "port " + std::to_string(port) + " on 127.0.0.1 is in use by another program"
+        inUse_ = e == EADDRINUSE;
+        error = inUse_ ? "port " + std::to_string(port) + " on 127.0.0.1 is in use by another program"
                                 : "port " + std::to_string(port) + " on 127.0.0.1: " + std::strerror(e);
         close(fd);
         return false;

@@ -45,6 +45,7 @@ bool NonBlocking(SOCKET s)
 bool GdbSocket::Listen(int port, std::string& error)
 {
     Close();
+    inUse_ = false;
     if (!Started()) {
         error = "no sockets: " + Words(WSAGetLastError());
         return false;
@@ -63,7 +64,8 @@ bool GdbSocket::Listen(int port, std::string& error)
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);   // 127.0.0.1 only
     if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(s, 1) != 0 || !NonBlocking(s)) {
         const int e = WSAGetLastError();
-        error = e == WSAEADDRINUSE || e == WSAEACCES
+        inUse_ = e == WSAEADDRINUSE || e == WSAEACCES;
+        error = inUse_
                     ? "port " + std::to_string(port) + " on 127.0.0.1 is in use by another program"
                     : "port " + std::to_string(port) + " on 127.0.0.1: " + Words(e);
         closesocket(s);

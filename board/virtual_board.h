@@ -57,6 +57,10 @@ public:
     // Before each of a port's operations: a slowed, paused or halted board
     // runs in real time again (the tools' waits are in real time), traced.
     void RealTimeForPort();
+    // The port avr-gdb is to be served on (KORVANO_BOARD_GDB; 0: none), by
+    // the board window (board/gdb_server.h).
+    void ServeGdbOn(int port) { gdbPort_ = port; }
+    int GdbPort() const { return gdbPort_; }
     double NowMs() const { return NsToMs(Now()); }   // for texts
 
     // Setup. Keeps the chip in the file (loaded now and again when a port
@@ -198,6 +202,7 @@ private:
     Clock& clock_;
     std::int64_t t0_;
     BoardSpeed speed_;
+    int gdbPort_ = 0;
     Trace trace_;
     Chip chip_;
     IspSlave isp_;

@@ -2,6 +2,7 @@
 
 #include "board/running_chip.h"
 #include "board/virtual_board.h"
+#include "board/window/gdb_control.h"
 #include "board/window/show.h"
 
 #include <QComboBox>
@@ -59,6 +60,9 @@ SpeedBar::SpeedBar(VirtualBoard& board, QWidget* parent) : QWidget(parent), boar
     State->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(State, 1, 2, 1, 2);
     row->setColumnStretch(3, 1);
+    Gdb = new GdbControl(board, this);
+    row->addWidget(Gdb, 2, 0, 1, 4);
+    connect(Gdb, &GdbControl::changed, this, &SpeedBar::changed);
 
     connect(PauseButton, &QPushButton::clicked, this, [this](bool on) {
         if (on)

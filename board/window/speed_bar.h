@@ -1,11 +1,13 @@
 // The board window's bar for the board's speed, always visible: "Pause",
 // "Schritt" (one instruction), "Bis Port B sich ändert" and the slowing
 // (Echtzeit, 1/10, 1/100, 1/1000), with a line saying where the chip
-// stands. It only calls the board's speed operations (board/virtual_board.h).
+// stands, and the avr-gdb server's check box. It only calls the board's
+// speed operations (board/virtual_board.h).
 #pragma once
 
 #include <QWidget>
 
+class GdbControl;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -24,6 +26,7 @@ public:
     QPushButton* PortButton = nullptr;
     QComboBox* Slowing = nullptr;
     QLabel* State = nullptr;
+    GdbControl* Gdb = nullptr;   // "avr-gdb an Port …" (board/window/gdb_control.h)
 
 signals:
     // The board changed here: the window shows it at once.

@@ -207,3 +207,30 @@ TEST_F(BoardTest, EnvironmentSetsTheSpeed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoardTest, EnvironmentNamesTheGdbPort)
+{
+    const struct {
+        const char* value;
+        int port;
+        std::string refusal;
+    } cases[] = {{"1234", 1234, ""},
+                 {"0", 0, "KORVANO_BOARD_GDB=\"0\": use a TCP port from 1 to 65535 (1234)"},
+                 {"localhost:1234", 0, "KORVANO_BOARD_GDB=\"localhost:1234\": use a TCP port from 1 to 65535 (1234)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv("KORVANO_BOARD_GDB", c.value, 1);
+        VirtualBoard b(clock);
+        ConfigureFromEnvironment(b);
+        unsetenv("KORVANO_BOARD_GDB");
+        EXPECT_EQ(b.GdbPort(), c.port);
+        std::string error;
+        const int port = b.Attach(error);
+        EXPECT_EQ(error, c.refusal);
+        if (port) b.Detach(port);
+    }
+}
+
+}  // namespace
