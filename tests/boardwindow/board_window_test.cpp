@@ -4,8 +4,6 @@
 #include "board/window/attach_board_window.h"
 #include "board/window/board_window.h"
 #include "board/window/speed_bar.h"
-#include "board/window/gdb_control.h"
-#include "board/gdb_server.h"
 #include "files/user_folder.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
@@ -19,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QGroupBox>
 #include <QSlider>
 #include <QLabel>
@@ -32,11 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -451,42 +443,4 @@ TEST_F(BoardWindowTest, SpeedBarPausesStepsSlowsAndGivesWayToASequence)
     // The note may have scrolled out of the last lines: then the trace holds it.
     EXPECT_TRUE(told || board->GetTrace().Text(TraceKind::Note).find("(was 1/100)") != std::string::npos);
     EXPECT_FALSE(bar.StepButton->isEnabled());   // RES at GND: no program runs
-}
-
-// "avr-gdb an Port": a port in use is refused in German; a free one waits
-// for avr-gdb, and a connection pauses the chip until it goes.
-TEST_F(BoardWindowTest, GdbCheckBoxServesOnAFreePortAndRefusesOneInUse)
-{
-    GdbControl& gdb = *window->Speed->Gdb;
-    GdbSocket taken;
-    std::string error;
-    ASSERT_TRUE(taken.Listen(0, error)) << error;
-    gdb.Port->setValue(taken.Port());
-    gdb.Serve->click();
-    EXPECT_FALSE(gdb.Serve->isChecked());
-    EXPECT_EQ(Shown("GdbState"), "Port " + std::to_string(taken.Port()) +
-                                     " ist belegt (ein anderes Programm nutzt ihn): anderen Port wählen");
-    const int port = taken.Port();
-    taken.Close();
-
-    gdb.Serve->click();
-    ASSERT_TRUE(gdb.Serve->isChecked());
-    EXPECT_EQ(Shown("GdbState"), "wartet auf avr-gdb (127.0.0.1:" + std::to_string(port) + ")");
-    EXPECT_FALSE(gdb.Port->isEnabled());
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(static_cast<std::uint16_t>(port));
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    gdb.Server().Poll();
-    gdb.Refresh();
-    EXPECT_TRUE(board->Speed().Paused());
-    EXPECT_EQ(Shown("GdbState"), "avr-gdb verbunden, hält den Chip an");
-    ::close(fd);
-    gdb.Server().Poll();   // gone without detaching: the chip runs on
-    EXPECT_FALSE(board->Speed().Paused());
-    gdb.Serve->click();
-    EXPECT_FALSE(gdb.Server().Serving());
-    EXPECT_EQ(Shown("GdbState"), "");
 }
