@@ -41,7 +41,17 @@ QString FirstStepsText()
         Q(kInstall) + " stellt 4,8 MHz ein. Ein neuer Chip l\u00e4uft ab Werk mit 1,2 MHz "
         "(\"9,6 MHz / 8\"): wer mit korvaisp programmiert, w\u00e4hlt vorher in der Registerkarte " +
         Q(kFusesTab) + " \"4,8 MHz\" und klickt " + Q(kFuseProg) + ", sonst l\u00e4uft blink viermal "
-        "langsamer und echo nicht mit 38400 Baud.";
+        "langsamer und echo nicht mit 38400 Baud.\n"
+        "\n"
+        "Virtuelles Board: Die Leiste oben im Fenster h\u00e4lt den Chip an (" + Q(kPause) + "), f\u00fchrt "
+        "genau einen Befehl aus (" + Q(kStep) + ") oder l\u00e4uft bis zum n\u00e4chsten Befehl, der PORTB "
+        "oder DDRB \u00e4ndert (" + Q(kRunToPortChange) + "). \"1/10\", \"1/100\" und \"1/1000\" sind "
+        "Zeitlupe: die LED von blink wechselt bei 1/100 alle 50 Sekunden statt jede halbe Sekunde; "
+        "die Zeit des Boards und des Chips l\u00e4uft dabei richtig weiter. Sobald korvaisp oder korvatest den Port benutzen, l\u00e4uft "
+        "das Board wieder in " + Q(kRealTime) + " (die Liste der Ereignisse sagt es).\n"
+        "Mit " + Q(kGdbServe) + " (Port 1234) kann avr-gdb den Chip untersuchen: "
+        "avr-gdb blink.elf -ex \"target remote :1234\", dann break main, continue, stepi, "
+        "info registers. Nur Programme auf diesem Rechner k\u00f6nnen sich verbinden.";
     return QString::fromStdString(text);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/jumper_labels.h"   // kResGnd, kResOpen
+#include "board/speed_labels.h"    // the board window's speed bar and avr-gdb
 
 namespace label {
 

@@ -1,6 +1,7 @@
 #include "board/window/gdb_control.h"
 
 #include "board/gdb_server.h"
+#include "board/speed_labels.h"
 #include "board/virtual_board.h"
 #include "board/window/show.h"
 
@@ -18,7 +19,7 @@ GdbControl::GdbControl(VirtualBoard& board, QWidget* parent)
     setObjectName("GdbControl");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    Serve = new QCheckBox("avr-gdb an Port");
+    Serve = new QCheckBox(QString::fromUtf8(label::kGdbServe));
     Serve->setObjectName("GdbServe");
     Serve->setToolTip(QString::fromUtf8("avr-gdb verbindet sich mit \"target remote :PORT\" "
                                         "(nur von diesem Rechner, 127.0.0.1)"));

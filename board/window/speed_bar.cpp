@@ -1,6 +1,7 @@
 #include "board/window/speed_bar.h"
 
 #include "board/running_chip.h"
+#include "board/speed_labels.h"
 #include "board/virtual_board.h"
 #include "board/window/gdb_control.h"
 #include "board/window/show.h"
@@ -15,7 +16,7 @@ using namespace board_window;
 namespace {
 
 // The slowings' names, in BoardSpeed::kSlowings' order.
-const char* const kSlowingNames[] = {"Echtzeit", "1/10", "1/100", "1/1000"};
+const char* const kSlowingNames[] = {label::kRealTime, "1/10", "1/100", "1/1000"};
 
 QString SlowingName(int slowing)
 {
@@ -34,14 +35,14 @@ SpeedBar::SpeedBar(VirtualBoard& board, QWidget* parent) : QWidget(parent), boar
     setObjectName("SpeedBar");
     auto* row = new QGridLayout(this);
     row->setContentsMargins(6, 4, 6, 0);
-    PauseButton = new QPushButton("Pause");
+    PauseButton = new QPushButton(QString::fromUtf8(label::kPause));
     PauseButton->setObjectName("Pause");
     PauseButton->setCheckable(true);
     PauseButton->setToolTip("H\u00e4lt den Chip an: die Zeit des Boards steht still");
-    StepButton = new QPushButton("Schritt");
+    StepButton = new QPushButton(QString::fromUtf8(label::kStep));
     StepButton->setObjectName("Step");
     StepButton->setToolTip("F\u00fchrt genau einen Befehl aus und h\u00e4lt wieder an");
-    PortButton = new QPushButton(QString::fromUtf8("Bis Port B sich \u00e4ndert"));
+    PortButton = new QPushButton(QString::fromUtf8(label::kRunToPortChange));
     PortButton->setObjectName("RunToPortChange");
     PortButton->setToolTip(QString::fromUtf8("L\u00e4uft weiter und h\u00e4lt direkt nach dem Befehl an, "
                                              "der PORTB oder DDRB \u00e4ndert"));
@@ -92,7 +93,7 @@ void SpeedBar::Refresh()
 {
     const BoardSpeed& speed = board_.Speed();
     if (PauseButton->isChecked() != speed.Paused()) PauseButton->setChecked(speed.Paused());
-    PauseButton->setText(speed.Paused() ? "Weiter" : "Pause");
+    PauseButton->setText(QString::fromUtf8(speed.Paused() ? label::kResume : label::kPause));
     for (std::size_t i = 0; i < BoardSpeed::kSlowings.size(); ++i)
         if (BoardSpeed::kSlowings[i] == speed.Slowing() && Slowing->currentIndex() != static_cast<int>(i))
             Slowing->setCurrentIndex(static_cast<int>(i));
