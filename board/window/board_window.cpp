@@ -398,5 +398,8 @@ void BoardWindow::closeEvent(QCloseEvent* e)
 QSize BoardWindow::sizeHint() const
 {
     // The whole content without scroll bars, where the screen has room.
-    return content_ ? content_->sizeHint() : QWidget::sizeHint();
+    if (!content_) return QWidget::sizeHint();
+    QSize size = content_->sizeHint();
+    size.rheight() += Speed->sizeHint().height();   // the bar above the content
+    return size;
 }

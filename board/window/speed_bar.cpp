@@ -55,7 +55,7 @@ SpeedBar::SpeedBar(VirtualBoard& board, QWidget* parent) : QWidget(parent), boar
     // Two short rows: the window must fit beside a tool on 1024 x 768.
     row->addWidget(PauseButton, 0, 0);
     row->addWidget(StepButton, 0, 1);
-    row->addWidget(PortButton, 0, 2, 1, 2);
+    row->addWidget(PortButton, 0, 2);
     row->addWidget(new QLabel("Tempo:"), 1, 0, Qt::AlignRight);
     row->addWidget(Slowing, 1, 1);
     State->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
