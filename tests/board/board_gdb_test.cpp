@@ -7,7 +7,9 @@
 #include "serial_fixture.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +151,94 @@ TEST_F(GdbTest, ListensOn127001OnlyAndRefusesAPortInUse)
     GdbServer second(*board);
     EXPECT_FALSE(second.Start(port, error));
     EXPECT_EQ(error, "port " + std::to_string(port) + " on 127.0.0.1 is in use by another program");
+}
+
+// A client speaking the protocol by hand, polling the server between.
+class Client {
+public:
+    Client(GdbServer& server, VirtualClock& clock) : server_(server), clock_(clock)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        fcntl(fd_, F_SETFL, O_NONBLOCK);
+        const int one = 1;   // each packet at once, as gdb sends them
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~Client() { close(fd_); }
+    bool Connected() const { return connected_; }
+    // Sends $body#sum; gives the reply's body (acks dropped), "?" when none came.
+    std::string Ask(const std::string& body, int pollsAtMost = 5000)
+    {
+        unsigned sum = 0;
+        for (char c : body) sum += static_cast<unsigned char>(c);
+        char tail[4];
+        std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
+        const std::string packet = "$" + body + tail;
+        send(fd_, packet.data(), packet.size(), 0);
+        std::string in;
+        for (int i = 0; i < pollsAtMost; ++i) {
+            server_.Poll();
+            clock_.Advance(1);
+            char buffer[512];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) in.append(buffer, static_cast<std::size_t>(n));
+            const std::size_t start = in.find('$'), hash = in.find('#', start == std::string::npos ? 0 : start);
+            if (start != std::string::npos && hash != std::string::npos && in.size() >= hash + 3) {
+                send(fd_, "+", 1, 0);
+                return in.substr(start + 1, hash - start - 1);
+            }
+        }
+        return "?";
+    }
+
+private:
+    GdbServer& server_;
+    VirtualClock& clock_;
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+TEST_F(GdbTest, AWriteWatchpointStopsAfterTheStoreThatChangedTheByte)
+{
+    // ldi r16,5; nop; sts 0x0060,r16; rjmp to itself
+    const std::uint8_t code[] = {0x05, 0xE0, 0x00, 0x00, 0x00, 0x93, 0x60, 0x00, 0xFF, 0xCF};
+    std::copy(std::begin(code), std::end(code), Memory().flash.begin());
+    board->SetResetJumper(ResetJumper::Open);
+    SetRts(1);
+    std::string why, error;
+    ASSERT_TRUE(board->Step(why)) << why;   // after the ldi
+    GdbServer server(*board);
+    ASSERT_TRUE(server.Start(0, error)) << error;
+    Client gdb(server, clock);
+    ASSERT_TRUE(gdb.Connected());
+    const struct {
+        const char* ask;
+        const char* answer;
+    } talk[] = {
+        {"qSupported:multiprocess+;swbreak+", "PacketSize=1000"},
+        {"?", "S05"},
+        {"p22", "02000000"},               // PC after the ldi
+        {"p10", "05"},                     // r16
+        {"m0,4", "05e00000"},              // flash
+        {"Z3,800060,1", ""},               // read watchpoints: not here
+        {"Z2,800060,1", "OK"},
+        {"c", "T05watch:800060;"},
+        {"p22", "08000000"},               // right after the sts
+        {"m800060,1", "05"},
+        {"M800061,1:a5", "OK"},
+        {"m800061,2", "a500"},
+        {"M0,1:00", "E01"},                // the flash is the tools'
+        {"vCont?", ""},
+        {"D", "OK"},
+    };
+    for (const auto& t : talk) EXPECT_EQ(gdb.Ask(t.ask), t.answer) << t.ask;
+    server.Poll();
+    EXPECT_FALSE(server.Connected());
+    EXPECT_FALSE(board->Speed().Paused());   // runs on
 }
 
 TEST(GdbPort, OnlyAPortNumber)
