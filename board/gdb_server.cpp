@@ -9,6 +9,7 @@
 namespace {
 
 constexpr long kData = 0x800000, kEeprom = 0x810000;
+constexpr std::size_t kMostIn = 2 * 0x1000;   // twice the PacketSize offered
 constexpr int kSreg = 32, kSp = 33, kPc = 34;   // avr-gdb's register numbers
 
 const char kHex[] = "0123456789abcdef";
@@ -118,6 +119,10 @@ void GdbServer::Poll()
             continue;
         }
         const std::size_t hash = in_.find('#');
+        if (hash == std::string::npos && in_.size() > kMostIn) {
+            in_.clear();   // longer than any packet gdb sends us: dropped
+            break;
+        }
         if (hash == std::string::npos || in_.size() < hash + 3) break;   // not whole yet
         const std::string body = in_.substr(1, hash - 1);
         unsigned sum = 0;

@@ -1,5 +1,5 @@
 // How fast the virtual chip executes, and what the board costs a running
-// korvatest. Five figures:
+// korvatest. Six figures:
 //  - blink (its delay loop keeps the CPU busy) and a program that sleeps,
 //    each at 9.6 MHz on the board with the virtual clock, caught up every
 //    16 ms as the board window does: simulated MHz and the multiple of real
@@ -9,7 +9,10 @@
 //  - korvatest started offscreen on the virtual board with blink in the
 //    chip (state file, RES open) and left idle: its CPU time over wall time;
 //  - tests/chip/toggle85 on an ATtiny85 at 16 MHz from its PLL (simavr's
-//    attiny85 core): simulated MHz and the multiple of real time.
+//    attiny85 core): simulated MHz and the multiple of real time;
+//  - blink with avr-gdb served, a breakpoint and a watchpoint set: the CPU
+//    time as a ratio to blink alone.
+#include "board/gdb_server.h"
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
@@ -141,6 +144,44 @@ void Speed(const char* name, ChipMemory memory, double seconds)
     std::printf("%-22s   in one catch-up: %.2f s CPU, %.1f x real time\n", "", once, seconds / once);
 }
 
+// The board's speed control and avr-gdb open: blink at 9.6 MHz caught up
+// every 16 ms as above, plain and then with the server listening (polled
+// every 10 ms as the window does) and a breakpoint set that is never
+// reached, and with a write watchpoint on a byte blink never writes (it is
+// looked at after every instruction). CPU time as a ratio to the plain run,
+// the three in one run.
+void InstrumentCost(double seconds)
+{
+    const auto run = [&](bool gdb, bool watch) {
+        ChipMemory memory = WithBlink();
+        memory.fuseLow = 0x7A;
+        VirtualClock clock;
+        VirtualBoard board(clock);
+        board.GetChip().Memory() = memory;
+        board.SetResetJumper(ResetJumper::Open);
+        board.SetRts(true);
+        clock.Advance(100);
+        board.CatchUp();
+        GdbServer server(board);
+        std::string error;
+        if (gdb && !server.Start(0, error)) std::printf("gdb server: %s\n", error.c_str());
+        if (gdb) board.Runner()->SetBreakpoint(0x3FE, true);
+        if (watch) board.Runner()->SetWatch(0x9F, true);
+        const double cpu0 = CpuSeconds();
+        double polled = 0;
+        for (double ms = 0; ms < seconds * 1000; ms += 16) {
+            clock.Advance(16);
+            board.CatchUp();
+            for (; gdb && polled <= ms; polled += 10) server.Poll();
+        }
+        return CpuSeconds() - cpu0;
+    };
+    const double plain = run(false, false), served = run(true, false), watched = run(true, true);
+    std::printf("blink with avr-gdb served and a breakpoint: %.2f s CPU against %.2f s: %.3f x the time (goal <= 1.10)\n",
+                served, plain, served / plain);
+    std::printf("  and a write watchpoint set: %.2f s CPU: %.3f x the time\n", watched, watched / plain);
+}
+
 void Attiny85(double seconds)
 {
     const HexLoadResult r = LoadHexFile(KORVA_CHIP_DIR "/toggle85.hex", nullptr);
@@ -236,5 +277,6 @@ int main(int argc, char** argv)
     TracedToggler(seconds);
     Idle(seconds);
     Attiny85(seconds);
+    InstrumentCost(seconds);
     return 0;
 }
