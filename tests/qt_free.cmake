@@ -86,6 +86,7 @@ korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line
                    board/board_state_test.cpp board/board_firmware_test.cpp board/board_boot_test.cpp
                    board/board_inputs_test.cpp board/board_programs_test.cpp board/board_trace_test.cpp
                    board/board_datasheet_test.cpp board/board_adapter_test.cpp board/board_speed_test.cpp
+                   board/gdb_socket_test.cpp
                    LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
                    StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
                    StateTest.OnePortAtATimePerStateFile StateTest.TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile

@@ -241,21 +241,4 @@ TEST_F(GdbTest, AWriteWatchpointStopsAfterTheStoreThatChangedTheByte)
     EXPECT_FALSE(board->Speed().Paused());   // runs on
 }
 
-TEST(GdbPort, OnlyAPortNumber)
-{
-    const struct {
-        const char* text;
-        int port;
-    } cases[] = {{"1234", 1234}, {"1", 1}, {"65535", 65535}, {"0", 0}, {"65536", 0}, {"12ab", 0}, {"", 0},
-                 {"-5", 0}, {"+80", 0}, {" 80", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        int port = 0;
-        std::string error;
-        EXPECT_EQ(ParseGdbPort(c.text, port, error), c.port != 0);
-        if (c.port) EXPECT_EQ(port, c.port);
-        else EXPECT_EQ(error, "\"" + std::string(c.text) + "\": use a TCP port from 1 to 65535 (1234)");
-    }
-}
-
 }  // namespace
