@@ -710,6 +710,7 @@ std::uint8_t AvrCore::PinLevels() const
 void AvrCore::SetBreakpoint(int address, bool on)
 {
     address &= ~1;
+    if (address < 0 || address >= glue_->flashBytes) return;   // beyond the flash: never reached
     const auto at = std::find(breakpoints_.begin(), breakpoints_.end(), address);
     if (on && at == breakpoints_.end()) breakpoints_.push_back(address);
     if (!on && at != breakpoints_.end()) breakpoints_.erase(at);

@@ -324,7 +324,7 @@ std::string GdbServer::Point(const std::string& packet, bool set)
     if (type != '0' && type != '2') return "";   // hardware breakpoints, read and access watchpoints: not here
     if (!runner) return "E01";
     if (type == '0') {
-        if (address >= kData) return "E01";
+        if (address >= static_cast<long>(board_.GetChip().Memory().flash.size())) return "E01";
         runner->SetBreakpoint(static_cast<int>(address), set);
         return "OK";
     }

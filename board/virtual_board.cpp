@@ -313,7 +313,10 @@ BoardNs VirtualBoard::Settle(BoardNs now)
     if (unplugAt_ >= 0 && now >= unplugAt_ && !unplugged_) {
         const BoardNs at = unplugAt_;
         unplugAt_ = -1;
-        if (Settle(at) < at) return Now();   // the chip halted before
+        if (Settle(at) < at) {
+            unplugAt_ = at;   // the chip halted before: the unplug is still to come
+            return Now();
+        }
         ApplyUnplug(at);
     }
     if (powered_ && jumper_ == ResetJumper::Open) {

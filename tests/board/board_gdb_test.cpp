@@ -225,6 +225,9 @@ TEST_F(GdbTest, AWriteWatchpointStopsAfterTheStoreThatChangedTheByte)
         {"p10", "05"},                     // r16
         {"m0,4", "05e00000"},              // flash
         {"Z3,800060,1", ""},               // read watchpoints: not here
+        {"Z0,400,2", "E01"},               // beyond the ATtiny13's flash
+        {"Z0,zz,2", "E01"},
+        {"m800060", "E01"},
         {"Z2,800060,1", "OK"},
         {"c", "T05watch:800060;"},
         {"p22", "08000000"},               // right after the sts
