@@ -228,6 +228,12 @@ TEST_F(GdbTest, AWriteWatchpointStopsAfterTheStoreThatChangedTheByte)
         {"Z0,400,2", "E01"},               // beyond the ATtiny13's flash
         {"Z0,zz,2", "E01"},
         {"m800060", "E01"},
+        {"m800000,ffffffff", "E01"},
+        {"M800060,2:zz00", "E01"},
+        {"M800060,2:00", "E01"},           // fewer bytes than said
+        {"P22=zz", "E01"},
+        {"G00", "E01"},
+        {"p99", "E01"},
         {"Z2,800060,1", "OK"},
         {"c", "T05watch:800060;"},
         {"p22", "08000000"},               // right after the sts
