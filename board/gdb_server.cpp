@@ -328,7 +328,10 @@ std::string GdbServer::Point(const std::string& packet, bool set)
         runner->SetBreakpoint(static_cast<int>(address), set);
         return "OK";
     }
-    if (address < kData || address >= kEeprom || length < 1 || length > 8) return "E01";
+    // On the running chip's data space only (so that the set stays small).
+    const AvrCore* core = runner->Core();
+    if (!core || address < kData || length < 1 || length > 8 || address - kData + length > core->DataBytes())
+        return "E01";
     for (long i = 0; i < length; ++i) runner->SetWatch(static_cast<int>(address - kData + i), set);
     return "OK";
 }
