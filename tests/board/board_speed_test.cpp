@@ -117,6 +117,24 @@ TEST_F(SpeedTest, AStepExecutesOneInstruction)
     EXPECT_EQ(Faults(), "");
 }
 
+TEST_F(SpeedTest, AStepOfAChipAsleepForGoodMovesASecondAndStandsAgain)
+{
+    // ldi r16,0x20; out MCUCR,r16 (SE, idle); sleep; rjmp .-2: interrupts off, nothing wakes it.
+    const std::uint8_t code[] = {0x00, 0xE2, 0x05, 0xBF, 0x88, 0x95, 0xFE, 0xCF};
+    std::copy(std::begin(code), std::end(code), Memory().flash.begin());
+    Run();
+    board->CatchUp();
+    ASSERT_EQ(Chip().What(), ChipRun::Sleeping);
+    board->Pause();
+    const BoardNs at = board->Now();
+    std::string why;
+    ASSERT_TRUE(board->Step(why)) << why;
+    EXPECT_EQ(board->Now(), at + kNsPerSecond);
+    EXPECT_TRUE(board->Speed().Paused());
+    EXPECT_EQ(Chip().What(), ChipRun::Sleeping);
+    EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(SpeedTest, RunToPortChangeStopsRightAfterTheInstructionThatChangedIt)
 {
     Steps();
