@@ -148,6 +148,7 @@ struct AvrCore::Glue {
     std::vector<std::uint8_t> lacking;
     void MapLacking()
     {
+        // Always the same size: RunUntil's pointer into it stays valid.
         lacking.assign(static_cast<std::size_t>(flashBytes / 2), 0);
         for (int w = 0; w < flashBytes / 2; ++w) {
             const auto op = static_cast<std::uint16_t>(core->avr_->flash[2 * w] | core->avr_->flash[2 * w + 1] << 8);
@@ -544,9 +545,20 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     // A timer at the goal: a sleeping core wakes there at the latest.
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, NoTimer, this);
     bool alive = true;
-    while (avr_->cycle < cycle && halted_ == Halt::None) {
-        if (avr_->state == cpu_Running && SkippedLacking()) {
-            if (halted_ == Halt::None && haltAfterOne_) halted_ = Halt::Step;
+    // Steps and watchpoints look after every instruction: decided once, so
+    // that the plain run pays nothing for them.
+    const bool looking = haltAfterOne_ || !watches_.empty();
+    const auto mask = static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
+    const std::uint8_t* look = glue_->lacking.data();
+    while (avr_->cycle < cycle) {
+        // The program counter wraps into the flash; a marked word (an
+        // instruction the chip lacks, SLEEP, a breakpoint) is looked at closer.
+        if (avr_->state == cpu_Running && (avr_->pc &= mask, look[avr_->pc >> 1]) && SkippedLacking()) {
+            if (halted_ != Halt::None) break;   // a breakpoint
+            if (haltAfterOne_) {
+                halted_ = Halt::Step;
+                break;
+            }
             continue;
         }
         const int state = avr_run(avr_);
@@ -579,16 +591,20 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
                 if (onOsccal) onOsccal(osc);
                 reclocked_ = true;
             }
+            if (halted_ != Halt::None) break;
         }
-        if (!watches_.empty()) [[unlikely]]
-            CheckWatches();
-        if (haltAfterOne_ && halted_ == Halt::None) halted_ = Halt::Step;
+        if (looking) [[unlikely]] {
+            if (!watches_.empty()) CheckWatches();
+            if (haltAfterOne_ && halted_ == Halt::None) halted_ = Halt::Step;
+            if (halted_ != Halt::None) break;
+        }
         if (reclocked_) {
             // The goal was counted at the old clock: the owner counts anew.
             reclocked_ = false;
             break;
         }
     }
+    reclocked_ = false;   // a halt may end the loop first; the owner recounts either way
     avr_cycle_timer_cancel(avr_, NoTimer, this);
     return alive;
 }
