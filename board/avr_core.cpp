@@ -199,6 +199,7 @@ struct AvrCore::Glue {
     int flashBytes = kFlashSize;
     int pageBytes = kFlashPageSize;
     int eepromBytes = kEepromSize;
+    std::uint32_t dataEnd = 0x9F;   // the part's last SRAM address
     std::uint8_t osccalMask = 0x7F;
     std::vector<std::uint8_t> buffer;
     avr_io_read_t pinRead = nullptr;
@@ -209,12 +210,12 @@ struct AvrCore::Glue {
     // counter can name (built from the flash, again after each SPM write):
     // an instruction the chip lacks, SLEEP, RETI (one instruction follows
     // it before the next interrupt, also when I was set already), the
-    // first word of a delay loop,
-    // and beyond the flash a program counter that wraps into it. Zero
+    // first word of a delay loop, and beyond the flash a program counter
+    // that wraps into it; a breakpoint marks its word too. Zero
     // everywhere else: the run loop looks up one byte per instruction and
     // does nothing more.
     static constexpr std::uint8_t kLackingWord = 1, kSleepWord = 2, kBeyondFlash = 3, kDelayLoop = 4,
-                                  kRetiWord = 5;
+                                  kRetiWord = 5, kBreakWord = 0x80;
     static constexpr std::size_t kWords = 0x10000;   // a 16-bit word address
     std::vector<std::uint8_t> look;
     std::vector<DelayLoop> loops;   // at the first word of each delay loop
@@ -244,6 +245,8 @@ struct AvrCore::Glue {
                 }
             }
         }
+        // A breakpoint: a bit of its own beside what the word is.
+        for (int address : core->breakpoints_) look[static_cast<std::size_t>(address / 2)] |= kBreakWord;
     }
     // A register the board watches was written: the previous writer runs,
     // then the run loop tells the owner.
@@ -499,6 +502,7 @@ AvrCore::AvrCore(const ChipMemory& memory, std::uint8_t osccal, double hz, std::
     // What a wild stack pointer or store writes beyond the SRAM goes
     // nowhere (kRoom); on the ATtiny13 the stack pointer has 8 bits (there
     // is no SPH): it wraps at 0 as on the chip.
+    glue_->dataEnd = avr_->ramend;
     avr_->ramend = 0xFFFF;
     if (!layout.stackPointerHigh) avr_->data[kSph] = 0;
 
@@ -647,7 +651,7 @@ std::uint64_t AvrCore::Cycle() const { return avr_ ? avr_->cycle : 0; }
 bool AvrCore::RunUntil(std::uint64_t cycle)
 {
     if (!avr_) return false;
-    if (avr_->cycle >= cycle || watchdogReset_) return true;
+    if (avr_->cycle >= cycle || watchdogReset_ || halted_ != Halt::None) return true;
     if (asleepForGood_) {
         avr_->cycle = cycle;   // nothing can wake it but a reset
         return true;
@@ -658,14 +662,23 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
     Glue* const glue = glue_.get();
     const std::uint8_t* const look = glue->look.data();
     bool alive = true;
+    // Steps and watchpoints look after every instruction: decided once, so
+    // that the plain run pays nothing for them.
+    const bool looking = haltAfterOne_ || !watches_.empty();
     while (avr->cycle < cycle) {
         // The one look per instruction; what it finds is rare. A core woken
         // from outside (an input's interrupt) serves the interrupt first.
         std::uint8_t word = 0;
         if (avr->state == cpu_Running && !asleep_) [[likely]] {
             word = look[(avr->pc >> 1) & (Glue::kWords - 1)];
-            if (word && Looked(word)) [[unlikely]]
+            if (word && Looked(word)) [[unlikely]] {
+                if (halted_ != Halt::None) break;   // a breakpoint
+                if (haltAfterOne_) {
+                    halted_ = Halt::Step;   // a skipped instruction was the step
+                    break;
+                }
                 continue;
+            }
         }
         const int state = Step(word);
         if (state != cpu_Running || asleep_) [[unlikely]] {
@@ -688,6 +701,12 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
                 glue->changed = false;
                 if (adc_) adc_->PinsChanged();
                 if (onPortChange) onPortChange();
+                const std::uint8_t portb = avr->data[kPortb], ddrb = avr->data[kDdrb];
+                if (portb != lastPortb_ || ddrb != lastDdrb_) {
+                    lastPortb_ = portb;
+                    lastDdrb_ = ddrb;
+                    if (haltOnPort_) halted_ = Halt::PortChange;
+                }
                 const std::uint8_t osc = avr->data[kOsccal];
                 if (osc != lastOsccal_) {
                     lastOsccal_ = osc;
@@ -700,8 +719,15 @@ bool AvrCore::RunUntil(std::uint64_t cycle)
                 reclocked_ = false;
                 break;
             }
+            if (halted_ != Halt::None) break;
+        }
+        if (looking) [[unlikely]] {
+            if (!watches_.empty()) CheckWatches();
+            if (haltAfterOne_ && halted_ == Halt::None) halted_ = Halt::Step;
+            if (halted_ != Halt::None) break;
         }
     }
+    reclocked_ = false;   // a halt may end the loop first; the owner recounts either way
     avr_cycle_timer_cancel(avr_, NoTimer, this);
     return alive;
 }
@@ -754,8 +780,21 @@ bool AvrCore::Looked(std::uint8_t& word)
         // bits on the ATtiny13) wraps (simavr would stop).
         avr_->pc &= static_cast<avr_flashaddr_t>(glue_->flashBytes - 1);
         word = glue_->look[avr_->pc >> 1];
+        if (!word) return false;
     }
-    if (word == Glue::kDelayLoop) SkipDelayLoop();
+    const bool breakpoint = (word & Glue::kBreakWord) != 0;
+    if (breakpoint) {
+        // Stops before it; once resumed here, the instruction executes.
+        if (avr_->cycle != resumeCycle_) {
+            halted_ = Halt::Breakpoint;
+            return true;
+        }
+        word &= static_cast<std::uint8_t>(~Glue::kBreakWord);
+    }
+    // A delay loop is counted at once only where nothing looks at its
+    // turns (a breakpoint, a single step, a watchpoint).
+    if (word == Glue::kDelayLoop && !breakpoint && !haltAfterOne_ && breakpoints_.empty() && watches_.empty())
+        SkipDelayLoop();
     if (word == Glue::kSleepWord) BeforeSleep();
     if (word != Glue::kLackingWord) return false;
     // Not executed: the chip has no such instruction.
@@ -974,6 +1013,77 @@ std::uint8_t AvrCore::PinLevels() const
     // Timer0's outputs OC0A (PB0) and OC0B (PB1) where COM0x connects them.
     levels = static_cast<std::uint8_t>((levels & ~Compare()) | CompareLevels());
     return levels;
+}
+
+void AvrCore::SetBreakpoint(int address, bool on)
+{
+    address &= ~1;
+    if (address < 0 || address >= glue_->flashBytes) return;   // beyond the flash: never reached
+    const auto at = std::find(breakpoints_.begin(), breakpoints_.end(), address);
+    if (on && at == breakpoints_.end()) breakpoints_.push_back(address);
+    if (!on && at != breakpoints_.end()) breakpoints_.erase(at);
+    if (avr_) glue_->MapLacking();
+}
+
+void AvrCore::SetWatch(int address, bool on)
+{
+    const auto at = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.address == address; });
+    if (on && at == watches_.end()) watches_.push_back({address, DataByte(address)});
+    if (!on && at != watches_.end()) watches_.erase(at);
+}
+
+void AvrCore::CheckWatches()
+{
+    for (Watch& w : watches_) {
+        const std::uint8_t now = DataByte(w.address);
+        if (now == w.value) continue;
+        w.value = now;
+        if (halted_ == Halt::None) {
+            halted_ = Halt::Watch;
+            watchHit_ = w.address;
+        }
+    }
+}
+
+void AvrCore::Resume()
+{
+    halted_ = Halt::None;
+    resumeCycle_ = Cycle();
+}
+
+int AvrCore::DataBytes() const { return avr_ ? static_cast<int>(glue_->dataEnd) + 1 : 0; }
+
+std::uint8_t AvrCore::DataByte(int address) const
+{
+    if (!avr_ || address < 0 || address >= DataBytes()) return 0;
+    if (address == R_SREG) {
+        std::uint8_t sreg = 0;
+        for (int i = 0; i < 8; ++i)
+            if (avr_->sreg[i]) sreg = static_cast<std::uint8_t>(sreg | 1 << i);
+        return sreg;
+    }
+    return avr_->data[address];
+}
+
+void AvrCore::SetDataByte(int address, std::uint8_t value)
+{
+    if (!avr_ || address < 0 || address >= DataBytes()) return;
+    if (address == R_SREG)
+        for (int i = 0; i < 8; ++i) avr_->sreg[i] = (value >> i) & 1;
+    avr_->data[address] = value;
+}
+
+std::uint16_t AvrCore::Sp() const { return static_cast<std::uint16_t>(DataByte(R_SPL) | DataByte(R_SPH) << 8); }
+
+void AvrCore::SetSp(std::uint16_t sp)
+{
+    SetDataByte(R_SPL, static_cast<std::uint8_t>(sp));
+    SetDataByte(R_SPH, static_cast<std::uint8_t>(sp >> 8));
+}
+
+void AvrCore::SetPc(std::uint16_t pc)
+{
+    if (avr_) avr_->pc = static_cast<avr_flashaddr_t>(pc & (glue_->flashBytes - 1) & ~1);
 }
 
 const std::uint8_t* AvrCore::Flash() const { return avr_ ? avr_->flash : nullptr; }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct avr_t;
 struct avr_irq_t;
@@ -127,6 +128,31 @@ public:
     // The levels of PB4..PB0 (outputs as driven, inputs as applied).
     std::uint8_t PinLevels() const;
 
+    // Halting, for the board's steps and the debugger: the core stops
+    // before an instruction at a breakpoint (byte address), after one
+    // instruction, after one that changed PORTB or DDRB, or after one that
+    // changed a watched data byte (a write of the same value is not seen).
+    // RunUntil then returns early; Resume goes on (past a breakpoint at
+    // the program counter).
+    void SetBreakpoint(int address, bool on);
+    void HaltAfterOne(bool on) { haltAfterOne_ = on; }
+    void HaltOnPortChange(bool on) { haltOnPort_ = on; }
+    void SetWatch(int address, bool on);
+    enum class Halt { None, Breakpoint, Step, PortChange, Watch };
+    Halt Halted() const { return halted_; }
+    int WatchHit() const { return watchHit_; }   // data address of the last Watch halt
+    void Resume();
+
+    // The debugger's view: the data space (registers, I/O, SRAM) as the
+    // program sees it without reading through the I/O handlers, SREG as
+    // the byte, the stack pointer, the program counter (byte address).
+    std::uint8_t DataByte(int address) const;
+    void SetDataByte(int address, std::uint8_t value);
+    int DataBytes() const;   // registers, I/O and the part's SRAM
+    std::uint16_t Sp() const;
+    void SetSp(std::uint16_t sp);
+    void SetPc(std::uint16_t pc);
+
     const std::uint8_t* Flash() const;
     // The EEPROM's bytes (as many as the part has), or null.
     const std::uint8_t* Eeprom() const;
@@ -183,4 +209,17 @@ private:
     int wakeClocks_ = 0;           // the oscillator's start-up from power-down
     mutable const std::uint8_t* eeprom_ = nullptr;   // simavr's EEPROM buffer, once asked for
     std::string problem_;
+    std::vector<int> breakpoints_;   // byte addresses
+    bool haltAfterOne_ = false;
+    bool haltOnPort_ = false;
+    Halt halted_ = Halt::None;
+    std::uint16_t lastPortb_ = 0, lastDdrb_ = 0;
+    std::uint64_t resumeCycle_ = ~std::uint64_t{0};   // a breakpoint here is passed once
+    struct Watch {
+        int address;
+        std::uint8_t value;
+    };
+    std::vector<Watch> watches_;
+    int watchHit_ = -1;
+    void CheckWatches();
 };

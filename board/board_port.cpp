@@ -1,5 +1,7 @@
 #include "board/board_port.h"
 
+#include "board/gdb_server.h"
+
 #include "files/user_folder.h"
 #include "serial/port_problem.h"
 #include "serial/serial_line.h"
@@ -26,6 +28,7 @@ std::string BoardPort::OpenNote() const
 
 void BoardPort::Trips(int n)
 {
+    board_.RealTimeForPort();
     if (!adapter_.Usb()) return;
     const BoardNs end = board_.Now() + n * adapter_.roundTrip;
     for (BoardNs now = board_.Now(); now < end; now = board_.Now()) board_.GetClock().Spin(NsToMs(end - now));
@@ -64,6 +67,9 @@ BoardNs BoardPort::NextDelivery()
 
 PortStatus BoardPort::Fault()
 {
+    // Every operation passes here (a read after each of its waits): the
+    // tools' waits are in real time, so the board runs in real time again.
+    board_.RealTimeForPort();
     if (board_.Alive(id_)) return Kept();
     reason_ = "virtual board: unplugged";
     return ENODEV;
@@ -201,6 +207,7 @@ PortStatus BoardPort::GetCts(bool& on)
 PortOpener BoardOpener(VirtualBoard& board)
 {
     return [&board](const std::string&, OpenError& error) -> std::unique_ptr<PortBackend> {
+        board.RealTimeForPort();
         const int id = board.Attach(error.text);
         if (id == 0) {
             if (board.HeldElsewhere()) error.code = InUseCode();   // another program has the board open
@@ -295,6 +302,20 @@ void ConfigureSurroundings(VirtualBoard& board)
             board.SetAdapter(model);
         else
             board.RefuseAttach("KORVANO_BOARD_ADAPTER=" + error);
+    }
+    if (const std::string speed = Env("KORVANO_BOARD_SPEED"); !speed.empty()) {
+        int slowing = 1;
+        if (ParseBoardSpeed(speed, slowing, error))
+            board.SetSlowing(slowing);
+        else
+            board.RefuseAttach("KORVANO_BOARD_SPEED=" + error);
+    }
+    if (const std::string gdb = Env("KORVANO_BOARD_GDB"); !gdb.empty()) {
+        int port = 0;
+        if (ParseGdbPort(gdb, port, error))
+            board.ServeGdbOn(port);
+        else
+            board.RefuseAttach("KORVANO_BOARD_GDB=" + error);
     }
     if (const std::string pins = Env("KORVANO_BOARD_PINS");
         !pins.empty() && !ParsePins(pins, board.Inputs().pb3, board.Inputs().pb4, error))

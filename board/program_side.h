@@ -31,6 +31,9 @@ public:
     // arrives at the chip, a write ends), so that a read waits for it;
     // -1 for nothing.
     virtual BoardNs NextEvent() { return -1; }
+    // The time at which the program stopped during the last Advance (a
+    // breakpoint, a step), once; -1 if it did not. The board stands there.
+    virtual BoardNs TakeHalt() { return -1; }
 };
 
 // The board as the running chip sees it: its memory, the trace, the lines

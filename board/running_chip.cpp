@@ -185,6 +185,63 @@ void RunningChip::WireCore()
     core_->SetInput(2, pb2_);
     levels_ = 0xFF;   // no level yet: the first look is traced
     OnPort();
+    for (int address : breakpoints_) core_->SetBreakpoint(address, true);
+    for (int address : watches_) core_->SetWatch(address, true);
+    core_->HaltAfterOne(haltAfterOne_);
+    core_->HaltOnPortChange(haltOnPort_);
+}
+
+void RunningChip::SetBreakpoint(int address, bool on)
+{
+    if (on)
+        breakpoints_.insert(address & ~1);
+    else
+        breakpoints_.erase(address & ~1);
+    if (core_) core_->SetBreakpoint(address, on);
+}
+
+void RunningChip::ClearBreakpoints()
+{
+    for (int address : std::set<int>(breakpoints_)) SetBreakpoint(address, false);
+}
+
+void RunningChip::SetWatch(int address, bool on)
+{
+    if (on)
+        watches_.insert(address);
+    else
+        watches_.erase(address);
+    if (core_) core_->SetWatch(address, on);
+}
+
+void RunningChip::ClearWatches()
+{
+    for (int address : std::set<int>(watches_)) SetWatch(address, false);
+}
+
+void RunningChip::HaltAfterOne(bool on)
+{
+    haltAfterOne_ = on;
+    if (core_) core_->HaltAfterOne(on);
+}
+
+void RunningChip::HaltOnPortChange(bool on)
+{
+    haltOnPort_ = on;
+    if (core_) core_->HaltOnPortChange(on);
+}
+
+BoardNs RunningChip::TakeHalt()
+{
+    const BoardNs at = haltAt_;
+    haltAt_ = -1;
+    return at;
+}
+
+void RunningChip::Resume()
+{
+    haltAt_ = -1;
+    if (core_) core_->Resume();
 }
 
 std::int64_t RunningChip::ClockNow() const
@@ -205,6 +262,13 @@ void RunningChip::Reclock()
 BoardNs RunningChip::TimeAt(std::uint64_t cycle) const
 {
     return base_ + PeriodsToNs(static_cast<std::int64_t>(cycle - baseCycle_), hz_);
+}
+
+BoardNs RunningChip::FirstTimeAt(std::uint64_t cycle) const
+{
+    // floor((cycle - baseCycle_) * 1 s / hz_): CycleAt of it is cycle again.
+    const auto n = static_cast<std::int64_t>(cycle - baseCycle_);
+    return base_ + n / hz_ * kNsPerSecond + n % hz_ * kNsPerSecond / hz_;
 }
 
 std::uint64_t RunningChip::CycleAt(BoardNs at) const
@@ -314,16 +378,22 @@ void RunningChip::SyncEeprom()
     if (board_.GetChip().onChange) board_.GetChip().onChange();
 }
 
-void RunningChip::RunTo(BoardNs at)
+bool RunningChip::RunTo(BoardNs at)
 {
-    if (!core_ || stopped_) return;
+    if (!core_ || stopped_) return true;
+    if (core_->Halted() != AvrCore::Halt::None) return false;
     bool alive = true;
     // Again after a clock change: the goal's cycle moved with it.
     while (alive && core_->Cycle() < CycleAt(at)) {
         alive = core_->RunUntil(CycleAt(at));
         if (core_->WatchdogReset()) {
             WatchdogRestart();
-            return;
+            return true;
+        }
+        if (core_->Halted() != AvrCore::Halt::None) {
+            // Stands there: the board's time goes no further.
+            haltAt_ = std::max(FirstTimeAt(core_->Cycle()), now_);
+            return false;
         }
     }
     if (!alive) {
@@ -332,6 +402,7 @@ void RunningChip::RunTo(BoardNs at)
         std::snprintf(t, sizeof t, "the core stopped at 0x%04X (an instruction it cannot execute)", core_->Pc());
         board_.GetTrace().Add(TimeAt(core_->Cycle()), TraceKind::Fault, t);
     }
+    return true;
 }
 
 void RunningChip::Advance(BoardNs now)
@@ -365,16 +436,23 @@ void RunningChip::Advance(BoardNs now)
             OnPort();
         }
         // Run from one PB2 change to the next.
-        while (core_ && !pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
+        bool on = true;   // false: the core stopped (a halt) before now
+        while (core_ && on && !pb2Bytes_.empty() && pb2Bytes_.front().first <= now) {
             const auto [at, level] = pb2Bytes_.front();
-            RunTo(at);
-            if (!core_) break;
+            on = RunTo(at);
+            if (!core_ || !on) break;
             pb2Bytes_.pop_front();
             byteLevel_ = level;
             ApplyPb2();
             OnPort();
         }
-        if (core_) RunTo(now);
+        if (core_ && on) on = RunTo(now);
+        if (!on) {
+            // Halted: the chip's time is up to there.
+            if (haltAt_ >= 0) now = haltAt_;
+            else now = std::max(now_, std::min(now, FirstTimeAt(core_->Cycle())));
+            break;
+        }
         // A watchdog reset: the chip starts again after its time-out.
         if (!core_ && starting_) continue;
         break;

@@ -48,6 +48,23 @@ public:
     bool PwmOn() const { return core_ && core_->PwmOnPb0() && (core_->Ddrb() & 1); }
     std::uint8_t Pwm() const { return core_ ? core_->Ocr0a() : 0; }
 
+    // Stops for the board's steps and the debugger (AvrCore's halts), kept
+    // across the chip's restarts. The chip then stands at the cycle it
+    // stopped at; TakeHalt gives that time once (the first time at which
+    // that cycle is reached, so that running on from there adds no cycle).
+    void SetBreakpoint(int address, bool on);
+    void ClearBreakpoints();
+    void SetWatch(int address, bool on);
+    void ClearWatches();
+    void HaltAfterOne(bool on);
+    void HaltOnPortChange(bool on);
+    BoardNs TakeHalt() override;
+    AvrCore::Halt Halted() const { return core_ ? core_->Halted() : AvrCore::Halt::None; }
+    int WatchHit() const { return core_ ? core_->WatchHit() : -1; }
+    void Resume();
+    // The core for the debugger's reads and writes (null while none runs).
+    AvrCore* Core() { return core_.get(); }
+
     // How often a waiting read looks at the chip when nothing is on its
     // way: well below a byte's time at 38400 baud.
     static constexpr BoardNs kLook = 100 * kNsPerUs;
@@ -56,8 +73,10 @@ private:
     void Begin(BoardNs at);
     void WireCore();
     BoardNs StartupNs() const;
-    void RunTo(BoardNs at);
+    // False when the core halted on the way (haltAt_ says when).
+    bool RunTo(BoardNs at);
     BoardNs TimeAt(std::uint64_t cycle) const;
+    BoardNs FirstTimeAt(std::uint64_t cycle) const;   // the first ns whose CycleAt is cycle
     std::int64_t ClockNow() const;   // from the oscillator, OSCCAL and CLKPR
     void Reclock();
     void WatchdogRestart();
@@ -101,4 +120,9 @@ private:
     bool pb1Level_ = false;
     BoardNs rxStart_ = -1;   // start bit being decoded
     BoardNs rxFrom_ = 0;     // the decoder looks for a start bit from here
+    std::set<int> breakpoints_;
+    std::set<int> watches_;
+    bool haltAfterOne_ = false;
+    bool haltOnPort_ = false;
+    BoardNs haltAt_ = -1;    // the core stopped there, not yet taken
 };

@@ -1,6 +1,7 @@
 #include "board/virtual_board.h"
 
 #include "board/running_chip.h"
+#include "board/board_speed.h"
 #include "board/state_file.h"
 #include "files/files_in_use.h"
 
@@ -26,9 +27,90 @@ VirtualBoard::~VirtualBoard()
     trace_.Flush();
 }
 
-BoardNs VirtualBoard::Now() const
+BoardNs VirtualBoard::ClockNs() const
 {
     return TicksToNs(clock_.Ticks() - t0_, clock_.Frequency());
+}
+
+BoardNs VirtualBoard::Now() const { return speed_.At(ClockNs()); }
+
+void VirtualBoard::SetSlowing(int slowing)
+{
+    const BoardNs now = Settle(Now());
+    if (slowing == speed_.Slowing()) return;
+    speed_.SetSlowing(ClockNs(), slowing);
+    trace_.Add(now, TraceKind::Note, "speed " + SlowingText(slowing));
+}
+
+void VirtualBoard::Pause()
+{
+    const BoardNs now = Settle(Now());
+    if (speed_.Paused()) return;
+    speed_.Pause(ClockNs());
+    trace_.Add(now, TraceKind::Note, "paused");
+}
+
+void VirtualBoard::Resume()
+{
+    if (runner_) {
+        runner_->HaltAfterOne(false);
+        runner_->HaltOnPortChange(false);
+        runner_->Resume();
+    }
+    if (!speed_.Paused()) return;
+    speed_.Resume(ClockNs());
+    trace_.Add(Now(), TraceKind::Note, "runs on at " + SlowingText(speed_.Slowing()));
+}
+
+bool VirtualBoard::ProgramRuns(std::string& why) const
+{
+    const ChipRun run = runner_ ? runner_->What() : ChipRun::Off;
+    if (run == ChipRun::Running || run == ChipRun::Sleeping || run == ChipRun::Starting) return true;
+    why = !runner_ ? "no chip program on this board"
+          : !powered_ ? "the board has no supply"
+          : jumper_ == ResetJumper::Gnd ? "RES is at GND: the chip does not run"
+                                        : "the chip runs no program now";
+    return false;
+}
+
+bool VirtualBoard::Step(std::string& why)
+{
+    Pause();
+    if (!ProgramRuns(why)) return false;
+    // One instruction: the chip runs towards a second ahead and halts after
+    // it (a sleeping chip after it wakes; at the latest that second on).
+    runner_->Resume();
+    runner_->HaltAfterOne(true);
+    const BoardNs goal = Now() + kNsPerSecond;
+    if (Settle(goal) == goal) speed_.StandAt(ClockNs(), goal);
+    runner_->HaltAfterOne(false);
+    return true;
+}
+
+bool VirtualBoard::RunToPortChange(std::string& why)
+{
+    const BoardNs now = Settle(Now());
+    if (!ProgramRuns(why)) return false;
+    runner_->Resume();
+    runner_->HaltOnPortChange(true);
+    if (speed_.Paused()) speed_.Resume(ClockNs());
+    trace_.Add(now, TraceKind::Note, "runs at " + SlowingText(speed_.Slowing()) + " until port B changes");
+    return true;
+}
+
+void VirtualBoard::RealTimeForPort()
+{
+    if (speed_.RealTime()) return;
+    const BoardNs now = Settle(Now());
+    const std::string was = speed_.Paused() ? "paused" : SlowingText(speed_.Slowing());
+    if (runner_) {
+        runner_->HaltAfterOne(false);
+        runner_->HaltOnPortChange(false);
+        runner_->Resume();
+    }
+    speed_.Resume(ClockNs());
+    speed_.SetSlowing(ClockNs(), 1);
+    trace_.Add(now, TraceKind::Note, "real time again for the port's operation (was " + was + ")");
 }
 
 void VirtualBoard::RequirePart(const Part& part)
@@ -177,8 +259,7 @@ void VirtualBoard::RefuseAttach(const std::string& reason)
 
 int VirtualBoard::Attach(std::string& error)
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     if (!tracePending_.empty() && !OpenPendingTrace(error)) return 0;
     if (!vcdPending_.empty() && !OpenPendingVcd(error)) return 0;
     if (!refusal_.empty()) {
@@ -232,8 +313,7 @@ void VirtualBoard::Detach(int port)
 {
     if (port != port_ || !attached_) return;
     attached_ = false;
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     UnlockState();
     if (unplugged_) return;
     trace_.Add(now, TraceKind::Note, "port closed");
@@ -262,15 +342,25 @@ void VirtualBoard::Line(BoardNs at, const char* name, bool on)
     trace_.Add(at, TraceKind::Line, std::string(name) + (on ? " 1" : " 0"));
 }
 
-void VirtualBoard::Settle(BoardNs now)
+BoardNs VirtualBoard::Settle(BoardNs now)
 {
     if (unplugAt_ >= 0 && now >= unplugAt_ && !unplugged_) {
         const BoardNs at = unplugAt_;
         unplugAt_ = -1;
-        Settle(at);
+        if (Settle(at) < at) {
+            unplugAt_ = at;   // the chip halted before: the unplug is still to come
+            return Now();
+        }
         ApplyUnplug(at);
     }
-    if (powered_ && jumper_ == ResetJumper::Open) program_->Advance(now);
+    if (powered_ && jumper_ == ResetJumper::Open) {
+        program_->Advance(now);
+        // A breakpoint or step stopped the chip on the way: the board stands there.
+        if (const BoardNs halt = program_->TakeHalt(); halt >= 0 && halt <= now) {
+            speed_.StandAt(ClockNs(), halt);
+            now = halt;
+        }
+    }
     // Edges reach the chip kFilter after the PC made them, in time order;
     // on a tie the data line goes first.
     constexpr BoardNs kNever = std::numeric_limits<BoardNs>::max();
@@ -292,6 +382,7 @@ void VirtualBoard::Settle(BoardNs now)
             break;
         }
     }
+    return now;
 }
 
 void VirtualBoard::ChangeFiltered(Filtered& line, const char* name, bool on, BoardNs now)
@@ -369,8 +460,7 @@ bool VirtualBoard::CtsAt(BoardNs at)
 
 void VirtualBoard::SetDtr(bool on)
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     ChangeFiltered(dtr_, "DTR", on, now);
     UpdatePower(now);
     if (powered_ && jumper_ == ResetJumper::Open) program_->LinesChanged(now);
@@ -378,8 +468,7 @@ void VirtualBoard::SetDtr(bool on)
 
 void VirtualBoard::SetRts(bool on)
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     if (rts_ == on) return;
     rts_ = on;
     Line(now, "RTS", on);
@@ -389,24 +478,21 @@ void VirtualBoard::SetRts(bool on)
 
 void VirtualBoard::SetBreak(bool on)
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     ChangeFiltered(txd_, "TXD", on, now);
     if (powered_ && jumper_ == ResetJumper::Open) program_->LinesChanged(now);
 }
 
 bool VirtualBoard::Cts()
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     UpdateCts(now);
     return cts_;
 }
 
 void VirtualBoard::ByteFromPc(std::uint8_t value, long baud)
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     char text[64];
     std::snprintf(text, sizeof text, "sent %02X @%ld%s", value, baud, txd_.pc ? " (lost: break held)" : "");
     trace_.Add(now, TraceKind::Byte, text);
@@ -454,8 +540,7 @@ BoardNs VirtualBoard::NextWake()
 
 int VirtualBoard::Arrived()
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     DropGarbled(now);
     int n = 0;
     for (const Pending& p : toPc_) {
@@ -494,8 +579,7 @@ BoardNs VirtualBoard::NextArrival() const
 
 void VirtualBoard::PurgeArrived()
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     while (!toPc_.empty() && toPc_.front().arrival <= now) toPc_.pop_front();
 }
 
@@ -505,8 +589,7 @@ bool VirtualBoard::NewChip(std::string& error)
     // has the board open, its chip stays as it is.
     const bool borrowed = !statePath_.empty() && !lock_.Held();
     if (borrowed && !lock_.Take(statePath_, error)) return false;
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     const bool running = powered_ && jumper_ == ResetJumper::Open;
     if (running) program_->Stop(now);
     chip_.Memory() = ChipMemory(chip_.GetPart());
@@ -522,8 +605,7 @@ bool VirtualBoard::NewChip(std::string& error)
 
 void VirtualBoard::SetResetJumper(ResetJumper jumper)
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     if (jumper == jumper_) return;
     MoveJumper(jumper, now);
     KeepJumper();
@@ -568,8 +650,7 @@ void VirtualBoard::KeepJumper()
 
 void VirtualBoard::SetUnplugged(bool unplugged)
 {
-    const BoardNs now = Now();
-    Settle(now);
+    const BoardNs now = Settle(Now());
     if (unplugged && !unplugged_) {
         ApplyUnplug(now);
     } else if (!unplugged && unplugged_) {

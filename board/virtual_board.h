@@ -8,6 +8,7 @@
 // board time (board/board_time.h).
 #pragma once
 
+#include "board/board_speed.h"
 #include "board/board_time.h"
 #include "board/chip.h"
 #include "board/inputs.h"
@@ -37,9 +38,31 @@ public:
     VirtualBoard(const VirtualBoard&) = delete;
     VirtualBoard& operator=(const VirtualBoard&) = delete;
 
-    BoardNs Now() const;   // since the board was created
-    double NowMs() const { return NsToMs(Now()); }   // for texts
+    BoardNs Now() const;   // since the board was created, at the board's speed
     Clock& GetClock() { return clock_; }
+
+    // The board's speed (board/board_speed.h): slowed to 1/slowing of real
+    // time, paused, one instruction at a time, or on until port B changes.
+    // The chip's cycles follow the board's time; each change is traced.
+    const BoardSpeed& Speed() const { return speed_; }
+    void SetSlowing(int slowing);   // 1, 10, 100, 1000
+    void Pause();
+    void Resume();                  // at the slowing set
+    // One instruction of the running program, the board paused before and
+    // after (its time moves by that instruction's cycles); false with why
+    // when no program runs.
+    bool Step(std::string& why);
+    // Runs on at the slowing set, and pauses right after the instruction
+    // that changed PORTB or DDRB; false with why when no program runs.
+    bool RunToPortChange(std::string& why);
+    // Before each of a port's operations: a slowed, paused or halted board
+    // runs in real time again (the tools' waits are in real time), traced.
+    void RealTimeForPort();
+    // The port avr-gdb is to be served on (KORVANO_BOARD_GDB; 0: none), by
+    // the board window (board/gdb_server.h).
+    void ServeGdbOn(int port) { gdbPort_ = port; }
+    int GdbPort() const { return gdbPort_; }
+    double NowMs() const { return NsToMs(Now()); }   // for texts
 
     // Setup. Keeps the chip in the file (loaded now and again when a port
     // attaches, saved on each change); false with error set when the file
@@ -159,7 +182,11 @@ private:
         bool seen = false;   // level the chip sees
         BoardNs since = 0;   // when pc last changed
     };
-    void Settle(BoardNs now);
+    // Catches up to now; gives the time the board reached (earlier when
+    // the chip halted on the way: the board stands there).
+    BoardNs Settle(BoardNs now);
+    BoardNs ClockNs() const;   // the clock's time since the board was created
+    bool ProgramRuns(std::string& why) const;
     void ChangeFiltered(Filtered& line, const char* name, bool on, BoardNs now);
     void UpdatePower(BoardNs now);
     bool IspActive() const { return powered_ && jumper_ == ResetJumper::Gnd; }
@@ -180,6 +207,8 @@ private:
 
     Clock& clock_;
     std::int64_t t0_;
+    BoardSpeed speed_;
+    int gdbPort_ = 0;
     Trace trace_;
     PinRecord record_;
     Chip chip_;

@@ -45,11 +45,22 @@ QString FirstStepsText()
         "langsamer und echo nicht mit 38400 Baud.\n"
         "\n" + std::string(kAnalyzerHelp) +
         "\n"
+        "\n"
         "Ohne Board: Ein Port, der auf das virtuelle Board zeigt, \u00f6ffnet das Fenster " + Q(kBoardWindow) +
         ". Seine Registerkarte " + Q(kRegisterTab) + " zeigt die I/O-Register des laufenden Chips: Wert, "
         "Bits und in Worten, was sie einstellen (z. B. TCCR0B \"Modus: Fast-PWM, Vorteiler 64\"). Sie werden "
         "f\u00fcnfmal in der Sekunde neu gelesen; was sich seit dem letzten Mal ge\u00e4ndert hat, ist gelb "
-        "hinterlegt. Der Pfeil vor einem Register zeigt seine Bits mit den Namen aus dem Datenblatt.";
+        "hinterlegt. Der Pfeil vor einem Register zeigt seine Bits mit den Namen aus dem Datenblatt.\n" +
+        "\n"
+        "Virtuelles Board: Die Leiste oben im Fenster h\u00e4lt den Chip an (" + Q(kPause) + "), f\u00fchrt "
+        "genau einen Befehl aus (" + Q(kStep) + ") oder l\u00e4uft bis zum n\u00e4chsten Befehl, der PORTB "
+        "oder DDRB \u00e4ndert (" + Q(kRunToPortChange) + "). \"1/10\", \"1/100\" und \"1/1000\" sind "
+        "Zeitlupe: die LED von blink wechselt bei 1/100 alle 50 Sekunden statt jede halbe Sekunde; "
+        "die Zeit des Boards und des Chips l\u00e4uft dabei richtig weiter. Sobald korvaisp oder korvatest den Port benutzen, l\u00e4uft "
+        "das Board wieder in " + Q(kRealTime) + " (die Liste der Ereignisse sagt es).\n"
+        "Mit " + Q(kGdbServe) + " (Port 1234) kann avr-gdb den Chip untersuchen: "
+        "avr-gdb blink.elf -ex \"target remote :1234\", dann break main, continue, stepi, "
+        "info registers. Nur Programme auf diesem Rechner k\u00f6nnen sich verbinden.";
     return QString::fromStdString(text);
 }
 

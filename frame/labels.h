@@ -6,6 +6,7 @@
 
 #include "board/jumper_labels.h"   // kResGnd, kResOpen
 #include "board/window_labels.h"   // kBoardWindow, kBoardTab, kRegisterTab
+#include "board/speed_labels.h"    // the board window's speed bar and avr-gdb
 
 namespace label {
 

@@ -85,7 +85,7 @@ korva_qt_free_test(chip_summary_test SOURCES boardwindow/chip_summary_test.cpp L
 korva_qt_free_test(board_tests SOURCES board/board_isp_test.cpp board/board_line_test.cpp
                    board/board_state_test.cpp board/board_firmware_test.cpp board/board_boot_test.cpp
                    board/board_inputs_test.cpp board/board_programs_test.cpp board/board_trace_test.cpp
-                   board/board_datasheet_test.cpp board/board_adapter_test.cpp board/board_timer1_test.cpp board/board_adc_test.cpp board/board_usi_test.cpp board/board_pullup_test.cpp board/board_coretime_test.cpp board/board_core_test.cpp board/board_registers_test.cpp
+                   board/board_datasheet_test.cpp board/board_adapter_test.cpp board/board_timer1_test.cpp board/board_adc_test.cpp board/board_usi_test.cpp board/board_pullup_test.cpp board/board_coretime_test.cpp board/board_core_test.cpp board/board_registers_test.cpp board/board_speed_test.cpp board/gdb_socket_test.cpp
                    LIBS korva_board korva_isp korva_testsupport POSIX_ONLY StateTest.OnlyARegularFileIsTheStateFile
                    StateTest.SaveGoesThroughAFreshFileAndARename StateTest.AFailedSaveFailsThePortOperation
                    StateTest.OnePortAtATimePerStateFile StateTest.TheTraceFileIsOpenedWithThePortAndNeverHarmsAFile

@@ -24,7 +24,10 @@
 //  - the kit's PWM example with the board window open offscreen, its
 //    "Register" tab shown and refreshed (and painted) every 200 ms of
 //    board time as its timer does, against the same with the "Board" tab
-//    and against no window: the simulation's speed as a ratio.
+//    and against no window: the simulation's speed as a ratio;
+//  - blink with avr-gdb served, a breakpoint and a watchpoint set: the CPU
+//    time as a ratio to blink alone.
+#include "board/gdb_server.h"
 #include "board/running_chip.h"
 #include "board/state_file.h"
 #include "board/virtual_board.h"
@@ -211,6 +214,44 @@ double OnBoard(const Program& p, double seconds, bool oneCatchUp, bool* stopped)
     const RunningChip* chip = board.Runner();
     if (stopped) *stopped = !chip || chip->What() == ChipRun::Stopped || chip->What() == ChipRun::Off;
     return cpu;
+}
+
+// The board's speed control and avr-gdb open: blink at 9.6 MHz caught up
+// every 16 ms as above, plain and then with the server listening (polled
+// every 10 ms as the window does) and a breakpoint set that is never
+// reached, and with a write watchpoint on a byte blink never writes (it is
+// looked at after every instruction). CPU time as a ratio to the plain run,
+// the three in one run.
+void InstrumentCost(double seconds)
+{
+    const auto run = [&](bool gdb, bool watch) {
+        ChipMemory memory = WithBlink();
+        memory.fuseLow = 0x7A;
+        VirtualClock clock;
+        VirtualBoard board(clock);
+        board.GetChip().Memory() = memory;
+        board.SetResetJumper(ResetJumper::Open);
+        board.SetRts(true);
+        clock.Advance(100);
+        board.CatchUp();
+        GdbServer server(board);
+        std::string error;
+        if (gdb && !server.Start(0, error)) std::printf("gdb server: %s\n", error.c_str());
+        if (gdb) board.Runner()->SetBreakpoint(0x3FE, true);
+        if (watch) board.Runner()->SetWatch(0x9F, true);
+        const double cpu0 = CpuSeconds();
+        double polled = 0;
+        for (double ms = 0; ms < seconds * 1000; ms += 16) {
+            clock.Advance(16);
+            board.CatchUp();
+            for (; gdb && polled <= ms; polled += 10) server.Poll();
+        }
+        return CpuSeconds() - cpu0;
+    };
+    const double plain = run(false, false), served = run(true, false), watched = run(true, true);
+    std::printf("blink with avr-gdb served and a breakpoint: %.2f s CPU against %.2f s: %.3f x the time (goal <= 1.10)\n",
+                served, plain, served / plain);
+    std::printf("  and a write watchpoint set: %.2f s CPU: %.3f x the time\n", watched, watched / plain);
 }
 
 void NoWallSleep(avr_t*, avr_cycle_count_t) {}
@@ -444,5 +485,6 @@ int main(int argc, char** argv)
         if (wanted((where + ", sleeping program").c_str())) Idle("sleeping program", Sleeper(), terminal, seconds);
     }
     if (wanted("register tab")) RegisterTabCost(argc, argv, seconds);
+    if (wanted("avr-gdb")) InstrumentCost(seconds);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "board/window/register_view.h"
 #include "board/window/show.h"
 #include "board/window_labels.h"
+#include "board/window/speed_bar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -116,6 +117,10 @@ BoardWindow::BoardWindow(VirtualBoard& board, QWidget* parent) : QWidget(parent,
     Elsewhere->hide();
     // Above the scrolling content: it wraps at the window's own width.
     outer->insertWidget(0, Elsewhere);
+    // The board's speed, always visible above the content.
+    Speed = new SpeedBar(board, this);
+    outer->insertWidget(1, Speed);
+    connect(Speed, &SpeedBar::changed, this, &BoardWindow::Refresh);
     grid->addWidget(BuildBoardSide(), 0, 0);
     grid->addWidget(BuildChipSide(), 0, 1);
     grid->addWidget(BuildPortB(), 1, 0);
@@ -288,6 +293,7 @@ void BoardWindow::Refresh()
     RefreshTrace();
     if (Analyzer->isVisible()) Analyzer->Refresh();
     if (Tabs->currentWidget() == Registers) Registers->Refresh();   // the board has caught up
+    Speed->Refresh();
 }
 
 void BoardWindow::RefreshLines()
@@ -454,5 +460,8 @@ void BoardWindow::closeEvent(QCloseEvent* e)
 QSize BoardWindow::sizeHint() const
 {
     // The whole content without scroll bars, where the screen has room.
-    return content_ ? Tabs->sizeHint() : QWidget::sizeHint();
+    if (!content_) return QWidget::sizeHint();
+    QSize size = Tabs->sizeHint();
+    size.rheight() += Speed->sizeHint().height();   // the bar above the tabs
+    return size;
 }

@@ -25,6 +25,7 @@ class QTabWidget;
 class RegisterView;
 class QTimer;
 class LogicAnalyzer;
+class SpeedBar;
 struct AnalogInput;
 class VirtualBoard;
 struct ChipMemory;
@@ -82,6 +83,7 @@ public:
     QTabWidget* Tabs = nullptr;
     LogicAnalyzer* Analyzer = nullptr;   // "Logikanalysator"
     RegisterView* Registers = nullptr;   // "Register": the running chip's I/O registers
+    SpeedBar* Speed = nullptr;   // pause, step, slow motion (board/window/speed_bar.h)
 
 signals:
     void closed();

@@ -4,6 +4,7 @@
 #include "board/window/attach_board_window.h"
 #include "board/window/board_window.h"
 #include "board/window/register_view.h"
+#include "board/window/speed_bar.h"
 #include "files/user_folder.h"
 #include "isp/flash_image.h"
 #include "isp/isp_link.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QSlider>
 #include <QLabel>
@@ -482,4 +484,56 @@ TEST_F(BoardWindowTest, WhatIsNotModelledStaysInTheEventsOnceAndInGerman)
     EXPECT_EQ(window->Events->count(), BoardWindow::kTraceLines);   // the two at the top, then the last events
     EXPECT_EQ(window->Events->item(window->Events->count() - 1)->text().toStdString(),
               Trace::Line(board->GetTrace().Events().back()));
+}
+
+// The speed bar on blink: pause, a step, 1/100, then korvaisp's write,
+// which runs in real time again and says so in the event list.
+TEST_F(BoardWindowTest, SpeedBarPausesStepsSlowsAndGivesWayToASequence)
+{
+    ASSERT_TRUE(LoadHexFile(KORVA_EXAMPLES_DIR "/blink/blink.hex", nullptr).ok);
+    ChipMemory& mem = board->GetChip().Memory();
+    std::copy(FlashImage, FlashImage + kFlashSize, mem.flash.begin());
+    mem.fuseLow = 0x79;
+    window->ResOpen->click();
+    SetRts(1);
+    Delay(100);
+    SpeedBar& bar = *window->Speed;
+    EXPECT_EQ(Shown("SpeedState"), "läuft in Echtzeit");
+    EXPECT_TRUE(bar.StepButton->isEnabled());
+
+    bar.PauseButton->click();
+    EXPECT_TRUE(board->Speed().Paused());
+    EXPECT_EQ(bar.PauseButton->text().toStdString(), "Weiter");
+    const BoardNs paused = board->Now();
+    const std::string where = Shown("SpeedState");
+    EXPECT_EQ(where.substr(0, 18), "angehalten, PC 0x0");
+    Delay(50);
+    EXPECT_EQ(board->Now(), paused);
+    bar.StepButton->click();
+    EXPECT_GT(board->Now(), paused);
+    EXPECT_LT(board->Now(), paused + kNsPerUs);   // one instruction at 4.8 MHz
+    EXPECT_TRUE(board->Speed().Paused());
+
+    bar.Slowing->setCurrentIndex(2);
+    emit bar.Slowing->activated(2);
+    EXPECT_EQ(board->Speed().Slowing(), 100);
+    bar.PauseButton->click();
+    EXPECT_EQ(Shown("SpeedState"), "läuft in Zeitlupe 1/100");
+    const BoardNs slowed = board->Now();
+    Delay(100);
+    EXPECT_EQ(board->Now() - slowed, kNsPerMs);
+
+    std::fill(FlashImage, FlashImage + kFlashImageSize, 0xFF);
+    HighestAddress = 40;
+    SilentUi ui;
+    window->ResGnd->click();
+    EXPECT_EQ(WriteLoadedImage(ui), IspOutcome::Done);
+    EXPECT_TRUE(board->Speed().RealTime());
+    EXPECT_EQ(Shown("SpeedState"), "läuft in Echtzeit");
+    bool told = false;
+    for (int i = 0; i < window->Events->count(); ++i)
+        told = told || window->Events->item(i)->text().contains("real time again for the port's operation (was 1/100)");
+    // The note may have scrolled out of the last lines: then the trace holds it.
+    EXPECT_TRUE(told || board->GetTrace().Text(TraceKind::Note).find("(was 1/100)") != std::string::npos);
+    EXPECT_FALSE(bar.StepButton->isEnabled());   // RES at GND: no program runs
 }

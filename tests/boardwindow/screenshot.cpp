@@ -2,24 +2,28 @@
 // path on the virtual board with korvatest's own sequences: the bootloader
 // and fuses by ISP (RES at GND), RES opened, the calibration, blink
 // uploaded through the bootloader, and blink running for a few seconds.
-// board_window_screenshot FILE.png [analyzer [WxH] | register]. Not a test;
+// board_window_screenshot FILE.png [analyzer [WxH] | register | bar BAR.png]. Not a test;
 // run by hand. With "analyzer" the "Logikanalysator" tab, paused, the
 // cursors on one of blink's periods, in a window of W x H (the board
 // window's size beside a tool on a small screen) instead of the content's
 // own; with "register" the "Register" tab with the kit's PWM example
 // running, at the size the window has beside a tool on a 1024 x 768 screen.
+// With "bar BAR.png" also the speed bar after blink was paused at 1/100 and
+// stepped once, in BAR.png.
 #include "board/board_port.h"
 #include "board/pin_analysis.h"
 #include "board/window/board_window.h"
 #include "board/window/logic_analyzer.h"
 #include "board/window/register_view.h"
 #include "isp/flash_image.h"
+#include "board/window/speed_bar.h"
 #include "serial/serial_line.h"
 #include "testbench/core/install.h"
 #include "testbench/core/upload.h"
 #include "tests/support/virtual_board_fixture.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -30,11 +34,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const std::string mode = argc >= 3 ? argv[2] : "";
-    const bool analyzer = mode == "analyzer", registers = mode == "register";
+    const bool analyzer = mode == "analyzer", registers = mode == "register", bar = mode == "bar";
     int width = 0, height = 0;
-    if ((argc != 2 && !analyzer && !registers) || argc > 4 || (registers && argc != 3) ||
-        (argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2)) {
-        std::fprintf(stderr, "usage: board_window_screenshot FILE.png [analyzer [WxH] | register]\n");
+    if ((argc != 2 && !analyzer && !registers && !bar) || argc > 4 || (registers && argc != 3) ||
+        (bar && argc != 4) || (analyzer && argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2)) {
+        std::fprintf(stderr, "usage: board_window_screenshot FILE.png [analyzer [WxH] | register | bar BAR.png]\n");
         return 2;
     }
     VirtualBoardFixture<> rig;
@@ -88,7 +92,15 @@ int main(int argc, char** argv)
     QApplication::sendPostedEvents();  // the layouts follow the texts set on the way
     window.resize(width > 0 ? QSize(width, height) : window.sizeHint());
     QApplication::processEvents();  // the new size reaches the scroll area
-    const bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
+    bool ok = window.grab().save(QString::fromLocal8Bit(argv[1]));
+    if (bar) {
+        board.SetSlowing(100);
+        window.Speed->PauseButton->click();
+        window.Speed->StepButton->click();
+        window.Refresh();
+        QApplication::processEvents();
+        ok = ok && window.Speed->grab().save(QString::fromLocal8Bit(argv[3]));
+    }
     std::printf("%s\n", ok ? "written" : "could not write the picture");
     return ok ? 0 : 1;
 }
