@@ -1073,7 +1073,6 @@ void AvrCore::SetDataByte(int address, std::uint8_t value)
     avr_->data[address] = value;
 }
 
-std::uint16_t AvrCore::Sp() const { return static_cast<std::uint16_t>(DataByte(R_SPL) | DataByte(R_SPH) << 8); }
 
 void AvrCore::SetSp(std::uint16_t sp)
 {

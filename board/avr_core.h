@@ -149,7 +149,6 @@ public:
     std::uint8_t DataByte(int address) const;
     void SetDataByte(int address, std::uint8_t value);
     int DataBytes() const;   // registers, I/O and the part's SRAM
-    std::uint16_t Sp() const;
     void SetSp(std::uint16_t sp);
     void SetPc(std::uint16_t pc);
 
