@@ -62,7 +62,8 @@ TEST_F(SpeedTest, BlinkSlowedTakesThatMuchMoreClockTimeAndTheSameBoardTime)
     EXPECT_NEAR(real[2].clockMs - real[1].clockMs, period, 1);
     for (std::size_t i = 1; i < slow.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(slow[i].boardMs - slow[i - 1].boardMs, period, 1e-6);
+        // The same within the nanosecond a cycle's time is rounded to.
+        EXPECT_NEAR(slow[i].boardMs - slow[i - 1].boardMs, period, 1.5e-6);
         EXPECT_NEAR(slow[i].clockMs - slow[i - 1].clockMs, 100 * period, 10);
     }
     EXPECT_EQ(Faults(), "");
