@@ -245,7 +245,15 @@ struct AvrCore::Glue {
                 }
             }
         }
-        // A breakpoint: a bit of its own beside what the word is.
+        // A breakpoint: a bit of its own beside what the word is; a delay
+        // loop with one in it runs turn by turn.
+        for (int address : core->breakpoints_) {
+            const auto w = static_cast<std::size_t>(address / 2);
+            if (w < words && loops[w].bytes != 0) {
+                const std::size_t first = w - loops[w].at;
+                if (look[first] == kDelayLoop) look[first] = 0;
+            }
+        }
         for (int address : core->breakpoints_) look[static_cast<std::size_t>(address / 2)] |= kBreakWord;
     }
     // A register the board watches was written: the previous writer runs,
@@ -792,9 +800,9 @@ bool AvrCore::Looked(std::uint8_t& word)
         word &= static_cast<std::uint8_t>(~Glue::kBreakWord);
     }
     // A delay loop is counted at once only where nothing looks at its
-    // turns (a breakpoint, a single step, a watchpoint).
-    if (word == Glue::kDelayLoop && !breakpoint && !haltAfterOne_ && breakpoints_.empty() && watches_.empty())
-        SkipDelayLoop();
+    // turns (a single step, a watchpoint; one with a breakpoint in it is
+    // no longer marked).
+    if (word == Glue::kDelayLoop && !haltAfterOne_ && watches_.empty()) SkipDelayLoop();
     if (word == Glue::kSleepWord) BeforeSleep();
     if (word != Glue::kLackingWord) return false;
     // Not executed: the chip has no such instruction.

@@ -216,17 +216,18 @@ double OnBoard(const Program& p, double seconds, bool oneCatchUp, bool* stopped)
     return cpu;
 }
 
-// The board's speed control and avr-gdb open: blink at 9.6 MHz caught up
+// The board's speed control and avr-gdb open: the counter at 9.6 MHz caught up
 // every 16 ms as above, plain and then with the server listening (polled
 // every 10 ms as the window does) and a breakpoint set that is never
-// reached, and with a write watchpoint on a byte blink never writes (it is
+// reached, and with a write watchpoint on a byte it never writes (it is
 // looked at after every instruction). CPU time as a ratio to the plain run,
 // the three in one run.
 void InstrumentCost(double seconds)
 {
     const auto run = [&](bool gdb, bool watch) {
-        ChipMemory memory = WithBlink();
-        memory.fuseLow = 0x7A;
+        // The counter: blink's delay loop is counted at once, so that its
+        // instructions would cost next to nothing either way.
+        const ChipMemory memory = Counter(Attiny13(), 9.6e6, 0x7A).memory;
         VirtualClock clock;
         VirtualBoard board(clock);
         board.GetChip().Memory() = memory;
@@ -249,7 +250,7 @@ void InstrumentCost(double seconds)
         return CpuSeconds() - cpu0;
     };
     const double plain = run(false, false), served = run(true, false), watched = run(true, true);
-    std::printf("blink with avr-gdb served and a breakpoint: %.2f s CPU against %.2f s: %.3f x the time (goal <= 1.10)\n",
+    std::printf("counter with avr-gdb served and a breakpoint: %.2f s CPU against %.2f s: %.3f x the time (goal <= 1.10)\n",
                 served, plain, served / plain);
     std::printf("  and a write watchpoint set: %.2f s CPU: %.3f x the time\n", watched, watched / plain);
 }
