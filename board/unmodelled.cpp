@@ -19,8 +19,6 @@ constexpr UnmodelledUse kUses[] = {
      "Rücksetzen und Anhalten des Timer0-Vorteilers (TSM, PSR10 in GTCCR) werden nicht nachgebildet"},
     {CoreFamily::TinyX5, 0x4C, 0x81, "timer0's prescaler reset and halt (TSM, PSR0 in GTCCR) are not modelled",
      "Rücksetzen und Anhalten des Timer0-Vorteilers (TSM, PSR0 in GTCCR) werden nicht nachgebildet"},
-    {CoreFamily::TinyX5, 0x2D, 0x20, "the USI's two-wire mode (USIWM1 in USICR) is not modelled",
-     "Der Zweidraht-Modus der USI (USIWM1 in USICR) wird nicht nachgebildet"},
 };
 
 }  // namespace
