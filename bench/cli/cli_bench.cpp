@@ -5,7 +5,8 @@
 // times. Cases: `korvaisp program` of a full 1 KB image with and without
 // the read-back, `korvatest install` of VTQT417.hex, and `korvatest upload`
 // of a 736-byte program (pages 0 to 23) onto a chip that holds the
-// bootloader. Prints wall time, the ratio to the waits (goal: within 1 %),
+// bootloader (cli_bench [RUNS [part of a command line]]). Prints wall
+// time, the ratio to the waits (goal: within 1 %),
 // CPU time and peak memory per run, and the medians. On a shared machine
 // the wall time also holds the time the program waited for a processor;
 // the scheduler's figure for it is printed, and the ratio without it.
@@ -268,7 +269,10 @@ int main(int argc, char** argv)
         std::printf("korvaisp list image.hex (a process's start, file and end, no port): median of 7 %.1f ms\n",
                     Median(starts));
     }
+    // A second argument runs the cases whose command line holds it only.
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const Case& c : cases) {
+        if ((std::string(c.tool) + " " + Joined(c.args)).find(only) == std::string::npos) continue;
         double work = 0;
         long count = 0;
         std::vector<std::pair<bool, double>> steps;
