@@ -1107,6 +1107,8 @@ const std::uint8_t* AvrCore::Eeprom() const
     return ee.ee;
 }
 
+int AvrCore::EepromBytes() const { return avr_ ? glue_->eepromBytes : 0; }
+
 std::string AvrCore::CoreProblem(const Part& part)
 {
     return AvrCore(ChipMemory(part), 0, 1e6, 0).Problem();

@@ -153,8 +153,9 @@ public:
     void SetPc(std::uint16_t pc);
 
     const std::uint8_t* Flash() const;
-    // The EEPROM's bytes (as many as the part has), or null.
+    // The EEPROM's bytes (EepromBytes of them: the core's part's), or null.
     const std::uint8_t* Eeprom() const;
+    int EepromBytes() const;
 
     // simavr's callbacks.
     struct Glue;

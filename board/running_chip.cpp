@@ -366,9 +366,12 @@ void RunningChip::SyncEeprom()
 {
     const std::uint8_t* ee = core_->Eeprom();
     ChipMemory& mem = board_.GetChip().Memory();
-    if (!ee || std::memcmp(ee, mem.eeprom.data(), mem.eeprom.size()) == 0) return;
+    // As many bytes as both have: another part put in the socket while the
+    // core runs has an EEPROM of another size until the core starts anew.
+    const std::size_t bytes = std::min(mem.eeprom.size(), static_cast<std::size_t>(core_->EepromBytes()));
+    if (!ee || std::memcmp(ee, mem.eeprom.data(), bytes) == 0) return;
     const BoardNs at = TimeAt(core_->Cycle());
-    for (std::size_t i = 0; i < mem.eeprom.size(); ++i) {
+    for (std::size_t i = 0; i < bytes; ++i) {
         if (ee[i] == mem.eeprom[i]) continue;
         char t[48];
         std::snprintf(t, sizeof t, "eeprom %02zX := %02X", i, ee[i]);
