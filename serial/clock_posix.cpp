@@ -36,6 +36,8 @@ public:
 
 Clock& RealClock()
 {
-    static MonotonicClock clock;
+    // Never destroyed: a board that a static object ends at exit (the
+    // preload library's) still reads the clock in its destructor.
+    static MonotonicClock& clock = *new MonotonicClock;
     return clock;
 }

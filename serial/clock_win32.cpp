@@ -85,6 +85,8 @@ private:
 
 Clock& RealClock()
 {
-    static CounterClock clock;
+    // Never destroyed: a board that a static object ends at exit (the
+    // preload library's) still reads the clock in its destructor.
+    static CounterClock& clock = *new CounterClock;
     return clock;
 }
