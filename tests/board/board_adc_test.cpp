@@ -21,18 +21,8 @@ protected:
     void RunProgram(const char* name, const char* part, double ms)
     {
         const bool tiny13 = std::string(part) == "attiny13";
-        if (!tiny13) board->RequirePart(*PartByName(part));
-        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + name + ".hex").c_str(), nullptr);
-        ASSERT_TRUE(r.ok) << r.error << r.problem;
-        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
-        Memory().fuseLow = static_cast<std::uint8_t>(tiny13 ? k96MHz : k8MHz);
-        Memory().eeprom.fill(0xFF);
-        board->SetResetJumper(ResetJumper::Open);
-        SetRts(1);
-        Delay(ms);
-        board->CatchUp();
+        RunChipProgram(part, std::string(KORVA_CHIP_DIR "/") + name + ".hex", tiny13 ? k96MHz : k8MHz, ms);
     }
-    int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
     // The times (board ns) PB0 changed on the trace.
     std::vector<BoardNs> Pb0()
     {

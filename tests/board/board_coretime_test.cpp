@@ -26,18 +26,8 @@ protected:
     // A program of tests/chip built for part.
     void RunOn(const char* part, const char* name, int fuseLow, double ms)
     {
-        board->RequirePart(*PartByName(part));
-        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + name + ".hex").c_str(), nullptr);
-        ASSERT_TRUE(r.ok) << r.error << r.problem;
-        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
-        Memory().fuseLow = static_cast<std::uint8_t>(fuseLow);
-        Memory().eeprom.fill(0xFF);
-        board->SetResetJumper(ResetJumper::Open);
-        SetRts(1);
-        Delay(ms);
-        board->CatchUp();
+        RunChipProgram(part, std::string(KORVA_CHIP_DIR "/") + name + ".hex", fuseLow, ms);
     }
-    int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
 };
 
 // The programs built for the ATtiny13 (9.6 MHz) and the ATtiny85 (8 MHz).

@@ -27,7 +27,6 @@ protected:
         Delay(ms);
         board->CatchUp();
     }
-    int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
     // PB0's changes on the trace (ms); with its level after each in levels.
     std::vector<double> Pb0(std::vector<int>* levels = nullptr)
     {

@@ -18,23 +18,13 @@ TEST_F(SerialTest, PudSwitchesEveryPullUpOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
         const Row fresh(*this);
-        board->RequirePart(*PartByName(c.part));
-        const HexLoadResult r = LoadHexFile(c.hex, nullptr);
-        ASSERT_TRUE(r.ok) << r.error << r.problem;
-        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
-        Memory().fuseLow = static_cast<std::uint8_t>(c.fuseLow);
-        Memory().eeprom.fill(0xFF);
-        board->SetResetJumper(ResetJumper::Open);
-        SetRts(1);
-        Delay(150);
-        board->CatchUp();
-        const auto ee = [&](int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; };
-        EXPECT_EQ(ee(0), 1) << "PB1 with its pull-up";
-        EXPECT_EQ(ee(1), 0) << "PUD: PB1 held low by CTS and RXD";
-        EXPECT_EQ(ee(2), 1) << "PUD cleared: the pull-up again";
-        EXPECT_EQ(ee(3), 2) << "pin changes: PUD on, PUD off (none while PORTB1 toggled under PUD)";
-        EXPECT_EQ(ee(4), 0) << "an input without pull-up after driving high";
-        EXPECT_EQ(ee(5), 0) << "PB3's switch wins over its pull-up";
+        RunChipProgram(c.part, c.hex, c.fuseLow, 150);
+        EXPECT_EQ(Ee(0), 1) << "PB1 with its pull-up";
+        EXPECT_EQ(Ee(1), 0) << "PUD: PB1 held low by CTS and RXD";
+        EXPECT_EQ(Ee(2), 1) << "PUD cleared: the pull-up again";
+        EXPECT_EQ(Ee(3), 2) << "pin changes: PUD on, PUD off (none while PORTB1 toggled under PUD)";
+        EXPECT_EQ(Ee(4), 0) << "an input without pull-up after driving high";
+        EXPECT_EQ(Ee(5), 0) << "PB3's switch wins over its pull-up";
         EXPECT_EQ(Faults(), "");
     }
 }

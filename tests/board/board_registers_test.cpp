@@ -9,7 +9,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -316,6 +315,5 @@ TEST_F(SerialTest, TheAttiny85ShowsItsOwnRegisters)
     EXPECT_EQ(v.Of("SP"), Memory().eeprom[0] | Memory().eeprom[1] << 8u);
     EXPECT_EQ(v.Meaning(static_cast<std::size_t>(v.Find("PRR"))), "abgeschaltet: ADC");
     // Timer1's PWM on PB1 reaches RXD: the board reads it as garbled bytes.
-    std::istringstream faults(Faults());
-    for (std::string line; std::getline(faults, line);) EXPECT_NE(line.find("garbled"), std::string::npos) << line;
+    EXPECT_EQ(FaultsButGarbledBytes(), "");
 }

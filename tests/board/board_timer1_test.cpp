@@ -17,18 +17,8 @@ protected:
     // the supply on with RES open; runs for ms of board time.
     void RunProgram(const char* name, int fuseLow, double ms, const char* part = "attiny85")
     {
-        board->RequirePart(*PartByName(part));
-        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + name + ".hex").c_str(), nullptr);
-        ASSERT_TRUE(r.ok) << r.error << r.problem;
-        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
-        Memory().fuseLow = static_cast<std::uint8_t>(fuseLow);
-        Memory().eeprom.fill(0xFF);
-        board->SetResetJumper(ResetJumper::Open);
-        SetRts(1);
-        Delay(ms);
-        board->CatchUp();
+        RunChipProgram(part, std::string(KORVA_CHIP_DIR "/") + name + ".hex", fuseLow, ms);
     }
-    int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
     // PBbit's changes on the trace: (board ns, level after).
     std::vector<std::pair<BoardNs, int>> Changes(int bit)
     {
@@ -57,19 +47,7 @@ protected:
         for (const auto& c : Changes(2)) marks_.push_back(c.first);
     }
     // Faults other than PB1's toggles read as bytes on RXD.
-    std::string OtherFaults()
-    {
-        std::string out;
-        std::size_t at = 0;
-        const std::string all = Faults();
-        while (at < all.size()) {
-            const std::size_t end = std::min(all.find('\n', at), all.size());
-            const std::string line = all.substr(at, end - at);
-            if (line.find("garbled") == std::string::npos) out += line + "\n";
-            at = end + 1;
-        }
-        return out;
-    }
+    std::string OtherFaults() { return FaultsButGarbledBytes(); }
     static void Measured(const char* what, double value) { std::printf("measured: %s = %.4f\n", what, value); }
 
     std::vector<BoardNs> marks_;

@@ -11,27 +11,10 @@ namespace {
 class UsiTest : public SerialTest {
 protected:
     // A program of tests/chip for the ATtiny85 at 8 MHz, RES open, supply on.
-    void Start(const char* name)
-    {
-        board->RequirePart(*PartByName("attiny85"));
-        const HexLoadResult r = LoadHexFile((std::string(KORVA_CHIP_DIR "/") + name + ".hex").c_str(), nullptr);
-        ASSERT_TRUE(r.ok) << r.error << r.problem;
-        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
-        Memory().fuseLow = 0xE2;
-        Memory().eeprom.fill(0xFF);
-        board->SetResetJumper(ResetJumper::Open);
-        SetRts(1);
-    }
-    int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
+    void Start(const char* name) { LoadChipProgram("attiny85", std::string(KORVA_CHIP_DIR "/") + name + ".hex", 0xE2); }
     // The faults but the PC's garbled bytes: DO drives RXD too, and the
     // port decodes its bits at 38400 baud.
-    std::string OtherFaults()
-    {
-        std::string other;
-        for (const TraceEvent& e : board->GetTrace().Events())
-            if (e.kind == TraceKind::Fault && e.text.find("byte garbled") == std::string::npos) other += e.text + "\n";
-        return other;
-    }
+    std::string OtherFaults() { return FaultsButGarbledBytes(); }
     // The trace's port B levels, in order.
     std::vector<int> Levels()
     {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 class SerialTest : public BoardTest {
@@ -37,6 +38,37 @@ public:
         std::copy(FlashImage, FlashImage + kFlashSize, Memory().flash.begin());
     }
     RunningChip& Chip() { return *board->Runner(); }
+    // A test program (its HEX file) on a fresh chip of part with the low
+    // fuse given and an erased EEPROM, then RES open and the supply on.
+    void LoadChipProgram(const char* part, const std::string& hex, int fuseLow)
+    {
+        board->RequirePart(*PartByName(part));
+        const HexLoadResult r = LoadHexFile(hex.c_str(), nullptr);
+        ASSERT_TRUE(r.ok) << r.error << r.problem;
+        std::copy(FlashImage, FlashImage + HighestAddress + 1, Memory().flash.begin());
+        Memory().fuseLow = static_cast<std::uint8_t>(fuseLow);
+        Memory().eeprom.fill(0xFF);
+        board->SetResetJumper(ResetJumper::Open);
+        SetRts(1);
+    }
+    // The same, run for ms of board time and caught up.
+    void RunChipProgram(const char* part, const std::string& hex, int fuseLow, double ms)
+    {
+        LoadChipProgram(part, hex, fuseLow);
+        Delay(ms);
+        board->CatchUp();
+    }
+    // What a test program reported in its EEPROM.
+    int Ee(int at) { return Memory().eeprom[static_cast<std::size_t>(at)]; }
+    // The faults but the PC's garbled bytes: a program's output on PB1
+    // (timer1's PWM, the USI's DO) reaches RXD too.
+    std::string FaultsButGarbledBytes()
+    {
+        std::string other;
+        for (const TraceEvent& e : board->GetTrace().Events())
+            if (e.kind == TraceKind::Fault && e.text.find("byte garbled") == std::string::npos) other += e.text + "\n";
+        return other;
+    }
     // RES open, supply on, past the chip's 64 ms start-up.
     void Run()
     {
